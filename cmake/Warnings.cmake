@@ -1,0 +1,33 @@
+# Strict IEEE float everywhere: the simulation and the generators must give the same bits on every machine.
+add_compile_options(-ffp-contract=off -fno-fast-math)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options(-fno-finite-math-only)
+endif()
+
+set(FB_WARNING_FLAGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(FB_WARNING_FLAGS -Wall -Wextra -Wpedantic -Wshadow-uncaptured-local -Wnon-virtual-dtor
+      -Wno-missing-field-initializers)
+endif()
+if(FB_WERROR)
+  list(APPEND FB_WARNING_FLAGS -Werror)
+endif()
+
+if(FB_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Applies the project's warnings to one of its own targets (third-party headers come in as system includes).
+function(fb_warnings target)
+  target_compile_options(${target} PRIVATE ${FB_WARNING_FLAGS})
+endfunction()
+
+# fb_test(NAME SOURCES... LIBS ...): one GoogleTest executable registered with CTest.
+function(fb_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  fb_warnings(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "FB_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()

@@ -1,0 +1,61 @@
+#include "engine/core/Component.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Reflection.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+
+namespace engine {
+
+ComponentType::ComponentType() : fields_(std::make_unique<std::vector<FieldInfo>>()) {}
+ComponentType::~ComponentType() = default;
+
+const FieldInfo* ComponentType::FindField(std::string_view fieldName) const {
+    for (const auto& f : *fields_)
+        if (f.name == fieldName) return &f;
+    return nullptr;
+}
+
+Component::~Component() = default;
+
+Transform& Component::transform() const { return object_->transform(); }
+Scene& Component::scene() const { return object_->scene(); }
+
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && !destroying_ && object_ && object_->activeInHierarchy() && !object_->IsBeingDestroyed();
+}
+
+void Component::SetEnabled(bool value) {
+    if (enabled_ == value) return;
+    enabled_ = value;
+    if (destroying_ || !object_->activeInHierarchy()) return;
+    if (value)
+        scene().EnableComponent(*this);
+    else
+        scene().DisableComponent(*this);
+}
+
+SequenceHandle Component::StartSequence(Sequence sequence) {
+    return scene().StartSequence(*this, std::move(sequence), false);
+}
+
+void Component::StopSequence(SequenceHandle handle) { scene().StopSequence(*this, handle); }
+void Component::StopAllSequences() { scene().StopAllSequences(*this, false); }
+
+namespace {
+Sequence DelayedCall(std::function<void()> fn, float delay) {
+    co_await WaitForSeconds{delay};
+    fn();
+}
+}  // namespace
+
+void Component::Invoke(std::function<void()> fn, float delaySeconds) {
+    scene().StartSequence(*this, DelayedCall(std::move(fn), delaySeconds), true);
+}
+
+void Component::CancelInvoke() {
+    // Delayed calls are the sequences started with isDelayedCall; stop only those.
+    scene().StopAllSequences(*this, true);
+}
+
+}  // namespace engine

@@ -1,0 +1,131 @@
+#include "engine/core/Engine.h"
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace {
+Engine*& CurrentEngine() {
+    static Engine* engine = nullptr;
+    return engine;
+}
+}  // namespace
+
+Engine::Engine() : scene_(std::make_unique<Scene>(this, "Empty")) {
+    MakeCurrent();
+    scene_->Activate();
+}
+
+Engine::~Engine() {
+    MakeCurrent();
+    scene_.reset();
+    if (CurrentEngine() == this) CurrentEngine() = nullptr;
+}
+
+Engine* Engine::Current() { return CurrentEngine(); }
+void Engine::MakeCurrent() { CurrentEngine() = this; }
+
+void Engine::SetSceneLoader(SceneLoader loader, int sceneCount) {
+    loader_ = std::move(loader);
+    sceneCount_ = sceneCount;
+}
+
+void Engine::LoadScene(int index) {
+    if (index < 0 || index >= sceneCount_) {
+        Log::Error("Scene " + std::to_string(index) + " is not in the scene list (it has " +
+                   std::to_string(sceneCount_) + " scenes)");
+        return;
+    }
+    pendingScene_ = index;
+}
+
+void Engine::ReplaceScene(std::unique_ptr<Scene> next) {
+    MakeCurrent();
+    scene_->Unload();
+    scene_ = std::move(next);
+    scene_->Activate();
+    for (auto& hook : sceneLoadedHooks) hook(*scene_);
+}
+
+void Engine::LoadSceneNow(int index) {
+    pendingScene_.reset();
+    if (index < 0 || index >= sceneCount_ || !loader_) {
+        lastSceneError = "Scene " + std::to_string(index) + " is not in the scene list";
+        Log::Error(lastSceneError);
+        return;
+    }
+    std::unique_ptr<Scene> next;
+    try {
+        next = loader_(*this, index);
+    } catch (const std::exception& e) {
+        lastSceneError = e.what();
+        Log::Error(std::string("Scene ") + std::to_string(index) + " failed to load: " + e.what());
+        return;
+    }
+    lastSceneError.clear();
+    ReplaceScene(std::move(next));
+}
+
+Scene& Engine::SetScene(std::unique_ptr<Scene> scene) {
+    ReplaceScene(std::move(scene));
+    return *scene_;
+}
+
+void Engine::Tick(float frameSeconds, std::optional<float> realSeconds) {
+    MakeCurrent();
+    TimeState& t = time_;
+    frameSeconds = std::max(frameSeconds, 0.0f);
+    t.unscaledDeltaTime = frameSeconds;
+    t.timeScale = std::max(t.timeScale, 0.0f);
+    t.deltaTime = std::min(frameSeconds, t.maximumDeltaTime) * t.timeScale;
+    t.time += t.deltaTime;
+    t.unscaledTime += frameSeconds;
+    t.realtimeSinceStartup += realSeconds.value_or(frameSeconds);
+    ++t.frameCount;
+
+    Scene& s = *scene_;
+    s.RunStarts();
+    if (t.fixedDeltaTime > 0) {
+        t.fixedAccumulator += t.deltaTime;
+        // A small tolerance so that a frame time equal to the step length gives exactly one step.
+        while (t.fixedAccumulator + 1e-7 >= t.fixedDeltaTime) {
+            t.fixedAccumulator -= t.fixedDeltaTime;
+            t.fixedTime += t.fixedDeltaTime;
+            t.inFixedStep = true;
+            s.RunStarts();
+            s.RunPhysicsStep(t.fixedDeltaTime);
+            t.inFixedStep = false;
+        }
+        if (t.fixedAccumulator < 0) t.fixedAccumulator = 0;
+    }
+    s.RunStarts();
+    s.RunFrameCallbacks(kUpdate);
+    s.RunDueSequences();
+    s.RunFrameCallbacks(kLateUpdate);
+    for (auto& hook : renderHooks) hook(s);
+    s.RunFrameCallbacks(kOnGUI);
+    for (auto& hook : guiHooks) hook(s);
+    s.RunEndOfFrameSequences();
+    s.RunDestroyQueue();
+    s.RunFrameEnd();
+    if (pendingScene_) LoadSceneNow(*pendingScene_);
+}
+
+void Engine::TickFrames(int frames, float frameSeconds) {
+    for (int i = 0; i < frames; ++i) Tick(frameSeconds);
+}
+
+void Destroy(Object* target) {
+    if (!target) return;
+    if (auto* o = dynamic_cast<SceneObject*>(target)) return o->scene().Destroy(target);
+    if (auto* c = dynamic_cast<Component*>(target)) return c->scene().Destroy(target);
+}
+
+void DestroyImmediate(Object* target) {
+    if (!target) return;
+    if (auto* o = dynamic_cast<SceneObject*>(target)) return o->scene().DestroyImmediate(target);
+    if (auto* c = dynamic_cast<Component*>(target)) return c->scene().DestroyImmediate(target);
+}
+
+}  // namespace engine

@@ -1,0 +1,89 @@
+#pragma once
+// The engine: time, the scene list, the running scene and the frame loop.
+//
+// One frame (Tick), in this order:
+//   1. time advances (scaled by timeScale, clamped to maximumDeltaTime)
+//   2. pending Start calls
+//   3. as many physics steps as the accumulated scaled time calls for; each: FixedUpdate callbacks,
+//      then the scene systems (simulation, trigger and collision callbacks)
+//   4. pending Start calls of components that came alive during the physics steps
+//   5. Update callbacks
+//   6. timed sequences that are due (next frame, scaled seconds, real seconds)
+//   7. LateUpdate callbacks
+//   8. drawing (render hooks)
+//   9. OnGUI callbacks, then GUI hooks
+//  10. end-of-frame sequences
+//  11. deferred destruction
+//  12. a requested scene change: the old scene is unloaded, the new one loaded and woken
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+
+class Engine {
+public:
+    // Builds scene `index` of the scene list into a fresh, not yet running scene. Throws on errors.
+    using SceneLoader = std::function<std::unique_ptr<Scene>(Engine&, int index)>;
+    using Hook = std::function<void(Scene&)>;
+
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine that is ticking or was made last; Time and Destroy read it.
+    static Engine* Current();
+    void MakeCurrent();
+
+    TimeState& time() { return time_; }
+    const TimeState& time() const { return time_; }
+
+    Scene& scene() { return *scene_; }
+    const Scene& scene() const { return *scene_; }
+
+    // The scene list and how a scene is built from it.
+    void SetSceneLoader(SceneLoader loader, int sceneCount);
+    int sceneCount() const { return sceneCount_; }
+    // Requests scene `index`; the change happens at the end of the frame. An index outside the list is
+    // logged as an error and ignored. The last request of a frame wins.
+    void LoadScene(int index);
+    std::optional<int> PendingSceneIndex() const { return pendingScene_; }
+    // Replaces the running scene at once (the runner uses this to open the first scene).
+    void LoadSceneNow(int index);
+    // Replaces the running scene with a scene built by the caller (tests); the scene is woken.
+    Scene& SetScene(std::unique_ptr<Scene> scene);
+
+    // One frame; `realSeconds` is the real time that passed (defaults to the frame time).
+    void Tick(float frameSeconds, std::optional<float> realSeconds = std::nullopt);
+    void TickFrames(int frames, float frameSeconds);
+
+    std::vector<Hook> renderHooks;
+    std::vector<Hook> guiHooks;
+    // Called after a new scene was loaded and woken.
+    std::vector<Hook> sceneLoadedHooks;
+
+    // Set when a scene failed to load; the old scene then keeps running.
+    std::string lastSceneError;
+
+private:
+    void ReplaceScene(std::unique_ptr<Scene> next);
+
+    TimeState time_;
+    std::unique_ptr<Scene> scene_;
+    SceneLoader loader_;
+    int sceneCount_ = 0;
+    std::optional<int> pendingScene_;
+};
+
+// Destroys through the scene that owns the target.
+void Destroy(Object* target);
+void DestroyImmediate(Object* target);
+
+}  // namespace engine

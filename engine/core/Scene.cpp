@@ -1,0 +1,513 @@
+#include "engine/core/Scene.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Reflection.h"
+
+namespace engine {
+
+struct Scene::SequenceSlot {
+    uint64_t id = 0;
+    Component* owner = nullptr;
+    Sequence::Handle handle;
+    bool delayedCall = false;
+    bool running = false;
+    bool dead = false;
+    WaitKind kind = WaitKind::None;
+    double due = 0;
+    uint64_t frame = 0;
+};
+
+Scene::Scene(Engine* engine, std::string name, int buildIndex)
+    : engine_(engine), name_(std::move(name)), buildIndex_(buildIndex) {}
+
+Scene::~Scene() { Unload(); }
+
+// --- objects ---------------------------------------------------------------------------------
+
+SceneObject* Scene::CreateObject(std::string name, Transform* parent) {
+    if (parent && &parent->scene() != this) parent = nullptr;
+    auto obj = std::unique_ptr<SceneObject>(new SceneObject(*this, std::move(name)));
+    SceneObject* raw = obj.get();
+    raw->storeIndex_ = store_.size();
+    store_.push_back(std::move(obj));
+    Transform& t = raw->transform();
+    t.parent_ = parent;
+    if (parent)
+        parent->children_.push_back(&t);
+    else
+        roots_.push_back(&t);
+    raw->activeInHierarchy_ = running_ && raw->activeSelf_ && (!parent || parent->gameObject().activeInHierarchy());
+    return raw;
+}
+
+SceneObject* Scene::CloneTree(const SceneObject& original, Transform* parent, CloneContext& ctx,
+                              std::vector<std::pair<const Component*, Component*>>& pairs) {
+    SceneObject* copy = new SceneObject(*this, original.name());
+    copy->storeIndex_ = store_.size();
+    store_.emplace_back(copy);
+    copy->activeSelf_ = original.activeSelf_;
+    copy->layer_ = original.layer_;
+    copy->editorFlags_ = original.editorFlags_;
+    Transform& t = copy->transform();
+    const Transform& ot = original.transform();
+    t.localPosition_ = ot.localPosition_;
+    t.localRotation_ = ot.localRotation_;
+    t.localScale_ = ot.localScale_;
+    t.parent_ = parent;
+    if (parent)
+        parent->children_.push_back(&t);
+    else
+        roots_.push_back(&t);
+    ctx.map[&original] = copy;
+    ctx.map[&ot] = &t;
+    for (const auto& c : original.components_) {
+        if (c.get() == original.transform_ || c->IsBeingDestroyed()) continue;
+        if (!c->type_->create) continue;
+        std::unique_ptr<Component> nc = c->type_->create();
+        nc->object_ = copy;
+        nc->type_ = c->type_;
+        nc->enabled_ = c->enabled_;
+        ctx.map[c.get()] = nc.get();
+        pairs.emplace_back(c.get(), nc.get());
+        copy->components_.push_back(std::move(nc));
+    }
+    for (const Transform* child : ot.children_)
+        if (!child->gameObject().IsBeingDestroyed()) CloneTree(child->gameObject(), &t, ctx, pairs);
+    return copy;
+}
+
+SceneObject* Scene::Instantiate(const SceneObject& original, Transform* parent) {
+    if (parent && &parent->scene() != this) parent = nullptr;
+    CloneContext ctx;
+    std::vector<std::pair<const Component*, Component*>> pairs;
+    SceneObject* copy = CloneTree(original, parent, ctx, pairs);
+    for (auto& [src, dst] : pairs) CopyFields(src->type().Fields(), src, dst, ctx);
+    PropagateActive(*copy);
+    return copy;
+}
+
+void Scene::Destroy(Object* target) {
+    if (!target) return;
+    if (auto* obj = dynamic_cast<SceneObject*>(target)) {
+        if (obj->destroying_ || obj->destroyQueued_) return;
+        obj->destroyQueued_ = true;
+    } else if (auto* c = dynamic_cast<Component*>(target)) {
+        if (dynamic_cast<Transform*>(c)) {
+            Log::Error("Destroying a Transform is not allowed; destroy its object instead");
+            return;
+        }
+        if (c->destroying_) return;
+    }
+    destroyQueue_.emplace_back(target);
+}
+
+void Scene::DestroyImmediate(Object* target) {
+    if (!target) return;
+    if (auto* obj = dynamic_cast<SceneObject*>(target)) {
+        if (obj->destroying_) return;
+        DestroyTrees({obj});
+    } else if (auto* c = dynamic_cast<Component*>(target)) {
+        if (dynamic_cast<Transform*>(c)) {
+            Log::Error("Destroying a Transform is not allowed; destroy its object instead");
+            return;
+        }
+        if (!c->destroying_) DestroyComponentNow(*c);
+    }
+}
+
+void Scene::Collect(SceneObject& obj, std::vector<SceneObject*>& out) const {
+    out.push_back(&obj);
+    for (Transform* child : obj.transform().children_) Collect(child->gameObject(), out);
+}
+
+void Scene::DestroyComponentNow(Component& c) {
+    // OnDisable runs while the component still counts as alive; OnDestroy after.
+    if (c.live_) DisableComponent(c);
+    c.destroying_ = true;
+    StopAllSequences(c, true);
+    if (c.awoken_ && c.type_->callbacks.onDestroy) c.type_->callbacks.onDestroy(c);
+    c.gameObject().RemoveComponent(&c);
+}
+
+void Scene::DestroyTrees(const std::vector<SceneObject*>& roots) {
+    std::vector<SceneObject*> all;
+    for (SceneObject* r : roots)
+        if (!r->destroying_) Collect(*r, all);
+    if (all.empty()) return;
+    for (SceneObject* o : all) o->destroying_ = true;
+    // Disable top-down, while the hierarchy is still whole.
+    for (SceneObject* o : all)
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component& c = *o->components_[i];
+            if (c.live_) DisableComponent(c);
+            StopAllSequences(c, true);
+        }
+    // OnDestroy bottom-up: children before their parent.
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        for (size_t i = 0; i < (*it)->components_.size(); ++i) {
+            Component& c = *(*it)->components_[i];
+            c.destroying_ = true;
+            if (c.awoken_ && c.type_->callbacks.onDestroy) c.type_->callbacks.onDestroy(c);
+        }
+    for (SceneObject* o : all) o->KillReferences();
+    // Unlink the roots of the destroyed trees from their parents, one pass per sibling list.
+    std::unordered_set<const Transform*> dying;
+    std::unordered_set<Transform*> parents;
+    bool fromRoots = false;
+    for (SceneObject* r : roots) {
+        Transform& t = r->transform();
+        dying.insert(&t);
+        if (t.parent_ && !t.parent_->gameObject().destroying_)
+            parents.insert(t.parent_);
+        else if (!t.parent_)
+            fromRoots = true;
+    }
+    auto isDying = [&](Transform* t) { return dying.count(t) > 0; };
+    for (Transform* p : parents) std::erase_if(p->children_, isDying);
+    if (fromRoots) std::erase_if(roots_, isDying);
+    // Free the objects (swap-remove from the store).
+    for (SceneObject* o : all) {
+        const size_t idx = o->storeIndex_;
+        if (idx != store_.size() - 1) {
+            std::swap(store_[idx], store_.back());
+            store_[idx]->storeIndex_ = idx;
+        }
+        store_.pop_back();
+    }
+}
+
+SceneObject* Scene::Find(std::string_view nameOrPath) const {
+    if (nameOrPath.find('/') != std::string_view::npos) {
+        const size_t slash = nameOrPath.find('/');
+        const std::string_view first = nameOrPath.substr(0, slash);
+        for (Transform* r : roots_)
+            if (r->gameObject().name() == first)
+                if (Transform* t = r->Find(nameOrPath.substr(slash + 1))) return &t->gameObject();
+        return nullptr;
+    }
+    SceneObject* found = nullptr;
+    VisitHierarchy(false, [&](const SceneObject& o) {
+        if (o.name() == nameOrPath) found = const_cast<SceneObject*>(&o);
+        return found != nullptr;
+    });
+    return found;
+}
+
+// --- activation and lifecycle ----------------------------------------------------------------
+
+bool Scene::Dispatchable(const Component& c) const {
+    return !editMode || c.type_->executeInEditMode;
+}
+
+void Scene::Wake(Component& c) {
+    if (!c.awoken_) {
+        c.awoken_ = true;
+        if (c.type_->callbacks.awake && Dispatchable(c)) c.type_->callbacks.awake(c);
+        if (c.destroying_ || !c.object_->activeInHierarchy()) return;
+    }
+    if (c.enabled_ && !c.live_) EnableComponent(c);
+}
+
+void Scene::EnableComponent(Component& c) {
+    if (c.live_ || c.destroying_) return;
+    c.live_ = true;
+    for (int i = 0; i < kFrameCallbackCount; ++i) {
+        const auto which = static_cast<FrameCallback>(i);
+        if (!c.type_->HasFrameCallback(which) || !Dispatchable(c)) continue;
+        auto& list = lists_[i];
+        c.listIndex_[i] = static_cast<int>(list.items.size());
+        list.items.push_back(&c);
+    }
+    if (!c.started_ && !c.startPending_) {
+        c.startPending_ = true;
+        pendingStarts_.emplace_back(&c);
+    }
+    if (c.type_->callbacks.onEnable && Dispatchable(c)) c.type_->callbacks.onEnable(c);
+}
+
+void Scene::DisableComponent(Component& c) {
+    if (!c.live_) return;
+    c.live_ = false;
+    for (int i = 0; i < kFrameCallbackCount; ++i) {
+        if (c.listIndex_[i] < 0) continue;
+        auto& list = lists_[i];
+        list.items[static_cast<size_t>(c.listIndex_[i])] = nullptr;
+        c.listIndex_[i] = -1;
+        ++list.holes;
+        if (list.iterating == 0 && list.holes > 32 && list.holes * 2 > list.items.size())
+            CompactList(static_cast<FrameCallback>(i));
+    }
+    StopAllSequences(c, true);
+    if (c.type_->callbacks.onDisable && Dispatchable(c)) c.type_->callbacks.onDisable(c);
+}
+
+void Scene::CompactList(FrameCallback which) {
+    auto& list = lists_[which];
+    if (list.holes == 0 || list.iterating > 0) return;
+    size_t w = 0;
+    for (size_t r = 0; r < list.items.size(); ++r) {
+        Component* c = list.items[r];
+        if (!c) continue;
+        c->listIndex_[which] = static_cast<int>(w);
+        list.items[w++] = c;
+    }
+    list.items.resize(w);
+    list.holes = 0;
+}
+
+void Scene::PropagateActive(SceneObject& obj) {
+    if (obj.destroying_) return;
+    const Transform* parent = obj.transform().parent();
+    const bool now = running_ && obj.activeSelf_ && (!parent || parent->gameObject().activeInHierarchy());
+    if (now == obj.activeInHierarchy_) return;
+    obj.activeInHierarchy_ = now;
+    // Components may add or remove components and children from their callbacks: walk by index and
+    // hold references.
+    std::vector<Ref<Component>> comps;
+    comps.reserve(obj.components_.size());
+    for (auto& c : obj.components_) comps.emplace_back(c.get());
+    for (auto& ref : comps) {
+        Component* c = ref.Get();
+        if (!c || c->destroying_ || c == obj.transform_) continue;
+        if (obj.activeInHierarchy_ != now) break;  // a callback switched the object again
+        if (now)
+            Wake(*c);
+        else
+            DisableComponent(*c);
+    }
+    std::vector<Ref<SceneObject>> kids;
+    for (Transform* t : obj.transform().children_) kids.emplace_back(&t->gameObject());
+    for (auto& k : kids)
+        if (SceneObject* o = k.Get()) PropagateActive(*o);
+}
+
+void Scene::Activate() {
+    if (running_) return;
+    running_ = true;
+    std::vector<Ref<SceneObject>> roots;
+    for (Transform* r : roots_) roots.emplace_back(&r->gameObject());
+    for (auto& r : roots)
+        if (SceneObject* o = r.Get()) PropagateActive(*o);
+    for (auto& s : systems_) s->OnSceneStarted(*this);
+}
+
+void Scene::Unload() {
+    if (unloading_) return;
+    unloading_ = true;
+    std::vector<SceneObject*> roots;
+    for (Transform* r : roots_) roots.push_back(&r->gameObject());
+    DestroyTrees(roots);
+    destroyQueue_.clear();
+    pendingStarts_.clear();
+    for (auto& slot : sequences_)
+        if (!slot->dead && slot->handle) slot->handle.destroy();
+    sequences_.clear();
+    systems_.clear();
+    running_ = false;
+}
+
+// --- frame phases ----------------------------------------------------------------------------
+
+void Scene::RunStarts() {
+    // Starts may create objects whose components also need starting: process until none is left.
+    for (size_t i = 0; i < pendingStarts_.size(); ++i) {
+        Component* c = pendingStarts_[i].Get();
+        if (!c) continue;
+        c->startPending_ = false;
+        if (!c->live_) continue;  // disabled before it started: queued again when it comes back
+        c->started_ = true;
+        if (c->type_->callbacks.start && Dispatchable(*c)) c->type_->callbacks.start(*c);
+    }
+    pendingStarts_.clear();
+}
+
+void Scene::RunFrameCallbacks(FrameCallback which) {
+    auto& list = lists_[which];
+    ++list.iterating;
+    const size_t n = list.items.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = list.items[i];
+        if (!c || !c->started_) continue;
+        switch (which) {
+            case kFixedUpdate: c->type_->callbacks.fixedUpdate(*c); break;
+            case kUpdate: c->type_->callbacks.update(*c); break;
+            case kLateUpdate: c->type_->callbacks.lateUpdate(*c); break;
+            case kOnGUI: c->type_->callbacks.onGUI(*c); break;
+            default: break;
+        }
+    }
+    --list.iterating;
+    if (list.iterating == 0 && list.holes > 0) CompactList(which);
+}
+
+void Scene::RunPhysicsStep(float stepSeconds) {
+    RunFrameCallbacks(kFixedUpdate);
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnPhysicsStep(*this, stepSeconds);
+}
+
+void Scene::RunFrameEnd() {
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnFrameEnd(*this);
+}
+
+size_t Scene::LiveCount(FrameCallback which) const {
+    return lists_[which].items.size() - lists_[which].holes;
+}
+
+void Scene::RunDestroyQueue() {
+    while (!destroyQueue_.empty()) {
+        auto queue = std::move(destroyQueue_);
+        destroyQueue_.clear();
+        std::vector<SceneObject*> trees;
+        for (auto& ref : queue) {
+            Object* o = ref.Get();
+            if (!o) continue;
+            if (auto* obj = dynamic_cast<SceneObject*>(o)) {
+                // A tree whose ancestor is also going is destroyed with it.
+                bool covered = false;
+                for (Transform* p = obj->transform().parent(); p; p = p->parent())
+                    if (p->gameObject().destroyQueued_) covered = true;
+                if (!covered) trees.push_back(obj);
+            } else if (auto* c = dynamic_cast<Component*>(o)) {
+                if (!c->destroying_ && !c->object_->destroyQueued_) DestroyComponentNow(*c);
+            }
+        }
+        DestroyTrees(trees);
+    }
+}
+
+// --- sequences -------------------------------------------------------------------------------
+
+SequenceHandle Scene::StartSequence(Component& owner, Sequence seq, bool isDelayedCall) {
+    if (!seq.Valid()) return {};
+    if (!owner.isActiveAndEnabled() || unloading_) {
+        Log::Warning("A timed sequence cannot start on '" + owner.gameObject().name() +
+                     "': the component is disabled or its object is inactive");
+        return {};
+    }
+    auto slot = std::make_unique<SequenceSlot>();
+    slot->id = ++lastSequenceId_;
+    slot->owner = &owner;
+    slot->handle = seq.Release();
+    slot->delayedCall = isDelayedCall;
+    ++owner.sequenceCount_;
+    SequenceSlot& ref = *slot;
+    sequences_.push_back(std::move(slot));
+    const SequenceHandle handle{ref.id};
+    Step(ref);
+    return handle;
+}
+
+void Scene::Step(SequenceSlot& slot) {
+    slot.running = true;
+    slot.kind = WaitKind::None;
+    slot.handle.promise().wait = {};
+    slot.handle.resume();
+    slot.running = false;
+    if (slot.dead) {
+        // stopped from inside its own step
+        slot.handle.destroy();
+        slot.handle = {};
+        return;
+    }
+    auto& promise = slot.handle.promise();
+    if (promise.error) {
+        try {
+            std::rethrow_exception(promise.error);
+        } catch (const std::exception& e) {
+            Log::Error(std::string("A timed sequence on '") + slot.owner->gameObject().name() +
+                       "' ended with an exception: " + e.what());
+        } catch (...) {
+            Log::Error("A timed sequence ended with an unknown exception");
+        }
+        Kill(slot);
+        return;
+    }
+    if (slot.handle.done()) {
+        Kill(slot);
+        return;
+    }
+    const TimeState& t = engine_->time();
+    slot.kind = promise.wait.kind;
+    slot.frame = t.frameCount;
+    switch (slot.kind) {
+        case WaitKind::ScaledSeconds: slot.due = t.time + promise.wait.seconds; break;
+        case WaitKind::RealSeconds: slot.due = t.realtimeSinceStartup + promise.wait.seconds; break;
+        default: slot.due = 0; break;
+    }
+}
+
+void Scene::Kill(SequenceSlot& slot) {
+    if (slot.dead) return;
+    slot.dead = true;
+    ++deadSequences_;
+    --slot.owner->sequenceCount_;
+    if (!slot.running && slot.handle) {
+        slot.handle.destroy();
+        slot.handle = {};
+    }
+}
+
+void Scene::StopSequence(Component& owner, SequenceHandle handle) {
+    if (!handle) return;
+    for (auto& slot : sequences_)
+        if (slot->id == handle.id && slot->owner == &owner && !slot->dead) {
+            Kill(*slot);
+            return;
+        }
+}
+
+void Scene::StopAllSequences(Component& owner, bool includeDelayedCalls) {
+    if (owner.sequenceCount_ == 0) return;
+    for (auto& slot : sequences_)
+        if (slot->owner == &owner && !slot->dead && (includeDelayedCalls || !slot->delayedCall)) Kill(*slot);
+}
+
+size_t Scene::RunningSequenceCount() const { return sequences_.size() - deadSequences_; }
+
+void Scene::CompactSequences() {
+    if (deadSequences_ == 0) return;
+    std::erase_if(sequences_, [](const std::unique_ptr<SequenceSlot>& s) { return s->dead && !s->running; });
+    deadSequences_ = 0;
+    for (auto& s : sequences_)
+        if (s->dead) ++deadSequences_;
+}
+
+namespace {
+constexpr double kTimeEpsilon = 1e-5;  // float frame times summed in double must not cost a frame
+}
+
+void Scene::RunDueSequences() {
+    const TimeState& t = engine_->time();
+    const size_t n = sequences_.size();
+    for (size_t i = 0; i < n; ++i) {
+        SequenceSlot* s = sequences_[i].get();
+        if (s->dead || s->running) continue;
+        bool due = false;
+        switch (s->kind) {
+            case WaitKind::NextFrame: due = t.frameCount > s->frame; break;
+            case WaitKind::ScaledSeconds: due = t.time + kTimeEpsilon >= s->due && t.frameCount > s->frame; break;
+            case WaitKind::RealSeconds:
+                due = t.realtimeSinceStartup + kTimeEpsilon >= s->due && t.frameCount > s->frame;
+                break;
+            default: break;
+        }
+        if (due) Step(*s);
+    }
+    CompactSequences();
+}
+
+void Scene::RunEndOfFrameSequences() {
+    const size_t n = sequences_.size();
+    for (size_t i = 0; i < n; ++i) {
+        SequenceSlot* s = sequences_[i].get();
+        if (s->dead || s->running || s->kind != WaitKind::EndOfFrame) continue;
+        Step(*s);
+    }
+    CompactSequences();
+}
+
+}  // namespace engine

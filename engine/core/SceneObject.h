@@ -1,0 +1,177 @@
+#pragma once
+// A scene object: a name, an active flag, a physics layer, editor flags, exactly one Transform
+// (always its first component) and an ordered list of further components. Objects belong to a scene;
+// they are made with Scene::CreateObject or Instantiate and ended with Destroy / DestroyImmediate.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Transform.h"
+
+namespace engine {
+
+// Flags an editor keeps on objects; the runtime only stores and copies them.
+enum class EditorFlags : uint32_t {
+    None = 0,
+    HideInHierarchy = 1,
+    HideInInspector = 2,
+    DontSaveInEditor = 4,
+    NotEditable = 8,
+    DontSaveInBuild = 16,
+    DontUnloadUnusedAsset = 32,
+    DontSave = 52,
+    HideAndDontSave = 61,
+};
+constexpr EditorFlags operator|(EditorFlags a, EditorFlags b) {
+    return static_cast<EditorFlags>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
+}
+constexpr bool HasFlag(EditorFlags set, EditorFlags flag) {
+    return (static_cast<uint32_t>(set) & static_cast<uint32_t>(flag)) == static_cast<uint32_t>(flag);
+}
+
+class SceneObject final : public Object {
+public:
+    ~SceneObject() override;
+
+    const std::string& name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    // Switching an object off disables every component in its subtree (OnDisable, no more frame
+    // callbacks, timed sequences ended); switching it on again enables them.
+    void SetActive(bool value);
+
+    int layer() const { return layer_; }
+    void SetLayer(int layer);  // 0..31; other values are clamped
+
+    EditorFlags editorFlags() const { return editorFlags_; }
+    void SetEditorFlags(EditorFlags f) { editorFlags_ = f; }
+
+    Transform& transform() const { return *transform_; }
+    Scene& scene() const { return *scene_; }
+    bool IsBeingDestroyed() const { return destroying_; }
+
+    template <class T, class... Args>
+    T* AddComponent(Args&&... args);
+    // Adds a component of a registered type by its record; null for abstract types.
+    Component* AddComponent(const ComponentType& type);
+
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    std::vector<T*> GetComponents() const;
+    // Searches this object, then its descendants depth-first in child order. Inactive objects are
+    // skipped unless includeInactive.
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* GetComponentInParent() const;
+
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+private:
+    friend class Scene;
+    friend class Component;
+    friend class Transform;
+    SceneObject(Scene& scene, std::string name);
+    Component* Attach(std::unique_ptr<Component> c, const ComponentType& type);
+    void RemoveComponent(Component* c);
+
+    template <class T, class Visit>
+    bool VisitTree(bool includeInactive, Visit&& visit) const;
+
+    Scene* scene_;
+    std::string name_;
+    Transform* transform_ = nullptr;
+    std::vector<std::unique_ptr<Component>> components_;
+    size_t storeIndex_ = 0;
+    int layer_ = 0;
+    EditorFlags editorFlags_ = EditorFlags::None;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;  // becomes true when the scene activates it
+    bool destroying_ = false;
+    bool destroyQueued_ = false;
+};
+
+// --- templates -------------------------------------------------------------------------------
+
+template <class T, class... Args>
+T* SceneObject::AddComponent(Args&&... args) {
+    static_assert(std::is_base_of_v<Component, T>, "AddComponent needs a Component type");
+    static_assert(!std::is_same_v<T, Transform>, "every object already has its Transform");
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    return static_cast<T*>(Attach(std::move(c), ComponentType::Of<T>()));
+}
+
+template <class T>
+T* SceneObject::GetComponent() const {
+    if constexpr (std::is_same_v<T, Transform>) {
+        return transform_;
+    } else {
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsBeingDestroyed()) return t;
+        return nullptr;
+    }
+}
+
+template <class T>
+std::vector<T*> SceneObject::GetComponents() const {
+    std::vector<T*> out;
+    for (const auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsBeingDestroyed()) out.push_back(t);
+    return out;
+}
+
+template <class T, class Visit>
+bool SceneObject::VisitTree(bool includeInactive, Visit&& visit) const {
+    if (!includeInactive && !activeSelf_) return false;
+    for (const auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsBeingDestroyed())
+            if (visit(t)) return true;
+    for (Transform* child : transform_->children())
+        if (child->gameObject().template VisitTree<T>(includeInactive, visit)) return true;
+    return false;
+}
+
+template <class T>
+T* SceneObject::GetComponentInChildren(bool includeInactive) const {
+    T* found = nullptr;
+    VisitTree<T>(includeInactive, [&](T* t) {
+        found = t;
+        return true;
+    });
+    return found;
+}
+
+template <class T>
+std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const {
+    std::vector<T*> out;
+    VisitTree<T>(includeInactive, [&](T* t) {
+        out.push_back(t);
+        return false;
+    });
+    return out;
+}
+
+template <class T>
+T* SceneObject::GetComponentInParent() const {
+    for (const Transform* t = transform_; t; t = t->parent())
+        if (T* c = t->gameObject().template GetComponent<T>()) return c;
+    return nullptr;
+}
+
+template <class T>
+T* Component::GetComponent() const {
+    return object_->GetComponent<T>();
+}
+
+}  // namespace engine
+
+#include "engine/core/Reflection.h"

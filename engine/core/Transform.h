@@ -1,0 +1,88 @@
+#pragma once
+// Placement of a scene object: parent, ordered children and local position, rotation and scale.
+// World values are computed from the parent chain on demand.
+
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace engine {
+
+class Transform final : public Component {
+public:
+    Transform() = default;
+
+    // Hierarchy.
+    Transform* parent() const { return parent_; }
+    // With worldPositionStays the object keeps its world position, rotation and (as far as a
+    // transform can express it) scale; otherwise its local values are kept.
+    void SetParent(Transform* newParent, bool worldPositionStays = true);
+    int childCount() const { return static_cast<int>(children_.size()); }
+    Transform* GetChild(int index) const;
+    const std::vector<Transform*>& children() const { return children_; }
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);  // clamped into the sibling range
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling();
+    bool IsChildOf(const Transform& ancestor) const;  // true for itself too
+    Transform* root();
+    // Direct child by name, or a path of names separated by '/'.
+    Transform* Find(std::string_view path) const;
+
+    // Local placement.
+    const Vector3& localPosition() const { return localPosition_; }
+    void SetLocalPosition(const Vector3& v) { localPosition_ = v; }
+    const Quaternion& localRotation() const { return localRotation_; }
+    void SetLocalRotation(const Quaternion& q) { localRotation_ = glm::normalize(q); }
+    const Vector3& localScale() const { return localScale_; }
+    void SetLocalScale(const Vector3& v) { localScale_ = v; }
+    Vector3 localEulerAngles() const { return math::ToEuler(localRotation_); }
+    void SetLocalEulerAngles(const Vector3& degrees) { localRotation_ = math::FromEuler(degrees); }
+
+    // World placement.
+    Vector3 position() const;
+    void SetPosition(const Vector3& world);
+    Quaternion rotation() const;
+    void SetRotation(const Quaternion& world);
+    Vector3 eulerAngles() const { return math::ToEuler(rotation()); }
+    void SetEulerAngles(const Vector3& degrees) { SetRotation(math::FromEuler(degrees)); }
+    Vector3 lossyScale() const;
+    void SetPositionAndRotation(const Vector3& p, const Quaternion& q);
+
+    Vector3 forward() const { return rotation() * Vector3(0, 0, 1); }
+    Vector3 right() const { return rotation() * Vector3(1, 0, 0); }
+    Vector3 up() const { return rotation() * Vector3(0, 1, 0); }
+
+    Matrix4x4 localToWorldMatrix() const;
+    Matrix4x4 worldToLocalMatrix() const;
+    Vector3 TransformPoint(const Vector3& local) const;
+    Vector3 InverseTransformPoint(const Vector3& world) const;
+    Vector3 TransformDirection(const Vector3& local) const { return rotation() * local; }
+    Vector3 InverseTransformDirection(const Vector3& world) const {
+        return glm::inverse(rotation()) * world;
+    }
+
+    // Turns the object so that its forward axis points at the target, with `worldUp` as up hint.
+    void LookAt(const Vector3& worldTarget, const Vector3& worldUp = Vector3(0, 1, 0));
+    void LookAt(const Transform& target, const Vector3& worldUp = Vector3(0, 1, 0)) {
+        LookAt(target.position(), worldUp);
+    }
+    void Translate(const Vector3& worldDelta) { SetPosition(position() + worldDelta); }
+    void Rotate(const Vector3& localEulerDegrees) {
+        SetLocalRotation(localRotation_ * math::FromEuler(localEulerDegrees));
+    }
+
+private:
+    friend class SceneObject;
+    friend class Scene;
+    void DetachFromParent();
+
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    Vector3 localPosition_{0, 0, 0};
+    Quaternion localRotation_{1, 0, 0, 0};
+    Vector3 localScale_{1, 1, 1};
+};
+
+}  // namespace engine
