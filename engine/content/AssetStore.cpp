@@ -28,9 +28,10 @@ Json ParseJsonText(std::string_view text, const std::string& name) {
                 ++column;
             }
         }
+        // Keep the library's reason, without its own prefix and position.
         std::string what = e.what();
-        const size_t cut = what.find("parse error");
-        if (cut != std::string::npos) what = what.substr(cut);
+        const size_t cut = what.find(": ", what.find("parse error"));
+        if (cut != std::string::npos) what = what.substr(cut + 2);
         throw ContentError(fmt::format("{}: line {}, column {}: invalid JSON ({})", name, line, column, what));
     }
 }

@@ -73,7 +73,27 @@ SceneObject& BuildObject(FileContext& ctx, Scene& scene, const Json& json, Trans
         name = json["name"].get<std::string>();
     }
     const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
-    ReadContext::Scope scope(ctx, "object '" + path + "'");
+    // A child's path already names its parents: it takes the place of the parent's entry.
+    struct ObjectScope {
+        ObjectScope(ReadContext& c, std::string part) : ctx(c) {
+            replaced = !c.location.empty() && c.location.back().rfind("object '", 0) == 0;
+            if (replaced) {
+                saved = c.location.back();
+                c.location.back() = std::move(part);
+            } else {
+                c.location.push_back(std::move(part));
+            }
+        }
+        ~ObjectScope() {
+            if (replaced)
+                ctx.location.back() = saved;
+            else
+                ctx.location.pop_back();
+        }
+        ReadContext& ctx;
+        bool replaced = false;
+        std::string saved;
+    } scope(ctx, "object '" + path + "'");
     for (auto it = json.begin(); it != json.end(); ++it)
         if (!kObjectKeys.count(it.key())) ctx.Fail("unknown key '" + it.key() + "' (known: " + KnownKeys() + ")");
 
