@@ -154,21 +154,25 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& roots) {
             if (c.awoken_ && c.type_->callbacks.onDestroy) c.type_->callbacks.onDestroy(c);
         }
     for (SceneObject* o : all) o->KillReferences();
-    // Unlink the roots of the destroyed trees from their parents, one pass per sibling list.
-    std::unordered_set<const Transform*> dying;
-    std::unordered_set<Transform*> parents;
-    bool fromRoots = false;
-    for (SceneObject* r : roots) {
-        Transform& t = r->transform();
-        dying.insert(&t);
-        if (t.parent_ && !t.parent_->gameObject().destroying_)
-            parents.insert(t.parent_);
-        else if (!t.parent_)
-            fromRoots = true;
+    // Unlink the roots of the destroyed trees from their sibling lists: a few one by one, searching from
+    // the back where new objects sit; many in one pass per list.
+    auto siblings = [this](Transform& t) -> std::vector<Transform*>& { return t.parent_ ? t.parent_->children_ : roots_; };
+    if (roots.size() <= 8) {
+        for (SceneObject* r : roots) {
+            Transform& t = r->transform();
+            auto& list = siblings(t);
+            auto it = std::find(list.rbegin(), list.rend(), &t);
+            if (it != list.rend()) list.erase(std::next(it).base());
+        }
+    } else {
+        std::unordered_set<const Transform*> dying;
+        std::unordered_set<std::vector<Transform*>*> lists;
+        for (SceneObject* r : roots) {
+            dying.insert(&r->transform());
+            lists.insert(&siblings(r->transform()));
+        }
+        for (auto* list : lists) std::erase_if(*list, [&](Transform* t) { return dying.count(t) > 0; });
     }
-    auto isDying = [&](Transform* t) { return dying.count(t) > 0; };
-    for (Transform* p : parents) std::erase_if(p->children_, isDying);
-    if (fromRoots) std::erase_if(roots_, isDying);
     // Free the objects (swap-remove from the store).
     for (SceneObject* o : all) {
         const size_t idx = o->storeIndex_;

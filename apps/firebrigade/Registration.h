@@ -1,0 +1,3 @@
+#pragma once
+// Registers every component and data-asset type the game's content files may name.
+void RegisterGameTypes();
