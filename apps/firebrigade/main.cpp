@@ -2,8 +2,8 @@
 //
 //   firebrigade [--headless] [--frames N] [--frame-time S] [--data-dir DIR] [--content-dir DIR]
 
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
+#include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <filesystem>
@@ -20,10 +20,12 @@ int main(int argc, char** argv) {
     float frameTime = 1.0f / 60.0f;
     std::string dataDir, contentDir;
     app.add_flag("--headless", headless, "run without a window at a fixed frame time");
-    app.add_option("--frames", frames, "number of frames to run (headless default: 600)")->check(CLI::Range(0, 1000000000));
+    app.add_option("--frames", frames, "number of frames to run (headless default: 600)")
+        ->check(CLI::Range(0, 1000000000));
     app.add_option("--frame-time", frameTime, "seconds per frame in headless runs")
         ->check(CLI::Range(0.0001f, 1.0f));
-    app.add_option("--data-dir", dataDir, "folder for saved progress and queued analytics (default: per-user)");
+    app.add_option("--data-dir", dataDir,
+                   "folder for saved progress and queued analytics (default: per-user)");
     app.add_option("--content-dir", contentDir, "folder holding scenes.json and the content files")
         ->check(CLI::ExistingDirectory);
     CLI11_PARSE(app, argc, argv);
@@ -33,7 +35,8 @@ int main(int argc, char** argv) {
     RegisterGameTypes();
 
     if (!headless) {
-        std::fprintf(stderr, "firebrigade: this build has no window yet; running headless (use --headless)\n");
+        std::fprintf(stderr,
+                     "firebrigade: this build has no window yet; running headless (use --headless)\n");
         headless = true;
     }
     if (frames < 0) frames = 600;
@@ -53,6 +56,7 @@ int main(int argc, char** argv) {
     runner.Step(frames);
     const engine::Scene& s = runner.scene();
     std::printf("ran %d frames of %.4f s: scene %d (%s), %zu objects, data folder %s\n", frames, frameTime,
-                s.buildIndex(), s.name().c_str(), s.objectCount(), engine::Application::persistentDataPath().c_str());
+                s.buildIndex(), s.name().c_str(), s.objectCount(),
+                engine::Application::persistentDataPath().c_str());
     return 0;
 }

@@ -26,7 +26,8 @@ void BM_CreateAndDestroy(benchmark::State& state) {
             objects[static_cast<size_t>(i)] = engine.scene().CreateObject("o");
             objects[static_cast<size_t>(i)]->AddComponent<Idle>();
         }
-        for (SceneObject* o : objects) engine.scene().Destroy(o);
+        for (SceneObject* o : objects)
+            engine.scene().Destroy(o);
         engine.Tick(0.0f);
         if (engine.scene().objectCount() != 0) state.SkipWithError("objects left behind");
     }
@@ -44,7 +45,8 @@ void BM_CreateAndDestroyImmediate(benchmark::State& state) {
             objects[static_cast<size_t>(i)] = engine.scene().CreateObject("o");
             objects[static_cast<size_t>(i)]->AddComponent<Idle>();
         }
-        for (auto it = objects.rbegin(); it != objects.rend(); ++it) engine.scene().DestroyImmediate(*it);
+        for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+            engine.scene().DestroyImmediate(*it);
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
@@ -65,11 +67,16 @@ void BM_Frame(benchmark::State& state) {
     }
     engine.time().fixedDeltaTime = 1.0f;  // no physics steps in these frames
     engine.Tick(0.01f);
-    for (auto _ : state) engine.Tick(0.01f);
+    for (auto _ : state)
+        engine.Tick(0.01f);
     state.counters["objects"] = total;
     state.counters["updating"] = static_cast<double>(engine.scene().LiveCount(kUpdate));
 }
-BENCHMARK(BM_Frame)->Args({1000, 1000})->Args({100000, 1000})->Args({100000, 100000})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame)
+    ->Args({1000, 1000})
+    ->Args({100000, 1000})
+    ->Args({100000, 100000})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -32,7 +32,8 @@ Json ParseJsonText(std::string_view text, const std::string& name) {
         std::string what = e.what();
         const size_t cut = what.find(": ", what.find("parse error"));
         if (cut != std::string::npos) what = what.substr(cut + 2);
-        throw ContentError(fmt::format("{}: line {}, column {}: invalid JSON ({})", name, line, column, what));
+        throw ContentError(
+            fmt::format("{}: line {}, column {}: invalid JSON ({})", name, line, column, what));
     }
 }
 
@@ -64,7 +65,8 @@ Object* FileContext::ResolveReference(const Json& value) {
 }
 
 void FileContext::RunDeferred() {
-    for (size_t i = 0; i < deferred_.size(); ++i) deferred_[i]();
+    for (size_t i = 0; i < deferred_.size(); ++i)
+        deferred_[i]();
     deferred_.clear();
 }
 
@@ -77,7 +79,8 @@ Json FileWriteContext::ReferenceTo(const Object* target) {
     if (auto it = ids.find(target); it != ids.end()) return Json{{"ref", it->second}};
     const std::string path = store_.PathOf(target);
     if (!path.empty()) return Json{{"asset", path}};
-    throw ContentError("cannot write a reference to an object that is neither in the written tree nor a stored asset");
+    throw ContentError(
+        "cannot write a reference to an object that is neither in the written tree nor a stored asset");
 }
 
 // --- AssetStore ------------------------------------------------------------------------------
@@ -98,7 +101,8 @@ AssetStore& AssetStore::Default() {
 std::string AssetStore::Normalise(std::string_view path) const {
     std::string p(path);
     std::replace(p.begin(), p.end(), '\\', '/');
-    while (p.rfind("./", 0) == 0) p = p.substr(2);
+    while (p.rfind("./", 0) == 0)
+        p = p.substr(2);
     return p;
 }
 

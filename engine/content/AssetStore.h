@@ -22,7 +22,7 @@
 namespace engine::content {
 
 class AssetStore {
-public:
+  public:
     explicit AssetStore(std::filesystem::path root);
     ~AssetStore();
     AssetStore(const AssetStore&) = delete;
@@ -63,7 +63,7 @@ public:
 
     Scene& templateScene() { return *templates_; }
 
-private:
+  private:
     std::string Normalise(std::string_view path) const;
     Json ReadJson(const std::string& path) const;
 

@@ -12,7 +12,7 @@
 namespace engine::content {
 
 class FileContext : public ReadContext {
-public:
+  public:
     FileContext(std::string file, AssetStore& store) : file_(std::move(file)), store_(store) {
         location.push_back(file_);
     }
@@ -25,7 +25,7 @@ public:
     const std::string& file() const { return file_; }
     AssetStore& store() { return store_; }
 
-private:
+  private:
     std::string file_;
     AssetStore& store_;
     std::map<std::string, SceneObject*, std::less<>> ids_;
@@ -35,12 +35,12 @@ private:
 // A reference can only be written when its target is a stored asset or an object of the tree being
 // written (ids given by the writer).
 class FileWriteContext : public WriteContext {
-public:
+  public:
     explicit FileWriteContext(AssetStore& store) : store_(store) {}
     Json ReferenceTo(const Object* target) override;
     std::map<const Object*, std::string> ids;
 
-private:
+  private:
     AssetStore& store_;
 };
 

@@ -22,7 +22,8 @@ Scene& HeadlessRunner::LoadSceneText(std::string_view json, const std::string& n
 }
 
 void HeadlessRunner::Step(int frames) {
-    for (int i = 0; i < frames; ++i) engine_.Tick(frameTime);
+    for (int i = 0; i < frames; ++i)
+        engine_.Tick(frameTime);
 }
 
 }  // namespace engine::content

@@ -14,7 +14,7 @@
 namespace engine::content {
 
 class HeadlessRunner {
-public:
+  public:
     // Uses the default content store (Application::contentPath()) unless given one.
     explicit HeadlessRunner(AssetStore* store = nullptr);
 
@@ -42,7 +42,7 @@ public:
 
     float frameTime = 1.0f / 60.0f;
 
-private:
+  private:
     std::unique_ptr<AssetStore> ownStore_;
     AssetStore* store_;
     Engine engine_;

@@ -11,13 +11,14 @@
 namespace engine::content {
 namespace {
 
-const std::set<std::string, std::less<>> kObjectKeys = {"name",  "id",       "active",     "layer",
-                                                       "flags", "position", "rotation",   "scale",
-                                                       "components", "children", "template"};
+const std::set<std::string, std::less<>> kObjectKeys = {"name",       "id",       "active",   "layer",
+                                                        "flags",      "position", "rotation", "scale",
+                                                        "components", "children", "template"};
 
 std::string KnownKeys() {
     std::string out;
-    for (const auto& k : kObjectKeys) out += (out.empty() ? "" : ", ") + k;
+    for (const auto& k : kObjectKeys)
+        out += (out.empty() ? "" : ", ") + k;
     return out;
 }
 
@@ -38,7 +39,8 @@ void ReadComponents(FileContext& ctx, SceneObject& obj, const Json& list, bool p
         for (auto it = entry.begin(); it != entry.end(); ++it)
             if (it.key() != "type" && it.key() != "enabled" && it.key() != "fields")
                 ctx.Fail("unknown key '" + it.key() + "' (known: type, enabled, fields)");
-        if (!entry.contains("type") || !entry["type"].is_string()) ctx.Fail("a component needs a \"type\" string");
+        if (!entry.contains("type") || !entry["type"].is_string())
+            ctx.Fail("a component needs a \"type\" string");
         const std::string typeName = entry["type"].get<std::string>();
         ctx.location.back() = "component '" + typeName + "'";
         const ComponentType* type = TypeRegistry::Get().FindComponent(typeName);
@@ -95,7 +97,8 @@ SceneObject& BuildObject(FileContext& ctx, Scene& scene, const Json& json, Trans
         std::string saved;
     } scope(ctx, "object '" + path + "'");
     for (auto it = json.begin(); it != json.end(); ++it)
-        if (!kObjectKeys.count(it.key())) ctx.Fail("unknown key '" + it.key() + "' (known: " + KnownKeys() + ")");
+        if (!kObjectKeys.count(it.key()))
+            ctx.Fail("unknown key '" + it.key() + "' (known: " + KnownKeys() + ")");
 
     SceneObject* obj = nullptr;
     const bool fromTemplate = json.contains("template");
@@ -127,13 +130,15 @@ SceneObject& BuildObject(FileContext& ctx, Scene& scene, const Json& json, Trans
         obj->SetEditorFlags(static_cast<EditorFlags>(ReadValue<uint32_t>(ctx, json["flags"], "flags")));
     Transform& t = obj->transform();
     if (json.contains("position")) t.SetLocalPosition(ReadValue<Vector3>(ctx, json["position"], "position"));
-    if (json.contains("rotation")) t.SetLocalRotation(ReadValue<Quaternion>(ctx, json["rotation"], "rotation"));
+    if (json.contains("rotation"))
+        t.SetLocalRotation(ReadValue<Quaternion>(ctx, json["rotation"], "rotation"));
     if (json.contains("scale")) t.SetLocalScale(ReadValue<Vector3>(ctx, json["scale"], "scale"));
     if (json.contains("components")) ReadComponents(ctx, *obj, json["components"], fromTemplate);
     if (json.contains("children")) {
         const Json& children = json["children"];
         if (!children.is_array()) detail::Expected(ctx, "an array of children", children);
-        for (const Json& child : children) BuildObject(ctx, scene, child, &t, path);
+        for (const Json& child : children)
+            BuildObject(ctx, scene, child, &t, path);
     }
     return *obj;
 }
@@ -159,8 +164,8 @@ SceneObject& BuildObjectTree(Scene& scene, const Json& object, Transform* parent
     }
 }
 
-std::unique_ptr<Scene> BuildScene(Engine& engine, const Json& json, const std::string& fileName, AssetStore& store,
-                                  int buildIndex) {
+std::unique_ptr<Scene> BuildScene(Engine& engine, const Json& json, const std::string& fileName,
+                                  AssetStore& store, int buildIndex) {
     FileContext ctx(fileName, store);
     if (!json.is_object()) ctx.Fail("a scene file must hold a JSON object");
     for (auto it = json.begin(); it != json.end(); ++it)
@@ -172,7 +177,8 @@ std::unique_ptr<Scene> BuildScene(Engine& engine, const Json& json, const std::s
     if (json.contains("objects")) {
         const Json& objects = json["objects"];
         if (!objects.is_array()) detail::Expected(ctx, "an array of objects", objects);
-        for (const Json& o : objects) BuildObject(ctx, *scene, o, nullptr, "");
+        for (const Json& o : objects)
+            BuildObject(ctx, *scene, o, nullptr, "");
     }
     ctx.RunDeferred();
     return scene;  // on an exception the half-built scene is freed without waking anything
@@ -197,10 +203,12 @@ namespace {
 void AssignIds(const SceneObject& o, const std::string& parentPath, FileWriteContext& ctx) {
     std::string path = parentPath.empty() ? o.name() : parentPath + "/" + o.name();
     std::string id = path;
-    for (int n = 2; std::any_of(ctx.ids.begin(), ctx.ids.end(), [&](const auto& e) { return e.second == id; }); ++n)
+    for (int n = 2;
+         std::any_of(ctx.ids.begin(), ctx.ids.end(), [&](const auto& e) { return e.second == id; }); ++n)
         id = path + "#" + std::to_string(n);
     ctx.ids[&o] = id;
-    for (const Transform* c : o.transform().children()) AssignIds(c->gameObject(), path, ctx);
+    for (const Transform* c : o.transform().children())
+        AssignIds(c->gameObject(), path, ctx);
 }
 
 Json WriteObject(const SceneObject& o, FileWriteContext& ctx) {
@@ -225,7 +233,8 @@ Json WriteObject(const SceneObject& o, FileWriteContext& ctx) {
     }
     if (!comps.empty()) out["components"] = std::move(comps);
     Json kids = Json::array();
-    for (const Transform* c : t.children()) kids.push_back(WriteObject(c->gameObject(), ctx));
+    for (const Transform* c : t.children())
+        kids.push_back(WriteObject(c->gameObject(), ctx));
     if (!kids.empty()) out["children"] = std::move(kids);
     return out;
 }
@@ -239,9 +248,11 @@ Json WriteObjectTree(const SceneObject& root, AssetStore& store) {
 
 Json WriteScene(const Scene& scene, AssetStore& store) {
     FileWriteContext ctx(store);
-    for (const Transform* r : scene.rootObjects()) AssignIds(r->gameObject(), "", ctx);
+    for (const Transform* r : scene.rootObjects())
+        AssignIds(r->gameObject(), "", ctx);
     Json objects = Json::array();
-    for (const Transform* r : scene.rootObjects()) objects.push_back(WriteObject(r->gameObject(), ctx));
+    for (const Transform* r : scene.rootObjects())
+        objects.push_back(WriteObject(r->gameObject(), ctx));
     return Json{{"name", scene.name()}, {"objects", std::move(objects)}};
 }
 

@@ -31,8 +31,8 @@
 namespace engine::content {
 
 // Builds a scene (not yet running) from a scene file's JSON.
-std::unique_ptr<Scene> BuildScene(Engine& engine, const Json& json, const std::string& fileName, AssetStore& store,
-                                  int buildIndex = -1);
+std::unique_ptr<Scene> BuildScene(Engine& engine, const Json& json, const std::string& fileName,
+                                  AssetStore& store, int buildIndex = -1);
 std::unique_ptr<Scene> LoadSceneFile(Engine& engine, const std::string& contentPath, AssetStore& store,
                                      int buildIndex = -1);
 std::unique_ptr<Scene> LoadSceneText(Engine& engine, std::string_view text, const std::string& name,

@@ -40,7 +40,8 @@ std::string Application::persistentDataPath() {
     std::filesystem::create_directories(s.data, ec);
     if (ec) Log::Warning("Cannot make the data folder " + s.data.string() + ": " + ec.message());
     std::string path = s.data.string();
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     return path;
 }
 

@@ -7,7 +7,7 @@
 namespace engine {
 
 class Application {
-public:
+  public:
     // The persistent data folder, made on first use. Chosen in this order: SetPersistentDataPath
     // (the --data-dir option), the FIREBRIGADE_DATA_DIR environment variable, $XDG_DATA_HOME/firebrigade,
     // ~/.local/share/firebrigade, and ./firebrigade-data as a last resort.

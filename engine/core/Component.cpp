@@ -18,11 +18,16 @@ const FieldInfo* ComponentType::FindField(std::string_view fieldName) const {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return object_->transform(); }
-Scene& Component::scene() const { return object_->scene(); }
+Transform& Component::transform() const {
+    return object_->transform();
+}
+Scene& Component::scene() const {
+    return object_->scene();
+}
 
 bool Component::isActiveAndEnabled() const {
-    return enabled_ && !destroying_ && object_ && object_->activeInHierarchy() && !object_->IsBeingDestroyed();
+    return enabled_ && !destroying_ && object_ && object_->activeInHierarchy() &&
+           !object_->IsBeingDestroyed();
 }
 
 void Component::SetEnabled(bool value) {
@@ -39,8 +44,12 @@ SequenceHandle Component::StartSequence(Sequence sequence) {
     return scene().StartSequence(*this, std::move(sequence), false);
 }
 
-void Component::StopSequence(SequenceHandle handle) { scene().StopSequence(*this, handle); }
-void Component::StopAllSequences() { scene().StopAllSequences(*this, false); }
+void Component::StopSequence(SequenceHandle handle) {
+    scene().StopSequence(*this, handle);
+}
+void Component::StopAllSequences() {
+    scene().StopAllSequences(*this, false);
+}
 
 namespace {
 Sequence DelayedCall(std::function<void()> fn, float delay) {

@@ -57,7 +57,7 @@ enum FrameCallback : int { kFixedUpdate = 0, kUpdate, kLateUpdate, kOnGUI, kFram
 // Describes one component type: its name in content files, its lifecycle callbacks, how to make one,
 // its reflected fields and its editor metadata.
 class ComponentType {
-public:
+  public:
     std::string name;
     const std::type_info* cppType = nullptr;
     ComponentCallbacks callbacks;
@@ -73,11 +73,16 @@ public:
 
     bool HasFrameCallback(FrameCallback cb) const {
         switch (cb) {
-            case kFixedUpdate: return callbacks.fixedUpdate != nullptr;
-            case kUpdate: return callbacks.update != nullptr;
-            case kLateUpdate: return callbacks.lateUpdate != nullptr;
-            case kOnGUI: return callbacks.onGUI != nullptr;
-            default: return false;
+            case kFixedUpdate:
+                return callbacks.fixedUpdate != nullptr;
+            case kUpdate:
+                return callbacks.update != nullptr;
+            case kLateUpdate:
+                return callbacks.lateUpdate != nullptr;
+            case kOnGUI:
+                return callbacks.onGUI != nullptr;
+            default:
+                return false;
         }
     }
 
@@ -90,12 +95,12 @@ public:
     ComponentType(const ComponentType&) = delete;
     ComponentType& operator=(const ComponentType&) = delete;
 
-private:
+  private:
     std::unique_ptr<std::vector<FieldInfo>> fields_;
 };
 
 class Component : public Object {
-public:
+  public:
     ~Component() override;
 
     SceneObject& gameObject() const { return *object_; }
@@ -125,10 +130,10 @@ public:
     void Invoke(std::function<void()> fn, float delaySeconds);
     void CancelInvoke();
 
-protected:
+  protected:
     Component() = default;
 
-private:
+  private:
     friend class SceneObject;
     friend class Scene;
 
@@ -145,4 +150,3 @@ private:
 };
 
 }  // namespace engine
-

@@ -15,7 +15,7 @@
 namespace engine {
 
 class DataAsset : public Object {
-public:
+  public:
     ~DataAsset() override = default;
     // The asset's name (the file name without extension unless the file names it).
     std::string name;
@@ -26,7 +26,7 @@ public:
 using AssetBuilder = FieldBuilder<DataAsset>;
 
 class AssetType {
-public:
+  public:
     std::string name;
     const std::type_info* cppType = nullptr;
     std::function<std::unique_ptr<DataAsset>()> create;
@@ -50,7 +50,7 @@ public:
             t->name = typeid(T).name();
             if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
                 t->create = [] { return std::unique_ptr<DataAsset>(new T()); };
-            if constexpr (requires(AssetBuilder& b) { T::Reflect(b); }) {
+            if constexpr (requires(AssetBuilder & b) { T::Reflect(b); }) {
                 AssetBuilder b(t->fields);
                 T::Reflect(b);
             }

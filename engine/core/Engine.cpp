@@ -23,8 +23,12 @@ Engine::~Engine() {
     if (CurrentEngine() == this) CurrentEngine() = nullptr;
 }
 
-Engine* Engine::Current() { return CurrentEngine(); }
-void Engine::MakeCurrent() { CurrentEngine() = this; }
+Engine* Engine::Current() {
+    return CurrentEngine();
+}
+void Engine::MakeCurrent() {
+    CurrentEngine() = this;
+}
 
 void Engine::SetSceneLoader(SceneLoader loader, int sceneCount) {
     loader_ = std::move(loader);
@@ -45,7 +49,8 @@ void Engine::ReplaceScene(std::unique_ptr<Scene> next) {
     scene_->Unload();
     scene_ = std::move(next);
     scene_->Activate();
-    for (auto& hook : sceneLoadedHooks) hook(*scene_);
+    for (auto& hook : sceneLoadedHooks)
+        hook(*scene_);
 }
 
 void Engine::LoadSceneNow(int index) {
@@ -103,9 +108,11 @@ void Engine::Tick(float frameSeconds, std::optional<float> realSeconds) {
     s.RunFrameCallbacks(kUpdate);
     s.RunDueSequences();
     s.RunFrameCallbacks(kLateUpdate);
-    for (auto& hook : renderHooks) hook(s);
+    for (auto& hook : renderHooks)
+        hook(s);
     s.RunFrameCallbacks(kOnGUI);
-    for (auto& hook : guiHooks) hook(s);
+    for (auto& hook : guiHooks)
+        hook(s);
     s.RunEndOfFrameSequences();
     s.RunDestroyQueue();
     s.RunFrameEnd();
@@ -113,7 +120,8 @@ void Engine::Tick(float frameSeconds, std::optional<float> realSeconds) {
 }
 
 void Engine::TickFrames(int frames, float frameSeconds) {
-    for (int i = 0; i < frames; ++i) Tick(frameSeconds);
+    for (int i = 0; i < frames; ++i)
+        Tick(frameSeconds);
 }
 
 void Destroy(Object* target) {

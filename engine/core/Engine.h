@@ -28,7 +28,7 @@
 namespace engine {
 
 class Engine {
-public:
+  public:
     // Builds scene `index` of the scene list into a fresh, not yet running scene. Throws on errors.
     using SceneLoader = std::function<std::unique_ptr<Scene>(Engine&, int index)>;
     using Hook = std::function<void(Scene&)>;
@@ -72,7 +72,7 @@ public:
     // Set when a scene failed to load; the old scene then keeps running.
     std::string lastSceneError;
 
-private:
+  private:
     void ReplaceScene(std::unique_ptr<Scene> next);
 
     TimeState time_;

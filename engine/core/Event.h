@@ -10,7 +10,7 @@
 namespace engine {
 
 class Event {
-public:
+  public:
     using Handler = std::function<void()>;
     using Token = uint64_t;
 
@@ -27,11 +27,12 @@ public:
 
     void Invoke() const {
         const auto snapshot = handlers_;
-        for (const auto& entry : snapshot) entry.handler();
+        for (const auto& entry : snapshot)
+            entry.handler();
     }
     void operator()() const { Invoke(); }
 
-private:
+  private:
     struct Entry {
         Token token;
         Handler handler;

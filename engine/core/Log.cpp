@@ -19,9 +19,12 @@ Log::Sink& CurrentSink() {
 
 const char* ToString(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "?";
 }
@@ -53,7 +56,9 @@ LogCapture::LogCapture() {
     });
 }
 
-LogCapture::~LogCapture() { Log::SetSink(std::move(previous_)); }
+LogCapture::~LogCapture() {
+    Log::SetSink(std::move(previous_));
+}
 
 std::vector<LogLine> LogCapture::Lines() const {
     std::lock_guard lock(mutex_);
@@ -63,7 +68,8 @@ std::vector<LogLine> LogCapture::Lines() const {
 int LogCapture::Count(std::string_view text) const {
     std::lock_guard lock(mutex_);
     int n = 0;
-    for (const auto& line : lines_) n += line.text == text ? 1 : 0;
+    for (const auto& line : lines_)
+        n += line.text == text ? 1 : 0;
     return n;
 }
 

@@ -66,7 +66,9 @@ float Angle(const Quaternion& a, const Quaternion& b) {
     return 2.0f * std::acos(d) * kRad2Deg;
 }
 
-float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float Clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
 
 Matrix4x4 TRS(const Vector3& p, const Quaternion& r, const Vector3& s) {
     Matrix4x4 m = glm::mat4_cast(r);

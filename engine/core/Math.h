@@ -25,14 +25,18 @@ constexpr float kPi = 3.1415927f;
 constexpr float kDeg2Rad = kPi / 180.0f;
 constexpr float kRad2Deg = 180.0f / kPi;
 
-inline Quaternion Identity() { return Quaternion(1, 0, 0, 0); }
+inline Quaternion Identity() {
+    return Quaternion(1, 0, 0, 0);
+}
 
 // Two vectors are equal when the squared length of their difference is below 1e-10.
 inline bool Equal(const Vector3& a, const Vector3& b) {
     const Vector3 d = a - b;
     return glm::dot(d, d) < 1e-10f;
 }
-inline bool IsZero(const Vector3& v) { return Equal(v, Vector3(0)); }
+inline bool IsZero(const Vector3& v) {
+    return Equal(v, Vector3(0));
+}
 
 Quaternion FromEuler(const Vector3& degrees);
 // Angles in [0, 360).

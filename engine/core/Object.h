@@ -19,7 +19,7 @@ struct LifeToken {
 }  // namespace detail
 
 class Object {
-public:
+  public:
     Object() : life_(std::make_shared<detail::LifeToken>(detail::LifeToken{this})) {}
     virtual ~Object() { life_->target = nullptr; }
     Object(const Object&) = delete;
@@ -29,11 +29,11 @@ public:
     uintptr_t InstanceId() const { return reinterpret_cast<uintptr_t>(life_.get()); }
     const std::shared_ptr<detail::LifeToken>& LifeToken() const { return life_; }
 
-protected:
+  protected:
     // Makes every Ref to this object read as empty before the object is actually freed.
     void KillReferences() { life_->target = nullptr; }
 
-private:
+  private:
     std::shared_ptr<detail::LifeToken> life_;
 };
 
@@ -41,7 +41,7 @@ private:
 // nullptr, or once the target is destroyed.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* target) {  // NOLINT: implicit on purpose, components hand out `this`
@@ -51,8 +51,7 @@ public:
         }
     }
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : Ref(other.Get()) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : Ref(other.Get()) {}
 
     T* Get() const { return token_ && token_->target ? ptr_ : nullptr; }
     T* operator->() const { return Get(); }
@@ -65,11 +64,13 @@ public:
     void Reset() { *this = Ref(); }
 
     template <class U>
-    bool operator==(const Ref<U>& o) const { return Get() == o.Get(); }
+    bool operator==(const Ref<U>& o) const {
+        return Get() == o.Get();
+    }
     bool operator==(std::nullptr_t) const { return Get() == nullptr; }
     bool operator==(const T* p) const { return Get() == p; }
 
-private:
+  private:
     std::shared_ptr<detail::LifeToken> token_;
     T* ptr_ = nullptr;
 };

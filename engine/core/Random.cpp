@@ -3,7 +3,9 @@
 namespace engine {
 namespace {
 
-uint32_t Rotl(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
+uint32_t Rotl(uint32_t x, int k) {
+    return (x << k) | (x >> (32 - k));
+}
 
 Random::State Seeded(int32_t seed) {
     uint32_t x = static_cast<uint32_t>(seed);
@@ -24,7 +26,9 @@ Random::State& Current() {
 
 }  // namespace
 
-void Random::InitState(int32_t seed) { Current() = Seeded(seed); }
+void Random::InitState(int32_t seed) {
+    Current() = Seeded(seed);
+}
 
 uint32_t Random::NextUInt() {
     auto& s = Current().s;
@@ -39,7 +43,9 @@ uint32_t Random::NextUInt() {
     return result;
 }
 
-float Random::Value() { return static_cast<float>(NextUInt() >> 8) / 16777215.0f; }
+float Random::Value() {
+    return static_cast<float>(NextUInt() >> 8) / 16777215.0f;
+}
 
 int32_t Random::Range(int32_t minInclusive, int32_t maxExclusive) {
     if (maxExclusive <= minInclusive) return minInclusive;
@@ -60,7 +66,11 @@ float Random::Range(float minInclusive, float maxInclusive) {
     return minInclusive + (maxInclusive - minInclusive) * Value();
 }
 
-Random::State Random::GetState() { return Current(); }
-void Random::SetState(const State& state) { Current() = state; }
+Random::State Random::GetState() {
+    return Current();
+}
+void Random::SetState(const State& state) {
+    Current() = state;
+}
 
 }  // namespace engine

@@ -20,7 +20,7 @@
 namespace engine {
 
 class Random {
-public:
+  public:
     struct State {
         uint32_t s[4];
         bool operator==(const State&) const = default;

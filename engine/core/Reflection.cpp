@@ -4,9 +4,13 @@
 
 namespace engine {
 
-std::string RangeAttribute::Describe() const { return fmt::format("range {} .. {}", Min, Max); }
+std::string RangeAttribute::Describe() const {
+    return fmt::format("range {} .. {}", Min, Max);
+}
 
-void ReadContext::Fail(const std::string& message) const { throw ContentError(Where() + ": " + message); }
+void ReadContext::Fail(const std::string& message) const {
+    throw ContentError(Where() + ": " + message);
+}
 
 std::string ReadContext::Where() const {
     std::string out;
@@ -21,15 +25,23 @@ namespace detail {
 
 std::string JsonTypeName(const Json& j) {
     switch (j.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return "a boolean";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return "a boolean";
         case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: return "an integer";
-        case Json::value_t::number_float: return "a number";
-        case Json::value_t::string: return "a string";
-        case Json::value_t::array: return "an array";
-        case Json::value_t::object: return "an object";
-        default: return "something else";
+        case Json::value_t::number_unsigned:
+            return "an integer";
+        case Json::value_t::number_float:
+            return "a number";
+        case Json::value_t::string:
+            return "a string";
+        case Json::value_t::array:
+            return "an array";
+        case Json::value_t::object:
+            return "an object";
+        default:
+            return "something else";
     }
 }
 
@@ -62,7 +74,8 @@ void ReadFields(const std::vector<FieldInfo>& fields, void* owner, const Json& o
         if (!field) {
             ReadContext::Scope scope(ctx, "field '" + it.key() + "'");
             std::string known;
-            for (const auto& f : fields) known += (known.empty() ? "" : ", ") + f.name;
+            for (const auto& f : fields)
+                known += (known.empty() ? "" : ", ") + f.name;
             ctx.Fail("unknown field" + (ownerName.empty() ? "" : " of " + ownerName) +
                      (known.empty() ? " (it has no fields)" : " (known: " + known + ")"));
         }
@@ -81,7 +94,8 @@ Json WriteFields(const std::vector<FieldInfo>& fields, const void* owner, WriteC
 }
 
 void CopyFields(const std::vector<FieldInfo>& fields, const void* src, void* dst, CloneContext& ctx) {
-    for (const auto& f : fields) f.copy(src, dst, ctx);
+    for (const auto& f : fields)
+        f.copy(src, dst, ctx);
 }
 
 }  // namespace engine

@@ -45,27 +45,27 @@ using Json = nlohmann::ordered_json;
 
 // A content error: `what()` names the file, the object path and the field, then what is wrong.
 class ContentError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // Base of field attributes kept for an editor's inspector (clamps, null alerts and the like).
 class FieldAttribute {
-public:
+  public:
     virtual ~FieldAttribute() = default;
     virtual std::string Describe() const = 0;
 };
 
 // A numeric range an editor clamps the field into.
 class RangeAttribute : public FieldAttribute {
-public:
+  public:
     RangeAttribute(float min, float max) : Min(min), Max(max) {}
     std::string Describe() const override;
     const float Min, Max;
 };
 
 class TooltipAttribute : public FieldAttribute {
-public:
+  public:
     explicit TooltipAttribute(std::string text) : Text(std::move(text)) {}
     std::string Describe() const override { return "tooltip: " + Text; }
     const std::string Text;
@@ -77,7 +77,7 @@ class DataAsset;
 
 // What the reader of a file knows: where it is (for messages) and how to resolve references.
 class ReadContext {
-public:
+  public:
     virtual ~ReadContext() = default;
     // {"ref": "id"} → an object of the same file; {"asset": "path"} → a template root (SceneObject)
     // or a data asset. Throws ContentError for what cannot be resolved.
@@ -98,7 +98,7 @@ public:
 };
 
 class WriteContext {
-public:
+  public:
     virtual ~WriteContext() = default;
     // The JSON form of a reference to `target` ({"ref": id} or {"asset": path}); null for none.
     virtual Json ReferenceTo(const Object* target) = 0;
@@ -106,7 +106,7 @@ public:
 
 // Maps originals to copies while an object tree is copied.
 class CloneContext {
-public:
+  public:
     std::unordered_map<const Object*, Object*> map;
     Object* Map(Object* original) const {
         auto it = map.find(original);
@@ -128,13 +128,13 @@ struct EnumNames;  // specialised by ENGINE_ENUM_NAMES
 }  // namespace detail
 
 // Registers the names an enum is written with:  ENGINE_ENUM_NAMES(GroundStyle, {{Flat, "Flat"}, ...})
-#define ENGINE_ENUM_NAMES(E, ...)                                                              \
-    template <>                                                                                \
-    struct engine::detail::EnumNames<E> {                                                      \
-        static const std::vector<std::pair<E, const char*>>& Get() {                           \
-            static const std::vector<std::pair<E, const char*>> names = __VA_ARGS__;           \
-            return names;                                                                      \
-        }                                                                                      \
+#define ENGINE_ENUM_NAMES(E, ...)                                                    \
+    template <>                                                                      \
+    struct engine::detail::EnumNames<E> {                                            \
+        static const std::vector<std::pair<E, const char*>>& Get() {                 \
+            static const std::vector<std::pair<E, const char*>> names = __VA_ARGS__; \
+            return names;                                                            \
+        }                                                                            \
     }
 
 template <>
@@ -153,7 +153,8 @@ struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
         if (j.is_number_integer() || j.is_number_unsigned()) {
             if (j.is_number_unsigned()) {
                 const auto u = j.get<uint64_t>();
-                if (u > static_cast<uint64_t>(std::numeric_limits<T>::max())) ctx.Fail("integer out of range");
+                if (u > static_cast<uint64_t>(std::numeric_limits<T>::max()))
+                    ctx.Fail("integer out of range");
                 v = static_cast<T>(u);
                 return;
             }
@@ -243,7 +244,8 @@ struct FloatArrayCodec {
     static Json Write(const V& v, WriteContext&) {
         const float* in = reinterpret_cast<const float*>(&v);
         Json out = Json::array();
-        for (int i = 0; i < N; ++i) out.push_back(in[i]);
+        for (int i = 0; i < N; ++i)
+            out.push_back(in[i]);
         return out;
     }
     static void Copy(const V& s, V& d, CloneContext&) { d = s; }
@@ -344,13 +346,15 @@ struct Codec<std::vector<T>> {
     }
     static Json Write(const std::vector<T>& v, WriteContext& ctx) {
         Json out = Json::array();
-        for (const auto& e : v) out.push_back(Codec<T>::Write(e, ctx));
+        for (const auto& e : v)
+            out.push_back(Codec<T>::Write(e, ctx));
         return out;
     }
     static void Copy(const std::vector<T>& s, std::vector<T>& d, CloneContext& ctx) {
         d.clear();
         d.resize(s.size());
-        for (size_t i = 0; i < s.size(); ++i) Codec<T>::Copy(s[i], d[i], ctx);
+        for (size_t i = 0; i < s.size(); ++i)
+            Codec<T>::Copy(s[i], d[i], ctx);
     }
 };
 
@@ -366,11 +370,13 @@ struct Codec<std::array<T, N>> {
     }
     static Json Write(const std::array<T, N>& v, WriteContext& ctx) {
         Json out = Json::array();
-        for (const auto& e : v) out.push_back(Codec<T>::Write(e, ctx));
+        for (const auto& e : v)
+            out.push_back(Codec<T>::Write(e, ctx));
         return out;
     }
     static void Copy(const std::array<T, N>& s, std::array<T, N>& d, CloneContext& ctx) {
-        for (size_t i = 0; i < N; ++i) Codec<T>::Copy(s[i], d[i], ctx);
+        for (size_t i = 0; i < N; ++i)
+            Codec<T>::Copy(s[i], d[i], ctx);
     }
 };
 
@@ -401,12 +407,18 @@ void CopyFields(const std::vector<FieldInfo>& fields, const void* src, void* dst
 namespace detail {
 template <class T>
 std::string TypeNameOf() {
-    if constexpr (std::is_same_v<T, bool>) return "bool";
-    else if constexpr (std::is_integral_v<T>) return "int";
-    else if constexpr (std::is_floating_point_v<T>) return "float";
-    else if constexpr (std::is_same_v<T, std::string>) return "string";
-    else if constexpr (std::is_same_v<T, Vector3>) return "Vector3";
-    else return "value";
+    if constexpr (std::is_same_v<T, bool>)
+        return "bool";
+    else if constexpr (std::is_integral_v<T>)
+        return "int";
+    else if constexpr (std::is_floating_point_v<T>)
+        return "float";
+    else if constexpr (std::is_same_v<T, std::string>)
+        return "string";
+    else if constexpr (std::is_same_v<T, Vector3>)
+        return "Vector3";
+    else
+        return "value";
 }
 }  // namespace detail
 
@@ -414,7 +426,7 @@ std::string TypeNameOf() {
 // Component for components, the record type itself for records.
 template <class Root>
 class FieldBuilder {
-public:
+  public:
     explicit FieldBuilder(std::vector<FieldInfo>& fields) : fields_(fields) {}
 
     // Declares a field. Declaring a name twice replaces the earlier declaration in place, so a
@@ -455,7 +467,7 @@ public:
 
     std::vector<FieldInfo>& Fields() { return fields_; }
 
-private:
+  private:
     std::vector<FieldInfo>& fields_;
     FieldInfo* last_ = nullptr;
 };
@@ -463,9 +475,13 @@ private:
 using TypeBuilder = FieldBuilder<Component>;
 
 template <class T>
-concept HasReflect = requires(FieldBuilder<T>& b) { T::Reflect(b); };
+concept HasReflect = requires(FieldBuilder<T>& b) {
+    T::Reflect(b);
+};
 template <class T>
-concept HasComponentReflect = requires(TypeBuilder& b) { T::Reflect(b); };
+concept HasComponentReflect = requires(TypeBuilder& b) {
+    T::Reflect(b);
+};
 
 // The fields of a record type, declared by its static Reflect.
 template <class T>
@@ -500,31 +516,38 @@ ComponentType& ComponentType::Of() {
         t.cppType = &typeid(T);
         t.name = typeid(T).name();
         auto& cb = t.callbacks;
-        if constexpr (requires(T& c) { c.Awake(); }) cb.awake = [](Component& c) { static_cast<T&>(c).Awake(); };
-        if constexpr (requires(T& c) { c.OnEnable(); })
+        if constexpr (requires(T & c) { c.Awake(); })
+            cb.awake = [](Component& c) { static_cast<T&>(c).Awake(); };
+        if constexpr (requires(T & c) { c.OnEnable(); })
             cb.onEnable = [](Component& c) { static_cast<T&>(c).OnEnable(); };
-        if constexpr (requires(T& c) { c.OnDisable(); })
+        if constexpr (requires(T & c) { c.OnDisable(); })
             cb.onDisable = [](Component& c) { static_cast<T&>(c).OnDisable(); };
-        if constexpr (requires(T& c) { c.Start(); }) cb.start = [](Component& c) { static_cast<T&>(c).Start(); };
-        if constexpr (requires(T& c) { c.FixedUpdate(); })
+        if constexpr (requires(T & c) { c.Start(); })
+            cb.start = [](Component& c) { static_cast<T&>(c).Start(); };
+        if constexpr (requires(T & c) { c.FixedUpdate(); })
             cb.fixedUpdate = [](Component& c) { static_cast<T&>(c).FixedUpdate(); };
-        if constexpr (requires(T& c) { c.Update(); })
+        if constexpr (requires(T & c) { c.Update(); })
             cb.update = [](Component& c) { static_cast<T&>(c).Update(); };
-        if constexpr (requires(T& c) { c.LateUpdate(); })
+        if constexpr (requires(T & c) { c.LateUpdate(); })
             cb.lateUpdate = [](Component& c) { static_cast<T&>(c).LateUpdate(); };
-        if constexpr (requires(T& c) { c.OnGUI(); }) cb.onGUI = [](Component& c) { static_cast<T&>(c).OnGUI(); };
-        if constexpr (requires(T& c) { c.OnDestroy(); })
+        if constexpr (requires(T & c) { c.OnGUI(); })
+            cb.onGUI = [](Component& c) { static_cast<T&>(c).OnGUI(); };
+        if constexpr (requires(T & c) { c.OnDestroy(); })
             cb.onDestroy = [](Component& c) { static_cast<T&>(c).OnDestroy(); };
-        if constexpr (requires(T& c, Collider& o) { c.OnTriggerEnter(o); })
+        if constexpr (requires(T & c, Collider & o) { c.OnTriggerEnter(o); })
             cb.onTriggerEnter = [](Component& c, Collider& o) { static_cast<T&>(c).OnTriggerEnter(o); };
-        if constexpr (requires(T& c, Collider& o) { c.OnTriggerStay(o); })
+        if constexpr (requires(T & c, Collider & o) { c.OnTriggerStay(o); })
             cb.onTriggerStay = [](Component& c, Collider& o) { static_cast<T&>(c).OnTriggerStay(o); };
-        if constexpr (requires(T& c, Collider& o) { c.OnTriggerExit(o); })
+        if constexpr (requires(T & c, Collider & o) { c.OnTriggerExit(o); })
             cb.onTriggerExit = [](Component& c, Collider& o) { static_cast<T&>(c).OnTriggerExit(o); };
-        if constexpr (requires(T& c, const Collision& o) { c.OnCollisionEnter(o); })
-            cb.onCollisionEnter = [](Component& c, const Collision& o) { static_cast<T&>(c).OnCollisionEnter(o); };
-        if constexpr (requires(T& c, const Collision& o) { c.OnCollisionExit(o); })
-            cb.onCollisionExit = [](Component& c, const Collision& o) { static_cast<T&>(c).OnCollisionExit(o); };
+        if constexpr (requires(T & c, const Collision& o) { c.OnCollisionEnter(o); })
+            cb.onCollisionEnter = [](Component& c, const Collision& o) {
+                static_cast<T&>(c).OnCollisionEnter(o);
+            };
+        if constexpr (requires(T & c, const Collision& o) { c.OnCollisionExit(o); })
+            cb.onCollisionExit = [](Component& c, const Collision& o) {
+                static_cast<T&>(c).OnCollisionExit(o);
+            };
         if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
             t.create = [] { return std::unique_ptr<Component>(new T()); };
         if constexpr (HasComponentReflect<T>) {

@@ -24,7 +24,9 @@ struct Scene::SequenceSlot {
 Scene::Scene(Engine* engine, std::string name, int buildIndex)
     : engine_(engine), name_(std::move(name)), buildIndex_(buildIndex) {}
 
-Scene::~Scene() { Unload(); }
+Scene::~Scene() {
+    Unload();
+}
 
 // --- objects ---------------------------------------------------------------------------------
 
@@ -40,7 +42,8 @@ SceneObject* Scene::CreateObject(std::string name, Transform* parent) {
         parent->children_.push_back(&t);
     else
         roots_.push_back(&t);
-    raw->activeInHierarchy_ = running_ && raw->activeSelf_ && (!parent || parent->gameObject().activeInHierarchy());
+    raw->activeInHierarchy_ =
+        running_ && raw->activeSelf_ && (!parent || parent->gameObject().activeInHierarchy());
     return raw;
 }
 
@@ -85,7 +88,8 @@ SceneObject* Scene::Instantiate(const SceneObject& original, Transform* parent) 
     CloneContext ctx;
     std::vector<std::pair<const Component*, Component*>> pairs;
     SceneObject* copy = CloneTree(original, parent, ctx, pairs);
-    for (auto& [src, dst] : pairs) CopyFields(src->type().Fields(), src, dst, ctx);
+    for (auto& [src, dst] : pairs)
+        CopyFields(src->type().Fields(), src, dst, ctx);
     PropagateActive(*copy);
     return copy;
 }
@@ -121,7 +125,8 @@ void Scene::DestroyImmediate(Object* target) {
 
 void Scene::Collect(SceneObject& obj, std::vector<SceneObject*>& out) const {
     out.push_back(&obj);
-    for (Transform* child : obj.transform().children_) Collect(child->gameObject(), out);
+    for (Transform* child : obj.transform().children_)
+        Collect(child->gameObject(), out);
 }
 
 void Scene::DestroyComponentNow(Component& c) {
@@ -138,7 +143,8 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& roots) {
     for (SceneObject* r : roots)
         if (!r->destroying_) Collect(*r, all);
     if (all.empty()) return;
-    for (SceneObject* o : all) o->destroying_ = true;
+    for (SceneObject* o : all)
+        o->destroying_ = true;
     // Disable top-down, while the hierarchy is still whole.
     for (SceneObject* o : all)
         for (size_t i = 0; i < o->components_.size(); ++i) {
@@ -153,10 +159,13 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& roots) {
             c.destroying_ = true;
             if (c.awoken_ && c.type_->callbacks.onDestroy) c.type_->callbacks.onDestroy(c);
         }
-    for (SceneObject* o : all) o->KillReferences();
+    for (SceneObject* o : all)
+        o->KillReferences();
     // Unlink the roots of the destroyed trees from their sibling lists: a few one by one, searching from
     // the back where new objects sit; many in one pass per list.
-    auto siblings = [this](Transform& t) -> std::vector<Transform*>& { return t.parent_ ? t.parent_->children_ : roots_; };
+    auto siblings = [this](Transform& t) -> std::vector<Transform*>& {
+        return t.parent_ ? t.parent_->children_ : roots_;
+    };
     if (roots.size() <= 8) {
         for (SceneObject* r : roots) {
             Transform& t = r->transform();
@@ -171,7 +180,8 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& roots) {
             dying.insert(&r->transform());
             lists.insert(&siblings(r->transform()));
         }
-        for (auto* list : lists) std::erase_if(*list, [&](Transform* t) { return dying.count(t) > 0; });
+        for (auto* list : lists)
+            std::erase_if(*list, [&](Transform* t) { return dying.count(t) > 0; });
     }
     // Free the objects (swap-remove from the store).
     for (SceneObject* o : all) {
@@ -273,7 +283,8 @@ void Scene::PropagateActive(SceneObject& obj) {
     // hold references.
     std::vector<Ref<Component>> comps;
     comps.reserve(obj.components_.size());
-    for (auto& c : obj.components_) comps.emplace_back(c.get());
+    for (auto& c : obj.components_)
+        comps.emplace_back(c.get());
     for (auto& ref : comps) {
         Component* c = ref.Get();
         if (!c || c->destroying_ || c == obj.transform_) continue;
@@ -284,7 +295,8 @@ void Scene::PropagateActive(SceneObject& obj) {
             DisableComponent(*c);
     }
     std::vector<Ref<SceneObject>> kids;
-    for (Transform* t : obj.transform().children_) kids.emplace_back(&t->gameObject());
+    for (Transform* t : obj.transform().children_)
+        kids.emplace_back(&t->gameObject());
     for (auto& k : kids)
         if (SceneObject* o = k.Get()) PropagateActive(*o);
 }
@@ -293,17 +305,20 @@ void Scene::Activate() {
     if (running_) return;
     running_ = true;
     std::vector<Ref<SceneObject>> roots;
-    for (Transform* r : roots_) roots.emplace_back(&r->gameObject());
+    for (Transform* r : roots_)
+        roots.emplace_back(&r->gameObject());
     for (auto& r : roots)
         if (SceneObject* o = r.Get()) PropagateActive(*o);
-    for (auto& s : systems_) s->OnSceneStarted(*this);
+    for (auto& s : systems_)
+        s->OnSceneStarted(*this);
 }
 
 void Scene::Unload() {
     if (unloading_) return;
     unloading_ = true;
     std::vector<SceneObject*> roots;
-    for (Transform* r : roots_) roots.push_back(&r->gameObject());
+    for (Transform* r : roots_)
+        roots.push_back(&r->gameObject());
     DestroyTrees(roots);
     destroyQueue_.clear();
     pendingStarts_.clear();
@@ -337,11 +352,20 @@ void Scene::RunFrameCallbacks(FrameCallback which) {
         Component* c = list.items[i];
         if (!c || !c->started_) continue;
         switch (which) {
-            case kFixedUpdate: c->type_->callbacks.fixedUpdate(*c); break;
-            case kUpdate: c->type_->callbacks.update(*c); break;
-            case kLateUpdate: c->type_->callbacks.lateUpdate(*c); break;
-            case kOnGUI: c->type_->callbacks.onGUI(*c); break;
-            default: break;
+            case kFixedUpdate:
+                c->type_->callbacks.fixedUpdate(*c);
+                break;
+            case kUpdate:
+                c->type_->callbacks.update(*c);
+                break;
+            case kLateUpdate:
+                c->type_->callbacks.lateUpdate(*c);
+                break;
+            case kOnGUI:
+                c->type_->callbacks.onGUI(*c);
+                break;
+            default:
+                break;
         }
     }
     --list.iterating;
@@ -350,11 +374,13 @@ void Scene::RunFrameCallbacks(FrameCallback which) {
 
 void Scene::RunPhysicsStep(float stepSeconds) {
     RunFrameCallbacks(kFixedUpdate);
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnPhysicsStep(*this, stepSeconds);
+    for (size_t i = 0; i < systems_.size(); ++i)
+        systems_[i]->OnPhysicsStep(*this, stepSeconds);
 }
 
 void Scene::RunFrameEnd() {
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnFrameEnd(*this);
+    for (size_t i = 0; i < systems_.size(); ++i)
+        systems_[i]->OnFrameEnd(*this);
 }
 
 size_t Scene::LiveCount(FrameCallback which) const {
@@ -438,9 +464,15 @@ void Scene::Step(SequenceSlot& slot) {
     slot.kind = promise.wait.kind;
     slot.frame = t.frameCount;
     switch (slot.kind) {
-        case WaitKind::ScaledSeconds: slot.due = t.time + promise.wait.seconds; break;
-        case WaitKind::RealSeconds: slot.due = t.realtimeSinceStartup + promise.wait.seconds; break;
-        default: slot.due = 0; break;
+        case WaitKind::ScaledSeconds:
+            slot.due = t.time + promise.wait.seconds;
+            break;
+        case WaitKind::RealSeconds:
+            slot.due = t.realtimeSinceStartup + promise.wait.seconds;
+            break;
+        default:
+            slot.due = 0;
+            break;
     }
 }
 
@@ -470,7 +502,9 @@ void Scene::StopAllSequences(Component& owner, bool includeDelayedCalls) {
         if (slot->owner == &owner && !slot->dead && (includeDelayedCalls || !slot->delayedCall)) Kill(*slot);
 }
 
-size_t Scene::RunningSequenceCount() const { return sequences_.size() - deadSequences_; }
+size_t Scene::RunningSequenceCount() const {
+    return sequences_.size() - deadSequences_;
+}
 
 void Scene::CompactSequences() {
     if (deadSequences_ == 0) return;
@@ -492,12 +526,17 @@ void Scene::RunDueSequences() {
         if (s->dead || s->running) continue;
         bool due = false;
         switch (s->kind) {
-            case WaitKind::NextFrame: due = t.frameCount > s->frame; break;
-            case WaitKind::ScaledSeconds: due = t.time + kTimeEpsilon >= s->due && t.frameCount > s->frame; break;
+            case WaitKind::NextFrame:
+                due = t.frameCount > s->frame;
+                break;
+            case WaitKind::ScaledSeconds:
+                due = t.time + kTimeEpsilon >= s->due && t.frameCount > s->frame;
+                break;
             case WaitKind::RealSeconds:
                 due = t.realtimeSinceStartup + kTimeEpsilon >= s->due && t.frameCount > s->frame;
                 break;
-            default: break;
+            default:
+                break;
         }
         if (due) Step(*s);
     }

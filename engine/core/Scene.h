@@ -18,7 +18,7 @@ class Engine;
 
 // A per-scene service with hooks into the frame (physics world, nav mesh, renderer state...).
 class SceneSystem {
-public:
+  public:
     virtual ~SceneSystem() = default;
     // Called in every physics step after the components' FixedUpdate.
     virtual void OnPhysicsStep(Scene&, float /*stepSeconds*/) {}
@@ -29,7 +29,7 @@ public:
 };
 
 class Scene {
-public:
+  public:
     explicit Scene(Engine* engine, std::string name = "", int buildIndex = -1);
     ~Scene();
     Scene(const Scene&) = delete;
@@ -88,7 +88,7 @@ public:
     // Number of live components in a frame callback list (for tests and benchmarks).
     size_t LiveCount(FrameCallback which) const;
 
-private:
+  private:
     friend class SceneObject;
     friend class Component;
     friend class Transform;
@@ -149,7 +149,8 @@ void Scene::VisitHierarchy(bool includeInactive, Visit&& visit) const {
         if (!includeInactive && !o.activeInHierarchy() && running_) continue;
         if (!includeInactive && !o.activeSelf()) continue;
         if (visit(o)) return;
-        for (auto it = t->children().rbegin(); it != t->children().rend(); ++it) stack.push_back(*it);
+        for (auto it = t->children().rbegin(); it != t->children().rend(); ++it)
+            stack.push_back(*it);
     }
 }
 
@@ -167,7 +168,8 @@ template <class T>
 std::vector<T*> Scene::FindObjectsOfType(bool includeInactive) const {
     std::vector<T*> out;
     VisitHierarchy(includeInactive, [&](const SceneObject& o) {
-        for (T* c : o.GetComponents<T>()) out.push_back(c);
+        for (T* c : o.GetComponents<T>())
+            out.push_back(c);
         return false;
     });
     return out;

@@ -28,7 +28,9 @@ void SceneObject::SetActive(bool value) {
     scene_->PropagateActive(*this);
 }
 
-void SceneObject::SetLayer(int layer) { layer_ = std::clamp(layer, 0, 31); }
+void SceneObject::SetLayer(int layer) {
+    layer_ = std::clamp(layer, 0, 31);
+}
 
 Component* SceneObject::AddComponent(const ComponentType& type) {
     if (!type.create) return nullptr;

@@ -34,7 +34,7 @@ constexpr bool HasFlag(EditorFlags set, EditorFlags flag) {
 }
 
 class SceneObject final : public Object {
-public:
+  public:
     ~SceneObject() override;
 
     const std::string& name() const { return name_; }
@@ -76,7 +76,7 @@ public:
 
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
-private:
+  private:
     friend class Scene;
     friend class Component;
     friend class Transform;

@@ -7,23 +7,23 @@
 namespace engine {
 
 struct TimeState {
-    float deltaTime = 0;            // scaled frame time (clamped to maximumDeltaTime first)
-    float unscaledDeltaTime = 0;    // frame time as given
-    float fixedDeltaTime = 0.02f;   // physics step length
-    float timeScale = 1;            // 0 stops physics steps and scaled waits
+    float deltaTime = 0;           // scaled frame time (clamped to maximumDeltaTime first)
+    float unscaledDeltaTime = 0;   // frame time as given
+    float fixedDeltaTime = 0.02f;  // physics step length
+    float timeScale = 1;           // 0 stops physics steps and scaled waits
     float maximumDeltaTime = 1.0f / 3.0f;
-    double time = 0;                // scaled seconds since start
-    double unscaledTime = 0;        // unscaled seconds since start
+    double time = 0;          // scaled seconds since start
+    double unscaledTime = 0;  // unscaled seconds since start
     double realtimeSinceStartup = 0;
-    double fixedTime = 0;           // scaled time of the last physics step
+    double fixedTime = 0;  // scaled time of the last physics step
     double fixedAccumulator = 0;
     uint64_t frameCount = 0;
-    int targetFrameRate = -1;       // -1: as fast as the platform allows
+    int targetFrameRate = -1;  // -1: as fast as the platform allows
     bool inFixedStep = false;
 };
 
 class Time {
-public:
+  public:
     // Inside a physics step this is the step length, elsewhere the scaled frame time.
     static float deltaTime();
     static float unscaledDeltaTime();

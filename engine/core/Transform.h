@@ -10,7 +10,7 @@
 namespace engine {
 
 class Transform final : public Component {
-public:
+  public:
     Transform() = default;
 
     // Hierarchy.
@@ -59,9 +59,7 @@ public:
     Vector3 TransformPoint(const Vector3& local) const;
     Vector3 InverseTransformPoint(const Vector3& world) const;
     Vector3 TransformDirection(const Vector3& local) const { return rotation() * local; }
-    Vector3 InverseTransformDirection(const Vector3& world) const {
-        return glm::inverse(rotation()) * world;
-    }
+    Vector3 InverseTransformDirection(const Vector3& world) const { return glm::inverse(rotation()) * world; }
 
     // Turns the object so that its forward axis points at the target, with `worldUp` as up hint.
     void LookAt(const Vector3& worldTarget, const Vector3& worldUp = Vector3(0, 1, 0));
@@ -73,7 +71,7 @@ public:
         SetLocalRotation(localRotation_ * math::FromEuler(localEulerDegrees));
     }
 
-private:
+  private:
     friend class SceneObject;
     friend class Scene;
     void DetachFromParent();

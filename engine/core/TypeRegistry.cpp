@@ -9,7 +9,9 @@ TypeRegistry& TypeRegistry::Get() {
     return registry;
 }
 
-TypeRegistry::TypeRegistry() { RegisterComponent<Transform>("Transform"); }
+TypeRegistry::TypeRegistry() {
+    RegisterComponent<Transform>("Transform");
+}
 
 const ComponentType* TypeRegistry::FindComponent(std::string_view name) const {
     auto it = components_.find(name);
@@ -29,7 +31,8 @@ const AssetType* TypeRegistry::FindAsset(const std::type_info& type) const {
 
 std::vector<const ComponentType*> TypeRegistry::Components() const {
     std::vector<const ComponentType*> out;
-    for (const auto& [name, t] : components_) out.push_back(t);
+    for (const auto& [name, t] : components_)
+        out.push_back(t);
     return out;
 }
 
@@ -37,8 +40,9 @@ std::vector<const AssetType*> TypeRegistry::AssetCreateMenu() const {
     std::vector<const AssetType*> out;
     for (const auto& [name, t] : assets_)
         if (!t->createMenuName.empty()) out.push_back(t);
-    std::stable_sort(out.begin(), out.end(),
-                     [](const AssetType* a, const AssetType* b) { return a->createMenuOrder < b->createMenuOrder; });
+    std::stable_sort(out.begin(), out.end(), [](const AssetType* a, const AssetType* b) {
+        return a->createMenuOrder < b->createMenuOrder;
+    });
     return out;
 }
 

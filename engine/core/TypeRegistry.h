@@ -19,11 +19,11 @@
 namespace engine {
 
 class TypeRegistry {
-public:
+  public:
     static TypeRegistry& Get();
 
     class ComponentEntry {
-    public:
+      public:
         explicit ComponentEntry(ComponentType& t) : type_(t) {}
         ComponentEntry& Menu(std::string path) {
             type_.menuPath = std::move(path);
@@ -39,12 +39,12 @@ public:
         }
         ComponentType& type() { return type_; }
 
-    private:
+      private:
         ComponentType& type_;
     };
 
     class AssetEntry {
-    public:
+      public:
         explicit AssetEntry(AssetType& t) : type_(t) {}
         AssetEntry& CreateMenu(std::string menuName, int order, std::string defaultFileName) {
             type_.createMenuName = std::move(menuName);
@@ -54,7 +54,7 @@ public:
         }
         AssetType& type() { return type_; }
 
-    private:
+      private:
         AssetType& type_;
     };
 
@@ -80,7 +80,7 @@ public:
     // Asset-creation menu entries sorted by their order.
     std::vector<const AssetType*> AssetCreateMenu() const;
 
-private:
+  private:
     TypeRegistry();
     std::map<std::string, ComponentType*, std::less<>> components_;
     std::map<std::string, AssetType*, std::less<>> assets_;

@@ -30,7 +30,7 @@ struct Spot {
 class Hub;
 
 class Hazard : public Component {
-public:
+  public:
     float size = 1;
     Ref<Hub> level;
     Ref<Transform> marker;
@@ -42,7 +42,7 @@ public:
 };
 
 class Hub : public Component {
-public:
+  public:
     int levelCount = 0;
     Mood mood = Mood::Calm;
     std::vector<Ref<Hazard>> fires;
@@ -60,12 +60,14 @@ public:
 };
 
 class Settings : public DataAsset {
-public:
+  public:
     int m_SizeX = 16;
     std::vector<Spot> m_Spots;
     Ref<SceneObject> m_Template;
     static void Reflect(AssetBuilder& b) {
-        b.Field("m_SizeX", &Settings::m_SizeX).Field("m_Spots", &Settings::m_Spots).Field("m_Template", &Settings::m_Template);
+        b.Field("m_SizeX", &Settings::m_SizeX)
+            .Field("m_Spots", &Settings::m_Spots)
+            .Field("m_Template", &Settings::m_Template);
     }
 };
 
@@ -77,7 +79,7 @@ void Register() {
 }
 
 class ContentTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Register();
         dir = std::filesystem::temp_directory_path() /
@@ -85,7 +87,8 @@ protected:
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir / "templates");
-        Write("templates/fire.json", R"({"root": {"name": "Fire", "children": [{"name": "Flame", "id": "flame"}],
+        Write("templates/fire.json",
+              R"({"root": {"name": "Fire", "children": [{"name": "Flame", "id": "flame"}],
             "components": [{"type": "Hazard", "fields": {"size": 2, "marker": {"ref": "flame"}}}]}})");
         store = std::make_unique<AssetStore>(dir);
         runner = std::make_unique<HeadlessRunner>(store.get());
@@ -96,9 +99,7 @@ protected:
         store.reset();
         std::filesystem::remove_all(dir);
     }
-    void Write(const std::string& rel, const std::string& text) {
-        std::ofstream(dir / rel) << text;
-    }
+    void Write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
     std::filesystem::path dir;
     std::unique_ptr<AssetStore> store;
     std::unique_ptr<HeadlessRunner> runner;
@@ -155,33 +156,41 @@ TEST_F(ContentTest, BadFilesNameFileObjectAndField) {
         const char* message;
     };
     const Case cases[] = {
-        {"syntax", R"({"objects": [ {"name": "A",, }]})", "bad.json: line 1, column 28: invalid JSON (syntax error while parsing object key"},
+        {"syntax", R"({"objects": [ {"name": "A",, }]})",
+         "bad.json: line 1, column 28: invalid JSON (syntax error while parsing object key"},
         {"unknown component", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
          "bad.json: object 'A': component 'Nope': unknown component type 'Nope'"},
         {"unknown field",
          R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Hub", "fields": {"lvlCount": 1}}]}]}]})",
-         "bad.json: object 'A/B': component 'Hub': field 'lvlCount': unknown field of Hub (known: levelCount"},
-        {"wrong type", R"({"objects": [{"name": "A", "components": [{"type": "Hub", "fields": {"levelCount": "3"}}]}]})",
+         "bad.json: object 'A/B': component 'Hub': field 'lvlCount': unknown field of Hub (known: "
+         "levelCount"},
+        {"wrong type",
+         R"({"objects": [{"name": "A", "components": [{"type": "Hub", "fields": {"levelCount": "3"}}]}]})",
          "bad.json: object 'A': component 'Hub': field 'levelCount': expected an integer, got a string"},
-        {"wrong element", R"({"objects": [{"name": "A", "components": [{"type": "Hub", "fields": {"spots": [{"x": 1}, {"x": true}]}}]}]})",
-         "bad.json: object 'A': component 'Hub': field 'spots'[1]: field 'x': expected an integer, got a boolean"},
+        {"wrong element",
+         R"({"objects": [{"name": "A", "components": [{"type": "Hub", "fields": {"spots": [{"x": 1}, {"x": true}]}}]}]})",
+         "bad.json: object 'A': component 'Hub': field 'spots'[1]: field 'x': expected an integer, got a "
+         "boolean"},
         {"dangling reference",
          R"({"objects": [{"name": "A", "components": [{"type": "Hub", "fields": {"fires": [{"ref": "ghost"}]}}]}]})",
          "bad.json: object 'A': component 'Hub': field 'fires'[0]: no object with id 'ghost' in this file"},
         {"reference to the wrong type",
          R"({"objects": [{"name": "A", "id": "a", "components": [{"type": "Hub", "fields": {"fires": [{"ref": "a"}]}}]}]})",
          "field 'fires'[0]: object 'A' has no component of the field's type"},
-        {"bad enum", R"({"objects": [{"name": "A", "components": [{"type": "Hub", "fields": {"mood": "Sad"}}]}]})",
+        {"bad enum",
+         R"({"objects": [{"name": "A", "components": [{"type": "Hub", "fields": {"mood": "Sad"}}]}]})",
          "field 'mood': unknown value \"Sad\" (expected one of Calm, Angry)"},
         {"misspelt key", R"({"objects": [{"name": "A", "positon": [0, 0, 0]}]})",
          "bad.json: object 'A': unknown key 'positon'"},
         {"bad vector", R"({"objects": [{"name": "A", "position": [0, 0]}]})",
          "bad.json: object 'A': 'position': expected an array of 3 numbers, got an array"},
-        {"layer range", R"({"objects": [{"name": "A", "layer": 32}]})", "bad.json: object 'A': layer 32 is outside 0..31"},
+        {"layer range", R"({"objects": [{"name": "A", "layer": 32}]})",
+         "bad.json: object 'A': layer 32 is outside 0..31"},
         {"duplicate id", R"({"objects": [{"name": "A", "id": "x"}, {"name": "B", "id": "x"}]})",
          "bad.json: object 'B': the id 'x' is used twice"},
         {"missing template", R"({"objects": [{"name": "A", "template": "templates/none.json"}]})",
-         "bad.json: object 'A': cannot load template 'templates/none.json': templates/none.json: cannot open the file"},
+         "bad.json: object 'A': cannot load template 'templates/none.json': templates/none.json: cannot open "
+         "the file"},
         {"path outside content", R"({"objects": [{"name": "A", "template": "../secret.json"}]})",
          "stay inside it"},
         {"missing asset",
@@ -204,7 +213,8 @@ TEST_F(ContentTest, BadFilesNameFileObjectAndField) {
 }
 
 TEST_F(ContentTest, AFailedTemplateLeavesNothingInTheStore) {
-    Write("templates/broken.json", R"({"root": {"name": "X", "children": [{"name": "Y", "components": [{"type": "Nope"}]}]}})");
+    Write("templates/broken.json",
+          R"({"root": {"name": "X", "children": [{"name": "Y", "components": [{"type": "Nope"}]}]}})");
     EXPECT_THROW(store->LoadTemplate("templates/broken.json"), ContentError);
     EXPECT_EQ(store->templateScene().objectCount(), 0u);
     SceneObject& fire = store->LoadTemplate("templates/fire.json");
@@ -213,7 +223,9 @@ TEST_F(ContentTest, AFailedTemplateLeavesNothingInTheStore) {
 }
 
 TEST_F(ContentTest, DataAssetsRoundTripWithFieldsInDeclaredOrder) {
-    Write("settings.json", R"({"type": "Settings", "fields": {"m_Spots": [{"x": 4}], "m_Template": {"asset": "templates/fire.json"}}})");
+    Write(
+        "settings.json",
+        R"({"type": "Settings", "fields": {"m_Spots": [{"x": 4}], "m_Template": {"asset": "templates/fire.json"}}})");
     auto& s = store->LoadAsset<Settings>("settings.json");
     EXPECT_EQ(s.m_SizeX, 16);
     EXPECT_EQ(s.name, "settings");
@@ -223,7 +235,8 @@ TEST_F(ContentTest, DataAssetsRoundTripWithFieldsInDeclaredOrder) {
     store->Save(s, dir / "out.json");
     const Json written = ParseJsonFile(dir / "out.json", "out.json");
     std::vector<std::string> keys;
-    for (auto it = written["fields"].begin(); it != written["fields"].end(); ++it) keys.push_back(it.key());
+    for (auto it = written["fields"].begin(); it != written["fields"].end(); ++it)
+        keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"m_SizeX", "m_Spots", "m_Template"}));
     EXPECT_EQ(written["fields"]["m_Template"]["asset"], "templates/fire.json");
     auto again = store->ReadFile(dir / "out.json");

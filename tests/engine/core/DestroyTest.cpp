@@ -10,7 +10,7 @@ using testing_support::Recorder;
 namespace {
 
 class DestroyTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Journal().clear(); }
     Engine engine;
     Scene& scene() { return engine.scene(); }
@@ -23,7 +23,7 @@ protected:
 
 // Destroys another object from its own frame update.
 class Killer : public Component {
-public:
+  public:
     Ref<SceneObject> victim;
     bool immediate = false;
     bool sawVictimAfter = false;
@@ -83,7 +83,8 @@ TEST_F(DestroyTest, ChildrenGoWithTheirParentAndCallbacksRunDisableThenDestroy) 
 TEST_F(DestroyTest, DestroyingAChildLeavesItsSiblingsInOrder) {
     SceneObject* parent = scene().CreateObject("p");
     std::vector<SceneObject*> kids;
-    for (int i = 0; i < 4; ++i) kids.push_back(scene().CreateObject("k" + std::to_string(i), &parent->transform()));
+    for (int i = 0; i < 4; ++i)
+        kids.push_back(scene().CreateObject("k" + std::to_string(i), &parent->transform()));
     scene().Destroy(kids[1]);
     EXPECT_EQ(parent->transform().childCount(), 4);  // still there until the end of the frame
     engine.Tick(0.01f);

@@ -12,7 +12,7 @@ using testing_support::Recorder;
 namespace {
 
 class LifecycleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Journal().clear(); }
     Engine engine;
     Scene& scene() { return engine.scene(); }
@@ -25,7 +25,7 @@ protected:
 
 // Records the journal from inside a callback of another component, to see what came first.
 class Instantiator : public Component {
-public:
+  public:
     Ref<SceneObject> prototype;
     Ref<SceneObject> made;
     void Update() {
@@ -44,7 +44,8 @@ TEST_F(LifecycleTest, OneFrameRunsThePhasesInOrder) {
     Journal().clear();
     engine.time().fixedDeltaTime = 0.02f;
     engine.Tick(0.02f);
-    const std::vector<std::string> expected = {"a.Start", "a.FixedUpdate", "a.Update", "a.LateUpdate", "a.OnGUI"};
+    const std::vector<std::string> expected = {"a.Start", "a.FixedUpdate", "a.Update", "a.LateUpdate",
+                                               "a.OnGUI"};
     EXPECT_EQ(Journal(), expected);
     Journal().clear();
     engine.Tick(0.04f);  // two physics steps, no second Start
@@ -71,9 +72,9 @@ TEST_F(LifecycleTest, InstantiationWakesAtOnceAndStartsBeforeTheFirstUpdate) {
     EXPECT_EQ(Journal(), woken);
     Journal().clear();
     engine.Tick(0.01f);  // 0.02 s accumulated: one physics step
-    const std::vector<std::string> next = {"root.Start", "child.Start", "root.FixedUpdate", "child.FixedUpdate",
-                                           "root.Update", "child.Update",
-                                           "root.LateUpdate", "child.LateUpdate", "root.OnGUI", "child.OnGUI"};
+    const std::vector<std::string> next = {
+        "root.Start",   "child.Start",     "root.FixedUpdate", "child.FixedUpdate", "root.Update",
+        "child.Update", "root.LateUpdate", "child.LateUpdate", "root.OnGUI",        "child.OnGUI"};
     EXPECT_EQ(Journal(), next);
 }
 
@@ -121,8 +122,10 @@ TEST_F(LifecycleTest, ObjectsMadeInactiveAreWokenWhenFirstSwitchedOn) {
 }
 
 TEST_F(LifecycleTest, OnlyComponentsWithAFrameUpdateAreListed) {
-    for (int i = 0; i < 50; ++i) scene().CreateObject("inert")->AddComponent<Inert>();
-    for (int i = 0; i < 5; ++i) scene().CreateObject("counter")->AddComponent<Counter>();
+    for (int i = 0; i < 50; ++i)
+        scene().CreateObject("inert")->AddComponent<Inert>();
+    for (int i = 0; i < 5; ++i)
+        scene().CreateObject("counter")->AddComponent<Counter>();
     EXPECT_EQ(scene().LiveCount(kUpdate), 5u);
     EXPECT_EQ(scene().LiveCount(kFixedUpdate), 0u);
     EXPECT_EQ(scene().LiveCount(kLateUpdate), 0u);

@@ -15,7 +15,7 @@ inline std::vector<std::string>& Journal() {
 
 // Every lifecycle callback.
 class Recorder : public engine::Component {
-public:
+  public:
     std::string tag = "r";
     static void Reflect(engine::TypeBuilder& b) { b.Field("tag", &Recorder::tag); }
     void Awake() { Journal().push_back(tag + ".Awake"); }
@@ -31,14 +31,14 @@ public:
 
 // Only a frame update: the scene must not list it for anything else.
 class Counter : public engine::Component {
-public:
+  public:
     int updates = 0;
     void Update() { ++updates; }
 };
 
 // No callbacks at all.
 class Inert : public engine::Component {
-public:
+  public:
     int value = 0;
 };
 

@@ -11,7 +11,7 @@ using testing_support::Recorder;
 namespace {
 // Asks for another scene from its first frame update.
 class Switcher : public Component {
-public:
+  public:
     int target = 1;
     bool loadedSeen = false;
     void Update() {
@@ -45,7 +45,7 @@ TEST(SceneChange, HappensAtTheEndOfTheFrameAndReplacesTheScene) {
     // The old scene finishes its frame, is unloaded, then the new one wakes. Tags were set before the
     // scenes ran, so every callback reads its scene's tag.
     const std::vector<std::string> expected = {
-        "scene0.Start",     "scene0.Update",      "switch requested", "scene0.LateUpdate", "scene0.OnGUI",
+        "scene0.Start",     "scene0.Update",    "switch requested",   "scene0.LateUpdate", "scene0.OnGUI",
         "scene0.OnDisable", "scene0.OnDestroy", "switcher destroyed", "scene1.Awake",      "scene1.OnEnable"};
     EXPECT_EQ(Journal(), expected);
 }

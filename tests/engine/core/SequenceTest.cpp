@@ -9,17 +9,26 @@ namespace {
 
 // Counts the steps of its sequences; the wait is chosen by the test.
 class Stepper : public Component {
-public:
+  public:
     std::vector<std::pair<int, uint64_t>> steps;  // (step number, frame it ran in)
     Sequence Run(WaitKind kind, float seconds, int count) {
         for (int i = 0; i < count; ++i) {
             steps.emplace_back(i, Time::frameCount());
             switch (kind) {
-                case WaitKind::NextFrame: co_await WaitForNextFrame{}; break;
-                case WaitKind::ScaledSeconds: co_await WaitForSeconds{seconds}; break;
-                case WaitKind::RealSeconds: co_await WaitForRealSeconds{seconds}; break;
-                case WaitKind::EndOfFrame: co_await WaitForEndOfFrame{}; break;
-                default: break;
+                case WaitKind::NextFrame:
+                    co_await WaitForNextFrame{};
+                    break;
+                case WaitKind::ScaledSeconds:
+                    co_await WaitForSeconds{seconds};
+                    break;
+                case WaitKind::RealSeconds:
+                    co_await WaitForRealSeconds{seconds};
+                    break;
+                case WaitKind::EndOfFrame:
+                    co_await WaitForEndOfFrame{};
+                    break;
+                default:
+                    break;
             }
         }
         steps.emplace_back(-1, Time::frameCount());
@@ -28,7 +37,7 @@ public:
 };
 
 class SequenceTest : public ::testing::Test {
-protected:
+  protected:
     Engine engine;
     Stepper* stepper = engine.scene().CreateObject("s")->AddComponent<Stepper>();
 };
@@ -49,12 +58,12 @@ TEST_F(SequenceTest, WaitsHonourTheTimeScale) {
         int stepsAfterFiveFrames;  // the first step counts; 4 = all three steps and the end
     };
     const Case cases[] = {
-        {WaitKind::NextFrame, 1, 4},      {WaitKind::NextFrame, 0, 4},      {WaitKind::NextFrame, 2, 4},
+        {WaitKind::NextFrame, 1, 4},     {WaitKind::NextFrame, 0, 4},   {WaitKind::NextFrame, 2, 4},
         {WaitKind::ScaledSeconds, 1, 2},  // 0.25 s needs 3 frames: steps at 0 and 0.3 s
         {WaitKind::ScaledSeconds, 0, 1},  // frozen
         {WaitKind::ScaledSeconds, 2, 3},  // 0.2 s per frame: steps at 0, 0.4 and 0.8 s
-        {WaitKind::RealSeconds, 1, 2},    {WaitKind::RealSeconds, 0, 2}, {WaitKind::RealSeconds, 2, 2},
-        {WaitKind::EndOfFrame, 1, 4},     {WaitKind::EndOfFrame, 0, 4},
+        {WaitKind::RealSeconds, 1, 2},   {WaitKind::RealSeconds, 0, 2}, {WaitKind::RealSeconds, 2, 2},
+        {WaitKind::EndOfFrame, 1, 4},    {WaitKind::EndOfFrame, 0, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(c.kind) << " scale " << c.scale);

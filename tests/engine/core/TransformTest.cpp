@@ -6,7 +6,7 @@ using namespace engine;
 
 namespace {
 class TransformTest : public ::testing::Test {
-protected:
+  protected:
     Engine engine;
     Transform& Make(const char* name, Transform* parent = nullptr) {
         return engine.scene().CreateObject(name, parent)->transform();
