@@ -1,0 +1,165 @@
+#include "blockmap/core/GroundSmoother.h"
+
+#include <algorithm>
+#include <barrier>
+#include <cmath>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+#include "blockmap/core/GroundSmootherKernel.h"
+
+namespace VimbleMapEditor::Core {
+
+namespace {
+
+constexpr int kLanes = 8;
+// Below this many additions per pass and thread, starting and syncing threads costs more than it saves.
+constexpr int64_t kMinAdditionsPerThread = 200'000;
+
+using Kernel = void (*)(const SmoothPassArgs&);
+
+Kernel PickKernel() {
+#ifdef VIMBLE_HAS_AVX2_KERNEL
+    if (__builtin_cpu_supports("avx2")) return &SmoothRowsAvx2;
+#endif
+    return &SmoothRowsGeneric;
+}
+
+}  // namespace
+
+bool GroundSmoother::UsesAvx2() {
+    return PickKernel() != &SmoothRowsGeneric;
+}
+
+GroundSmoother::GroundSmoother(int sizeX, int sizeY, float radius) : sizeX_(sizeX), sizeY_(sizeY) {
+    // The disc test is the reference's: the integer squared distance, as a float, against radius²
+    // computed in float. The offsets run in the reference's order, row offset first.
+    const float r2 = radius * radius;
+    const int reach = static_cast<int>(std::ceil(radius)) + 1;
+    struct Offset {
+        int di, dj;
+    };
+    std::vector<Offset> disc;
+    int maxReach = 0;
+    for (int di = -reach; di <= reach; ++di)
+        for (int dj = -reach; dj <= reach; ++dj)
+            if (static_cast<float>(di * di + dj * dj) <= r2) {
+                disc.push_back({di, dj});
+                maxReach = std::max({maxReach, std::abs(di), std::abs(dj)});
+            }
+    pad_ = maxReach;
+    countStride_ = (sizeY_ + kLanes - 1) / kLanes * kLanes;
+    // Vectors of the last group may run past sizeY into the padding; it must be wide enough.
+    stride_ = pad_ + countStride_ + pad_;
+    offsets_.reserve(disc.size());
+    for (const Offset& o : disc)
+        offsets_.push_back(o.di * stride_ + o.dj);
+
+    // Disc cells inside the grid per cell. Each row of the disc is a run of columns, so the count is a
+    // sum of clipped run lengths.
+    std::vector<int> halfWidth(static_cast<size_t>(2 * pad_ + 1), -1);
+    for (const Offset& o : disc)
+        halfWidth[static_cast<size_t>(o.di + pad_)] = std::max(halfWidth[o.di + pad_], o.dj);
+    counts_.assign(static_cast<size_t>(sizeX_) * static_cast<size_t>(countStride_), 1.0f);
+    for (int x = 0; x < sizeX_; ++x)
+        for (int z = 0; z < sizeY_; ++z) {
+            int count = 0;
+            for (int di = -pad_; di <= pad_; ++di) {
+                const int h = halfWidth[static_cast<size_t>(di + pad_)];
+                if (h < 0 || x + di < 0 || x + di >= sizeX_) continue;
+                count += std::min(z + h, sizeY_ - 1) - std::max(z - h, 0) + 1;
+            }
+            counts_[static_cast<size_t>(x) * countStride_ + static_cast<size_t>(z)] =
+                static_cast<float>(count);
+            additionsPerPass_ += count;
+        }
+}
+
+int GroundSmoother::ThreadsFor(int requested) const {
+    int threads =
+        requested > 0 ? requested : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int64_t work = static_cast<int64_t>(sizeX_) * countStride_ * static_cast<int64_t>(offsets_.size());
+    if (requested <= 0)
+        threads =
+            static_cast<int>(std::min<int64_t>(threads, std::max<int64_t>(1, work / kMinAdditionsPerThread)));
+    return std::clamp(threads, 1, sizeX_);
+}
+
+void GroundSmoother::Smooth(std::vector<float>& grid, int passes, int threadCount,
+                            const std::function<void(int)>& beforePass) {
+    const size_t cells = static_cast<size_t>(stride_) * static_cast<size_t>(sizeX_ + 2 * pad_);
+    std::vector<float> buffers[2] = {std::vector<float>(cells, 0.0f), std::vector<float>(cells, 0.0f)};
+    for (int x = 0; x < sizeX_; ++x)
+        std::copy_n(grid.begin() + static_cast<ptrdiff_t>(x) * sizeY_, sizeY_,
+                    buffers[0].begin() + static_cast<ptrdiff_t>(x + pad_) * stride_ + pad_);
+
+    const Kernel kernel = PickKernel();
+    SmoothPassArgs base{};
+    base.offsets = offsets_.data();
+    base.offsetCount = static_cast<int32_t>(offsets_.size());
+    base.counts = counts_.data();
+    base.countStride = countStride_;
+    base.sizeY = sizeY_;
+    base.stride = stride_;
+    base.pad = pad_;
+
+    // Shared between the calling thread and the workers; the barrier phases order every access.
+    int pass = 0;
+    bool stop = false;
+    int participants = ThreadsFor(threadCount);
+
+    const auto runBand = [&](int member) {
+        SmoothPassArgs a = base;
+        a.source = buffers[pass % 2].data();
+        a.destination = buffers[(pass + 1) % 2].data();
+        a.rowBegin = static_cast<int32_t>(static_cast<int64_t>(sizeX_) * member / participants);
+        a.rowEnd = static_cast<int32_t>(static_cast<int64_t>(sizeX_) * (member + 1) / participants);
+        kernel(a);
+    };
+
+    std::barrier sync(participants);
+    std::vector<std::thread> workers;
+    try {
+        for (int m = 1; m < participants; ++m)
+            workers.emplace_back([&, m] {
+                for (;;) {
+                    sync.arrive_and_wait();
+                    if (stop) return;
+                    runBand(m);
+                    sync.arrive_and_wait();
+                }
+            });
+    } catch (const std::system_error&) {
+        // No more threads to be had (or none at all on this platform): share the rows among those
+        // that started.
+        for (int missing = participants - 1 - static_cast<int>(workers.size()); missing > 0; --missing)
+            sync.arrive_and_drop();
+        participants = static_cast<int>(workers.size()) + 1;
+    }
+
+    std::exception_ptr failure;
+    for (pass = 0; pass < passes; ++pass) {
+        try {
+            if (beforePass) beforePass(pass);
+        } catch (...) {
+            failure = std::current_exception();
+            break;
+        }
+        sync.arrive_and_wait();
+        runBand(0);
+        sync.arrive_and_wait();
+    }
+    stop = true;
+    sync.arrive_and_wait();
+    for (auto& w : workers)
+        w.join();
+    if (failure) std::rethrow_exception(failure);
+
+    const std::vector<float>& result = buffers[passes % 2];
+    for (int x = 0; x < sizeX_; ++x)
+        std::copy_n(result.begin() + static_cast<ptrdiff_t>(x + pad_) * stride_ + pad_, sizeY_,
+                    grid.begin() + static_cast<ptrdiff_t>(x) * sizeY_);
+}
+
+}  // namespace VimbleMapEditor::Core

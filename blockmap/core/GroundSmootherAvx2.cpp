@@ -1,0 +1,8 @@
+// The smoothing kernel for x86-64 processors with AVX2 (this unit alone is compiled with -mavx2 and
+// only called after a run-time check). Eight 8-float registers of sums per group hide the latency of
+// the two vector adders.
+#include "blockmap/core/GroundSmootherKernel.h"
+
+#define VIMBLE_KERNEL_NAME SmoothRowsAvx2
+#define VIMBLE_KERNEL_GROUP 8
+#include "blockmap/core/GroundSmootherKernel.inl"

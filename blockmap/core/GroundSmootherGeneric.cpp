@@ -1,0 +1,7 @@
+// The smoothing kernel for the baseline instruction set of the target (two SSE registers per
+// vector on x86-64, NEON on ARM).
+#include "blockmap/core/GroundSmootherKernel.h"
+
+#define VIMBLE_KERNEL_NAME SmoothRowsGeneric
+#define VIMBLE_KERNEL_GROUP 4
+#include "blockmap/core/GroundSmootherKernel.inl"

@@ -1,0 +1,39 @@
+#pragma once
+// Stored form of records that are owned through a pointer and may be missing (blocks in a layer,
+// layers in a map): null in the file, an object of the record's fields otherwise. A record type may
+// define `void CheckStored(engine::ReadContext&) const` to reject values that its stored widths allow
+// but its meaning does not; the check runs once the record's fields are read.
+
+#include <memory>
+
+#include "engine/core/Reflection.h"
+
+namespace VimbleMapEditor::Core {
+
+template <class T>
+struct NullableRecordCodec {
+    static void Read(const engine::Json& j, std::unique_ptr<T>& v, engine::ReadContext& ctx) {
+        if (j.is_null()) {
+            v.reset();
+            return;
+        }
+        auto made = std::make_unique<T>();
+        engine::Codec<T>::Read(j, *made, ctx);
+        if constexpr (requires(const T& t) { t.CheckStored(ctx); }) made->CheckStored(ctx);
+        v = std::move(made);
+    }
+    static engine::Json Write(const std::unique_ptr<T>& v, engine::WriteContext& ctx) {
+        if (!v) return nullptr;
+        return engine::Codec<T>::Write(*v, ctx);
+    }
+    static void Copy(const std::unique_ptr<T>& src, std::unique_ptr<T>& dst, engine::CloneContext& ctx) {
+        if (!src) {
+            dst.reset();
+            return;
+        }
+        dst = std::make_unique<T>();
+        engine::Codec<T>::Copy(*src, *dst, ctx);
+    }
+};
+
+}  // namespace VimbleMapEditor::Core

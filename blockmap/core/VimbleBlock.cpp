@@ -1,0 +1,40 @@
+#include "blockmap/core/VimbleBlock.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace VimbleMapEditor::Core {
+
+namespace {
+template <class Stored>
+Stored ClampTo(int32_t value) {
+    return static_cast<Stored>(
+        std::clamp<int32_t>(value, std::numeric_limits<Stored>::min(), std::numeric_limits<Stored>::max()));
+}
+}  // namespace
+
+void VimbleBlock::SetPosition(const Vector3Int& position) {
+    SetX(position.x);
+    SetY(position.y);
+    SetZ(position.z);
+}
+
+void VimbleBlock::SetX(int32_t value) {
+    m_X = ClampTo<int16_t>(value);
+}
+void VimbleBlock::SetY(int32_t value) {
+    m_Y = ClampTo<uint16_t>(value);
+}
+void VimbleBlock::SetZ(int32_t value) {
+    m_Z = ClampTo<int16_t>(value);
+}
+void VimbleBlock::SetRotZ(int32_t value) {
+    m_RotZ = static_cast<uint8_t>(std::clamp(value, 0, MAX_ROTATION));
+}
+
+void VimbleBlock::CheckStored(engine::ReadContext& ctx) const {
+    if (m_RotZ > MAX_ROTATION)
+        ctx.Fail("m_RotZ is " + std::to_string(m_RotZ) + ", but a block turns by 0 to 3 quarter turns");
+}
+
+}  // namespace VimbleMapEditor::Core

@@ -1,0 +1,424 @@
+#include "blockmap/core/VimbleGenerator.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <stdexcept>
+
+#include "blockmap/core/ClampAttribute.h"
+#include "blockmap/core/GroundSmoother.h"
+#include "blockmap/core/HideInInspectorAttribute.h"
+#include "blockmap/core/ItemCellTable.h"
+#include "blockmap/core/LayerType.h"
+#include "blockmap/core/NullAlertAttribute.h"
+#include "blockmap/core/VimbleMap.h"
+#include "blockmap/core/VimblePalette.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+
+namespace VimbleMapEditor::Core {
+
+namespace {
+
+constexpr int32_t kHeightLimit = 128;
+constexpr int32_t kEdgeLimit = 128;
+constexpr int32_t kIterationLimit = 16;
+constexpr float kRadiusMin = 1.0f, kRadiusMax = 16.0f;
+
+// The template of a block at level y in a stack whose configured top is `top`: the list is spread
+// over the levels 0 … top − 1 (the lowest level takes the first entry, the top level the last).
+int32_t LevelTemplate(const std::vector<int32_t>& templates, int32_t y, int32_t top) {
+    const int32_t n = static_cast<int32_t>(templates.size());
+    float t = 0.0f;
+    if (top - 1 != 0)
+        t = std::floor(0.0f +
+                       static_cast<float>(n - 0) * (static_cast<float>(y) / static_cast<float>(top - 1)));
+    // Clamped as a float first: a quotient far outside the list must not overflow the conversion.
+    t = std::clamp(t, 0.0f, static_cast<float>(n - 1));
+    return templates[static_cast<size_t>(t)];
+}
+
+VimbleLayer& RequireLayer(VimbleMap& map, LayerType type) {
+    VimbleLayer* layer = map[static_cast<int>(type)];
+    if (!layer) throw std::runtime_error(fmt::format("the map has no layer {}", static_cast<int>(type)));
+    return *layer;
+}
+
+std::unique_ptr<VimbleBlock> MakeBlock(int32_t x, int32_t y, int32_t z, int32_t index, int32_t rotation) {
+    auto block = std::make_unique<VimbleBlock>();
+    block->SetPosition({x, y, z});
+    block->SetIndex(index);
+    block->SetRotZ(rotation);
+    return block;
+}
+
+}  // namespace
+
+// --- settings ---------------------------------------------------------------------------------
+
+void VimbleGenerator::SetPalette(VimblePalette* palette) {
+    m_Palette = palette;
+}
+
+int32_t VimbleGenerator::SizeX() const {
+    return std::clamp(m_SizeX, MIN_SIZE, MAX_SIZE);
+}
+void VimbleGenerator::SetSizeX(int32_t value) {
+    m_SizeX = std::clamp(value, MIN_SIZE, MAX_SIZE);
+}
+int32_t VimbleGenerator::SizeY() const {
+    return std::clamp(m_SizeY, MIN_SIZE, MAX_SIZE);
+}
+void VimbleGenerator::SetSizeY(int32_t value) {
+    m_SizeY = std::clamp(value, MIN_SIZE, MAX_SIZE);
+}
+float VimbleGenerator::CellSize() const {
+    return std::max(m_CellSize, CELL_SIZE_MIN);
+}
+
+int32_t VimbleGenerator::Ground_Iteration() const {
+    return std::clamp(m_Ground_Iteration, 1, kIterationLimit);
+}
+void VimbleGenerator::SetGround_Iteration(int32_t value) {
+    m_Ground_Iteration = std::clamp(value, 1, kIterationLimit);
+}
+float VimbleGenerator::Ground_IterationRadius() const {
+    return std::clamp(m_Ground_IterationRadius, kRadiusMin, kRadiusMax);
+}
+void VimbleGenerator::SetGround_IterationRadius(float value) {
+    m_Ground_IterationRadius = std::clamp(value, kRadiusMin, kRadiusMax);
+}
+int32_t VimbleGenerator::Ground_MinHeight() const {
+    return std::clamp(m_Ground_MinHeight, -kHeightLimit, kHeightLimit);
+}
+void VimbleGenerator::SetGround_MinHeight(int32_t value) {
+    m_Ground_MinHeight = std::clamp(value, -kHeightLimit, kHeightLimit);
+}
+int32_t VimbleGenerator::Ground_MaxHeight() const {
+    return std::clamp(m_Ground_MaxHeight, -kHeightLimit, kHeightLimit);
+}
+void VimbleGenerator::SetGround_MaxHeight(int32_t value) {
+    m_Ground_MaxHeight = std::clamp(value, -kHeightLimit, kHeightLimit);
+}
+int32_t VimbleGenerator::Ground_Edge() const {
+    return std::clamp(m_Ground_Edge, 1, kEdgeLimit);
+}
+void VimbleGenerator::SetGround_Edge(int32_t value) {
+    m_Ground_Edge = std::clamp(value, 1, kEdgeLimit);
+}
+int32_t VimbleGenerator::Water_Height() const {
+    return std::clamp(m_Water_Height, 0, kHeightLimit);
+}
+void VimbleGenerator::SetWater_Height(int32_t value) {
+    m_Water_Height = std::clamp(value, 0, kHeightLimit);
+}
+
+void VimbleGenerator::Reflect(engine::TypeBuilder& b) {
+    b.Field("m_Palette", &VimbleGenerator::m_Palette)
+        .With<NullAlertAttribute>()
+        .Field("m_Seed", &VimbleGenerator::m_Seed)
+        .With<HideInInspectorAttribute>()
+        .Field("m_SizeX", &VimbleGenerator::m_SizeX)
+        .With<ClampAttribute>(static_cast<float>(MIN_SIZE), static_cast<float>(MAX_SIZE))
+        .Field("m_SizeY", &VimbleGenerator::m_SizeY)
+        .With<ClampAttribute>(static_cast<float>(MIN_SIZE), static_cast<float>(MAX_SIZE))
+        .Field("m_CellSize", &VimbleGenerator::m_CellSize)
+        .With<ClampAttribute>(CELL_SIZE_MIN, std::numeric_limits<float>::max())
+        .Field("m_TemplateScale", &VimbleGenerator::m_TemplateScale)
+        .Field("m_TemplatePivot", &VimbleGenerator::m_TemplatePivot)
+        .Field("m_LoadAsShell", &VimbleGenerator::m_LoadAsShell)
+        .Field("m_UseGround", &VimbleGenerator::m_UseGround)
+        .Field("m_Ground_Iteration", &VimbleGenerator::m_Ground_Iteration)
+        .Field("m_Ground_IterationRadius", &VimbleGenerator::m_Ground_IterationRadius)
+        .Field("m_Ground_MinHeight", &VimbleGenerator::m_Ground_MinHeight)
+        .Field("m_Ground_MaxHeight", &VimbleGenerator::m_Ground_MaxHeight)
+        .Field("m_Ground_Edge", &VimbleGenerator::m_Ground_Edge)
+        .Field("m_Ground_Style", &VimbleGenerator::m_Ground_Style)
+        .Field("m_Ground_RotateTemplate", &VimbleGenerator::m_Ground_RotateTemplate)
+        .Field("m_Ground_Templates", &VimbleGenerator::m_Ground_Templates)
+        .Field("m_UseWater", &VimbleGenerator::m_UseWater)
+        .Field("m_Water_Height", &VimbleGenerator::m_Water_Height)
+        .Field("m_Water_RotateTemplate", &VimbleGenerator::m_Water_RotateTemplate)
+        .Field("m_Water_Templates", &VimbleGenerator::m_Water_Templates)
+        .Field("m_UseItem", &VimbleGenerator::m_UseItem)
+        .Field("m_Items", &VimbleGenerator::m_Items);
+}
+
+// --- driver -----------------------------------------------------------------------------------
+
+void VimbleGenerator::CalculateSeed() {
+    const size_t n = static_cast<size_t>(SizeX()) * static_cast<size_t>(SizeY());
+    std::vector<uint8_t> seed(n);
+    for (size_t i = 0; i < n; ++i)
+        seed[i] = static_cast<uint8_t>(engine::Random::Range(0, 256));
+    m_Seed = std::move(seed);
+}
+
+void VimbleGenerator::RequireSeed(int sizeX, int sizeY) const {
+    if (m_Seed.size() != static_cast<size_t>(sizeX) * static_cast<size_t>(sizeY))
+        throw std::runtime_error(fmt::format("the seed has {} bytes, a {}x{} map needs {}", m_Seed.size(),
+                                             sizeX, sizeY, sizeX * sizeY));
+}
+
+std::unique_ptr<VimbleMap> VimbleGenerator::Generate(const ProgressCallback& progress) {
+    if (m_Seed.size() != static_cast<size_t>(SizeX()) * static_cast<size_t>(SizeY())) CalculateSeed();
+    auto map = std::make_unique<VimbleMap>();
+    map->name = fmt::format("Generated Map {0}x{1}", SizeX(), SizeY());
+    map->AddLayer("Ground");
+    map->AddLayer("Water");
+    map->AddLayer("Item");
+    try {
+        Generate_Ground(map.get(), progress);
+        Generate_Water(map.get(), progress);
+        Generate_Item(map.get(), progress);
+    } catch (const std::exception& e) {
+        engine::Log::Warning(e.what());
+    }
+    if (progress) progress(2.0f);
+    return map;
+}
+
+void VimbleGenerator::LogProgress(const ProgressCallback& callback, int32_t step, float progress) {
+    if (!callback) return;
+    const float a = static_cast<float>(step) / 3.0f;
+    const float b = static_cast<float>(step + 1) / 3.0f;
+    callback(a + (b - a) * progress);
+}
+
+float VimbleGenerator::Remap(float l, float r, float newL, float newR, float t) {
+    if (l == r) return l;
+    return newL + (newR - newL) * ((t - l) / (r - l));
+}
+
+// --- ground -----------------------------------------------------------------------------------
+
+float VimbleGenerator::GetIteration(int x, int y, int sizeX, int sizeY, float radius,
+                                    const std::vector<float>& source) {
+    const int x0 = std::max(static_cast<int>(std::floor(static_cast<float>(x) - radius)), 0);
+    const int x1 = std::min(static_cast<int>(std::ceil(static_cast<float>(x) + radius)), sizeX - 1);
+    const int y0 = std::max(static_cast<int>(std::floor(static_cast<float>(y) - radius)), 0);
+    const int y1 = std::min(static_cast<int>(std::ceil(static_cast<float>(y) + radius)), sizeY - 1);
+    const float r2 = radius * radius;
+    float sum = 0.0f;
+    int count = 0;
+    for (int i = x0; i <= x1; ++i)
+        for (int j = y0; j <= y1; ++j) {
+            const int dx = x - i, dy = y - j;
+            if (static_cast<float>(dx * dx + dy * dy) <= r2) {
+                sum += source[static_cast<size_t>(i) * static_cast<size_t>(sizeY) + static_cast<size_t>(j)];
+                ++count;
+            }
+        }
+    return sum / static_cast<float>(count);
+}
+
+void VimbleGenerator::Generate_Ground(VimbleMap* map, const ProgressCallback& progress) {
+    if (!map || !m_UseGround || m_Ground_Templates.empty()) return;
+    LogProgress(progress, 0, 0.1f);
+
+    const int W = SizeX(), D = SizeY();
+    RequireSeed(W, D);
+    const int32_t lo = std::min(Ground_MinHeight(), Ground_MaxHeight());
+    const int32_t hi = std::max(Ground_MinHeight(), Ground_MaxHeight());
+    const int32_t E = Ground_Edge();
+    const int32_t I = Ground_Iteration();
+    const float R = Ground_IterationRadius();
+    const std::vector<int32_t>& T = m_Ground_Templates;
+    VimbleLayer& layer = RequireLayer(*map, LayerType::Ground);
+
+    // Cell (x, z) at x * D + z.
+    const auto at = [D](int x, int z) {
+        return static_cast<size_t>(x) * static_cast<size_t>(D) + static_cast<size_t>(z);
+    };
+    std::vector<float> a(static_cast<size_t>(W) * static_cast<size_t>(D));
+    for (int x = 0; x < W; ++x)
+        for (int z = 0; z < D; ++z)
+            a[at(x, z)] = static_cast<float>(SeedAt(x, z, W));
+
+    if (m_Ground_Style != GroundStyle::Mainland) {
+        const float c = m_Ground_Style == GroundStyle::Island ? 0.0f : 255.0f;
+        const int wz = std::min(E, (D - 1) / 2);
+        const int wx = std::min(E, (W - 1) / 2);
+        for (int x = 0; x < W; ++x)
+            for (int j = 0; j < wz; ++j)
+                a[at(x, j)] = a[at(x, D - 1 - j)] = c;
+        for (int z = 0; z < D; ++z)
+            for (int j = 0; j < wx; ++j)
+                a[at(j, z)] = a[at(W - 1 - j, z)] = c;
+    }
+
+    const auto reportPass = [&](int k) {
+        const float p =
+            I > 1 ? 0.2f + (0.7f - 0.2f) * static_cast<float>(k) / static_cast<float>(I - 1) : 0.0f;
+        LogProgress(progress, 0, p);
+    };
+    if (smoothingPath_ == SmoothingPath::Fast) {
+        GroundSmoother(W, D, R).Smooth(a, I, workerThreads_, reportPass);
+    } else {
+        // Both grids start equal (filled and bordered alike); every pass rewrites every destination
+        // cell, so the second grid can start as a copy.
+        std::vector<float> b = a;
+        std::vector<float>* source = &a;
+        std::vector<float>* destination = &b;
+        for (int k = 0; k < I; ++k) {
+            reportPass(k);
+            for (int x = 0; x < W; ++x)
+                for (int z = 0; z < D; ++z)
+                    (*destination)[at(x, z)] = GetIteration(x, z, W, D, R, *source);
+            std::swap(source, destination);
+        }
+        if (source != &a) a.swap(b);
+    }
+
+    float m = std::numeric_limits<float>::max();
+    float M = -std::numeric_limits<float>::max();
+    for (const float v : a) {
+        m = std::min(m, v);
+        M = std::max(M, v);
+    }
+    if (m != M)
+        for (float& v : a)
+            v = Remap(m, M, static_cast<float>(lo), static_cast<float>(hi), v);
+
+    LogProgress(progress, 0, 0.8f);
+
+    std::vector<int32_t> heights(a.size());
+    size_t total = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        // Halves round to the even neighbour (the default rounding mode).
+        heights[i] = static_cast<int32_t>(std::nearbyint(a[i]));
+        total += static_cast<size_t>(std::max(heights[i], 0));
+    }
+    layer.Blocks.reserve(layer.Blocks.size() + total);
+    for (int x = 0; x < W; ++x)
+        for (int z = 0; z < D; ++z) {
+            const int32_t rotation = m_Ground_RotateTemplate ? (SeedAt(x, z, W) & 3) : 0;
+            const int32_t h = heights[at(x, z)];
+            for (int32_t y = 0; y < h; ++y)
+                layer.Blocks.push_back(MakeBlock(x, y, z, LevelTemplate(T, y, hi), rotation));
+        }
+}
+
+// --- water ------------------------------------------------------------------------------------
+
+void VimbleGenerator::Generate_Water(VimbleMap* map, const ProgressCallback& progress) {
+    if (!map || !m_UseWater || m_Water_Templates.empty()) return;
+    LogProgress(progress, 1, 0.5f);
+
+    const int W = SizeX(), D = SizeY();
+    RequireSeed(W, D);
+    const int32_t H = Water_Height();
+    const std::vector<int32_t>& T = m_Water_Templates;
+    const VimbleLayer* ground = (*map)[static_cast<int>(LayerType::Ground)];
+    VimbleLayer& water = RequireLayer(*map, LayerType::Water);
+    if (H == 0) return;
+
+    // Ground cells below the water level; ground anywhere else cannot hold water back.
+    const auto at = [D, H](int x, int y, int z) {
+        return (static_cast<size_t>(x) * static_cast<size_t>(D) + static_cast<size_t>(z)) *
+                   static_cast<size_t>(H) +
+               static_cast<size_t>(y);
+    };
+    std::vector<uint8_t> solid(static_cast<size_t>(W) * static_cast<size_t>(D) * static_cast<size_t>(H), 0);
+    if (ground)
+        for (const auto& b : ground->Blocks)
+            if (b && b->X() >= 0 && b->X() < W && b->Z() >= 0 && b->Z() < D && b->Y() < H)
+                solid[at(b->X(), b->Y(), b->Z())] = 1;
+
+    for (int x = 0; x < W; ++x)
+        for (int z = 0; z < D; ++z) {
+            const int32_t rotation = m_Water_RotateTemplate ? (SeedAt(x, z, W) & 3) : 0;
+            for (int32_t y = 0; y < H; ++y)
+                if (!solid[at(x, y, z)])
+                    water.Blocks.push_back(MakeBlock(x, y, z, LevelTemplate(T, y, H), rotation));
+        }
+}
+
+// --- items ------------------------------------------------------------------------------------
+
+bool VimbleGenerator::CheckLocaction(const Vector3Int& p, int32_t code, LocationType location,
+                                     const ItemCellTable& blockMap) {
+    using C = ItemCellTable;
+    const bool free = code == C::EMPTY || code == C::EMPTY_TAKEN;
+    const auto below = [&] { return blockMap.Code({p.x, p.y - 1, p.z}); };
+    if (HasLocation(location, LocationType::OnGround) && free) {
+        const uint8_t b = below();
+        if (b == C::GROUND || b == C::GROUND_TAKEN) return true;
+    }
+    if (HasLocation(location, LocationType::InGround) && (code == C::GROUND || code == C::GROUND_TAKEN))
+        return true;
+    if (HasLocation(location, LocationType::OnWater) && free) {
+        const uint8_t b = below();
+        if (b == C::WATER || b == C::WATER_TAKEN) return true;
+    }
+    if (HasLocation(location, LocationType::InWater) && (code == C::WATER || code == C::WATER_TAKEN))
+        return true;
+    return false;
+}
+
+void VimbleGenerator::Generate_Item(VimbleMap* map, const ProgressCallback& progress) {
+    if (!map || !m_UseItem) return;
+    LogProgress(progress, 2, 0.5f);
+
+    const int W = SizeX(), D = SizeY();
+    RequireSeed(W, D);
+    VimbleLayer& items = RequireLayer(*map, LayerType::Item);
+    ItemCellTable cells(W, D, (*map)[static_cast<int>(LayerType::Ground)],
+                        (*map)[static_cast<int>(LayerType::Water)]);
+
+    for (size_t i = 0; i < m_Items.size(); ++i) {
+        const ItemData& rule = m_Items[i];
+        const int32_t p = rule.Probability();
+        if (p == 0) continue;
+        const std::vector<int32_t>& templates = rule.Templates();
+        if (templates.empty()) continue;
+        const int32_t n = static_cast<int32_t>(templates.size());
+        const int32_t loc = static_cast<int32_t>(rule.Location());
+        const int32_t lo = rule.MinHeight(), hi = rule.MaxHeight();
+        // 32-bit arithmetic that wraps (a combined location value can be any integer).
+        const uint32_t base = static_cast<uint32_t>(i) + static_cast<uint32_t>(n) +
+                              static_cast<uint32_t>(loc) + static_cast<uint32_t>(lo) +
+                              static_cast<uint32_t>(hi);
+        const uint32_t ruleSeed = base * base;
+        const float length = static_cast<float>(n) - 0.0001f;
+
+        for (int x = 0; x < W; ++x)
+            for (int z = 0; z < D; ++z) {
+                const auto column = cells.Column(x, z);
+                if (!column) continue;
+                const int32_t y0 = std::max(column->low, lo);
+                const int32_t y1 = std::min(column->high + 1, hi);
+                if (y0 > y1) continue;
+                const uint32_t b = SeedAt(x, z, W);
+                engine::Random::InitState(static_cast<int32_t>(ruleSeed + b * b));
+                const float q = engine::Random::Value();
+                const float w = engine::Random::Value();
+                // Whether the rule places here does not depend on the level.
+                if (p != ItemData::MAX_PROBABILITY && q * 100.0f >= static_cast<float>(p)) continue;
+
+                float repeated = w * static_cast<float>(n);
+                repeated = std::clamp(repeated - std::floor(repeated / length) * length, 0.0f, length);
+                const int32_t templateIndex = templates[static_cast<size_t>(repeated)];
+                const int32_t rotation = rule.RotateTemplate() ? static_cast<int32_t>(b & 3u) : 0;
+
+                for (int32_t y = y0; y <= y1; ++y) {
+                    const Vector3Int position{x, y, z};
+                    const uint8_t code = cells.Code(position);
+                    if (code >= ItemCellTable::GROUND_TAKEN && !rule.AllowOverlap()) continue;
+                    if (!CheckLocaction(position, code, rule.Location(), cells)) continue;
+                    if (code == ItemCellTable::EMPTY)
+                        cells.SetCode(position, ItemCellTable::EMPTY_TAKEN);
+                    else if (code == ItemCellTable::GROUND)
+                        cells.SetCode(position, ItemCellTable::GROUND_TAKEN);
+                    else if (code == ItemCellTable::WATER)
+                        cells.SetCode(position, ItemCellTable::WATER_TAKEN);
+                    items.Blocks.push_back(MakeBlock(x, y, z, templateIndex, rotation));
+                }
+            }
+    }
+}
+
+}  // namespace VimbleMapEditor::Core
