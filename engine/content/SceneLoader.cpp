@@ -66,7 +66,7 @@ void ReadComponents(FileContext& ctx, SceneObject& obj, const Json& list, bool p
 SceneObject& BuildObject(FileContext& ctx, Scene& scene, const Json& json, Transform* parent,
                          const std::string& parentPath) {
     if (!json.is_object()) detail::Expected(ctx, "an object description", json);
-    std::string name = "GameObject";
+    std::string name = "Object";
     if (json.contains("name")) {
         if (!json["name"].is_string()) {
             ReadContext::Scope scope(ctx, "object under '" + parentPath + "'");

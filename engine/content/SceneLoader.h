@@ -4,7 +4,7 @@
 // Scene file:  {"name": "Level 1", "objects": [OBJECT, ...]}
 // OBJECT:
 //   {
-//     "name": "Fire Engine",            object name (default "GameObject")
+//     "name": "Fire Engine",            object name (default "Object")
 //     "id": "engine",                   optional, unique in the file; target of {"ref": "engine"}
 //     "active": true, "layer": 0, "flags": 0,
 //     "position": [x, y, z], "rotation": [x, y, z] (Euler degrees), "scale": [x, y, z]   (all local)

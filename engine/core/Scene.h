@@ -43,7 +43,7 @@ class Scene {
     bool editMode = false;
 
     // Objects.
-    SceneObject* CreateObject(std::string name = "GameObject", Transform* parent = nullptr);
+    SceneObject* CreateObject(std::string name = "Object", Transform* parent = nullptr);
     // Copies `original` (an object of any scene, a template included) with its whole subtree under
     // `parent` (scene root when null), keeping its local placement. Reflected fields are copied;
     // references into the copied tree point at the copy. The copy is woken when it lands active.

@@ -17,14 +17,10 @@ namespace engine {
 // Flags an editor keeps on objects; the runtime only stores and copies them.
 enum class EditorFlags : uint32_t {
     None = 0,
-    HideInHierarchy = 1,
-    HideInInspector = 2,
-    DontSaveInEditor = 4,
-    NotEditable = 8,
-    DontSaveInBuild = 16,
-    DontUnloadUnusedAsset = 32,
-    DontSave = 52,
-    HideAndDontSave = 61,
+    HideInHierarchy = 1,  // not listed in the editor's object tree
+    HideInInspector = 2,  // its components are not shown
+    NotEditable = 4,      // shown, but its fields cannot be changed
+    DontSave = 8,         // left out when the scene is written
 };
 constexpr EditorFlags operator|(EditorFlags a, EditorFlags b) {
     return static_cast<EditorFlags>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));

@@ -47,14 +47,14 @@ class Hub : public Component {
     Mood mood = Mood::Calm;
     std::vector<Ref<Hazard>> fires;
     std::vector<Spot> spots;
-    Ref<SceneObject> prefab;
+    Ref<SceneObject> templateRoot;
     Vector3 offset{0, 0, 0};
     static void Reflect(TypeBuilder& b) {
         b.Field("levelCount", &Hub::levelCount)
             .Field("mood", &Hub::mood)
             .Field("fires", &Hub::fires)
             .Field("spots", &Hub::spots)
-            .Field("prefab", &Hub::prefab)
+            .Field("templateRoot", &Hub::templateRoot)
             .Field("offset", &Hub::offset);
     }
 };
@@ -110,7 +110,7 @@ const char* kLevel = R"({
   "objects": [
     {"name": "Hub", "id": "hub", "components": [{"type": "Hub", "fields": {
         "levelCount": 3, "mood": "Angry", "fires": [{"ref": "f1"}, {"ref": "f2"}],
-        "spots": [{"x": 1}, {"x": 2, "weight": 0.5}], "prefab": {"asset": "templates/fire.json"},
+        "spots": [{"x": 1}, {"x": 2, "weight": 0.5}], "templateRoot": {"asset": "templates/fire.json"},
         "offset": [0, 5, -3]}}]},
     {"name": "Fire A", "id": "f1", "template": "templates/fire.json", "position": [1, 0, 0],
      "components": [{"type": "Hazard", "fields": {"level": {"ref": "hub"}}}]},
@@ -133,8 +133,8 @@ TEST_F(ContentTest, ASceneWiresReferencesTemplatesAndFields) {
     EXPECT_FLOAT_EQ(hub->spots[1].weight, 0.5f);
     EXPECT_FLOAT_EQ(hub->spots[0].weight, 1.0f);  // unset fields keep their defaults
     EXPECT_EQ(hub->offset, Vector3(0, 5, -3));
-    ASSERT_TRUE(hub->prefab);
-    EXPECT_EQ(hub->prefab->name(), "Fire");  // the template's root, kept by the store
+    ASSERT_TRUE(hub->templateRoot);
+    EXPECT_EQ(hub->templateRoot->name(), "Fire");  // the template's root, kept by the store
 
     Hazard* a = hub->fires[0];
     Hazard* b = hub->fires[1];
@@ -194,8 +194,8 @@ TEST_F(ContentTest, BadFilesNameFileObjectAndField) {
         {"path outside content", R"({"objects": [{"name": "A", "template": "../secret.json"}]})",
          "stay inside it"},
         {"missing asset",
-         R"({"objects": [{"name": "A", "components": [{"type": "Hub", "fields": {"prefab": {"asset": "x.json"}}}]}]})",
-         "field 'prefab': cannot load asset 'x.json': x.json: cannot open the file"},
+         R"({"objects": [{"name": "A", "components": [{"type": "Hub", "fields": {"templateRoot": {"asset": "x.json"}}}]}]})",
+         "field 'templateRoot': cannot load asset 'x.json': x.json: cannot open the file"},
         {"not an object", R"([1, 2])", "bad.json: a scene file must hold a JSON object"},
     };
     for (const Case& c : cases) {
@@ -274,5 +274,5 @@ TEST_F(ContentTest, WrittenScenesLoadBackTheSame) {
     EXPECT_EQ(hub->fires[0]->gameObject().name(), "Fire A");
     EXPECT_EQ(hub->fires[1]->level.Get(), hub);
     EXPECT_EQ(hub->fires[0]->marker.Get(), hub->fires[0]->transform().GetChild(0));
-    EXPECT_EQ(hub->prefab.Get(), &store->LoadTemplate("templates/fire.json"));
+    EXPECT_EQ(hub->templateRoot.Get(), &store->LoadTemplate("templates/fire.json"));
 }
