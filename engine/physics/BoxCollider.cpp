@@ -1,0 +1,21 @@
+#include "engine/physics/BoxCollider.h"
+
+#include <cmath>
+
+namespace engine {
+
+BoxCollider::BoxCollider() { MarkEditModeType(ComponentType::Of<BoxCollider>()); }
+
+void BoxCollider::Reflect(TypeBuilder& b) {
+    ReflectCollider(b);
+    b.Field("size", &BoxCollider::size);
+}
+
+ShapeDims BoxCollider::Dims(const Vector3& lossyScale) const {
+    ShapeDims d;
+    d.kind = ShapeKind::Box;
+    d.halfExtents = glm::abs(size * lossyScale) * 0.5f;
+    return d;
+}
+
+}  // namespace engine

@@ -1,0 +1,61 @@
+#pragma once
+// Base of the colliders. A collider takes part in its scene's physics world while it is enabled and
+// its object is active in the hierarchy:
+//   - attached to the nearest live Rigidbody on its object or an ancestor, it moves with that body;
+//   - without one it is static;
+//   - with `isTrigger` it reports trigger enter / stay / exit instead of colliding;
+//   - with `queryOnly` it is seen by OverlapSphere only and costs the simulation nothing. Query-only
+//     colliders are read once when they join the world; call Refresh() after moving or resizing one
+//     (or PhysicsWorld::RefreshQueryOnly() after moving many). The world watches all the others and
+//     picks up changes of fields and transforms before every step and every query by itself.
+// Switching a collider off or destroying it takes it out of the world at once and sends no exit
+// callbacks: the pairs it was in are forgotten (see docs/physics.md). A collider added this frame
+// (fields set after AddComponent included) is in the next step and the next query.
+
+#include "engine/core/Component.h"
+#include "engine/core/Reflection.h"
+#include "engine/physics/ShapeGeometry.h"
+
+namespace engine {
+
+class Rigidbody;
+class PhysicsWorld;
+namespace detail {
+struct ColliderRecord;
+}
+
+class Collider : public Component {
+public:
+    bool isTrigger = false;
+    Vector3 center{0, 0, 0};  // in the object's own units
+    bool queryOnly = false;
+
+    ~Collider() override;
+
+    // The live body this collider moves with as the world last saw it; null for a static collider.
+    Rigidbody* attachedRigidbody() const;
+    bool IsInWorld() const { return record_ != nullptr; }
+    // Reads fields and placement again now (needed for query-only colliders only).
+    void Refresh();
+    // The primitive in world space, computed from the current fields and transform.
+    ShapeGeometry WorldGeometry() const;
+
+    // The primitive's size for an object of the given world scale.
+    virtual ShapeDims Dims(const Vector3& lossyScale) const = 0;
+
+    void OnEnable();
+    void OnDisable();
+    void OnDestroy();
+
+protected:
+    Collider() = default;
+    static void ReflectCollider(TypeBuilder& b);
+    // Colliders also work in scenes being edited (queries of editing tools).
+    static void MarkEditModeType(ComponentType& type) { type.executeInEditMode = true; }
+
+private:
+    friend class PhysicsWorld;
+    detail::ColliderRecord* record_ = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,23 @@
+#pragma once
+// The module's entry points: type registration and the queries on the running scene.
+
+#include <cstdint>
+
+#include "engine/core/Math.h"
+#include "engine/physics/PhysicsWorld.h"
+
+namespace engine {
+
+class Collider;
+
+// Registers Rigidbody, BoxCollider, SphereCollider, CapsuleCollider and Puppet by those names.
+void RegisterPhysicsTypes();
+
+class Physics {
+public:
+    // PhysicsWorld::OverlapSphere on the scene of the current engine (Engine::Current()).
+    static int OverlapSphere(const Vector3& centre, float radius, Collider** buffer, int capacity,
+                             uint32_t layerMask = PhysicsWorld::kAllLayers, bool includeTriggers = true);
+};
+
+}  // namespace engine

@@ -1,0 +1,23 @@
+#include "engine/physics/SphereCollider.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+SphereCollider::SphereCollider() { MarkEditModeType(ComponentType::Of<SphereCollider>()); }
+
+void SphereCollider::Reflect(TypeBuilder& b) {
+    ReflectCollider(b);
+    b.Field("radius", &SphereCollider::radius);
+}
+
+ShapeDims SphereCollider::Dims(const Vector3& lossyScale) const {
+    const Vector3 s = glm::abs(lossyScale);
+    ShapeDims d;
+    d.kind = ShapeKind::Sphere;
+    d.radius = std::abs(radius) * std::max({s.x, s.y, s.z});
+    return d;
+}
+
+}  // namespace engine
