@@ -63,7 +63,7 @@ int32_t Random::Range(int32_t minInclusive, int32_t maxExclusive) {
 }
 
 float Random::Range(float minInclusive, float maxInclusive) {
-    return minInclusive + (maxInclusive - minInclusive) * Value();
+    return minInclusive + (maxInclusive - minInclusive) * Random::Value();
 }
 
 Random::State Random::GetState() {

@@ -82,7 +82,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (newParent && &newParent->scene() != &scene()) return;
     const Vector3 worldPos = position();
     const Quaternion worldRot = rotation();
-    const Vector3 worldScale = lossyScale();
+    const Vector3 oldScale = lossyScale();
 
     DetachFromParent();
     parent_ = newParent;
@@ -96,8 +96,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         SetRotation(worldRot);
         const Vector3 parentScale = parent_ ? parent_->lossyScale() : Vector3(1);
         auto div = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
-        localScale_ = {div(worldScale.x, parentScale.x), div(worldScale.y, parentScale.y),
-                       div(worldScale.z, parentScale.z)};
+        localScale_ = {div(oldScale.x, parentScale.x), div(oldScale.y, parentScale.y),
+                       div(oldScale.z, parentScale.z)};
     }
     gameObject().scene().PropagateActive(gameObject());
 }
