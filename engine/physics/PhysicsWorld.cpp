@@ -47,16 +47,30 @@ struct PairFilter final : btOverlapFilterCallback {
 
 Pose PoseOf(const Transform& t) { return {t.position(), t.rotation()}; }
 
-// Pose of `t` in the unscaled frame of its ancestor `body`, from local values only, so that it stays
-// bit-for-bit the same while the body moves.
-Pose RelativePose(const Transform& t, const Transform& body) {
-    Vector3 p(0);
+struct Placement {
+    Pose pose;
+    Vector3 scale;  // lossy scale of the object
+};
+
+// Pose of `t` in the world, or in the unscaled frame of its ancestor `body`, and its world scale, in
+// one walk up the hierarchy. Relative poses come from local values only, so they stay bit for bit the
+// same while the body moves.
+Placement PlacementOf(const Transform& t, const Transform* body) {
+    Vector3 p(0), s(1);
     Quaternion q(1, 0, 0, 0);
-    for (const Transform* x = &t; x && x != &body; x = x->parent()) {
+    const Transform* x = &t;
+    for (; x && x != body; x = x->parent()) {
         p = x->localPosition() + x->localRotation() * (x->localScale() * p);
         q = x->localRotation() * q;
+        s *= x->localScale();
     }
-    return {body.lossyScale() * p, q};
+    if (body) {
+        Vector3 bodyScale(1);
+        for (; x; x = x->parent()) bodyScale *= x->localScale();
+        p *= bodyScale;
+        s *= bodyScale;
+    }
+    return {{p, q}, s};
 }
 
 std::unique_ptr<btCollisionShape> MakeShape(const ShapeDims& d) {
@@ -114,7 +128,7 @@ struct PhysicsWorld::Impl {
 
     using RecordList = std::vector<std::unique_ptr<ColliderRecord>>;
     RecordList pending, watched, queryOnly;
-    std::unordered_map<uint32_t, ColliderRecord*> bySerial;  // pending and watched
+    std::unordered_map<uint32_t, ColliderRecord*> bySerial;  // watched: the ones contacts can name
     std::vector<std::unique_ptr<BodyRecord>> bodies;
     uint32_t nextSerial = 1;
     bool reattachAll = false;
@@ -214,11 +228,10 @@ BodyRecord* PhysicsWorld::Impl::FindBody(const Collider& c) const {
 
 ColliderSnapshot PhysicsWorld::Impl::Snap(const Collider& c, const BodyRecord* body) const {
     const Transform& t = c.transform();
-    const Vector3 scale = t.lossyScale();
+    const Placement at = PlacementOf(t, body ? &body->rb->transform() : nullptr);
     ColliderSnapshot s;
-    s.dims = c.Dims(scale);
-    const Pose offset{c.center * scale, Quaternion(1, 0, 0, 0)};
-    s.pose = (body ? RelativePose(t, body->rb->transform()) : PoseOf(t)) * offset;
+    s.dims = c.Dims(at.scale);
+    s.pose = at.pose * Pose{c.center * at.scale, Quaternion(1, 0, 0, 0)};
     s.isTrigger = c.isTrigger;
     s.queryOnly = c.queryOnly;
     s.layer = c.gameObject().layer();
@@ -238,7 +251,7 @@ void PhysicsWorld::Impl::Place(ColliderRecord& r) {
     Collider& c = *r.collider;
     if (c.queryOnly) {
         Rehome(r, Home::QueryOnly);
-        bySerial.erase(r.serial);
+        bySerial.erase(r.serial);  // it may have been simulated before
         r.applied = Snap(c, nullptr);
         queryTree.Insert(r);
         return;
@@ -783,7 +796,6 @@ void PhysicsWorld::Add(Collider& c) {
     r->home = Home::Pending;
     r->listIndex = m.pending.size();
     c.record_ = r.get();
-    m.bySerial[r->serial] = r.get();
     m.pending.push_back(std::move(r));
 }
 
