@@ -1,0 +1,95 @@
+#include "engine/gui/DrawSurface.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <string>
+
+namespace engine::gui {
+namespace {
+
+ImU32 ToImColor(const Color& c) {
+    return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a));
+}
+
+// Code points of UTF-8 text, for the size estimate without a font.
+size_t CountCodePoints(std::string_view text) {
+    return static_cast<size_t>(std::count_if(
+        text.begin(), text.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));
+}
+
+}  // namespace
+
+DrawSurface& DrawSurface::Current() {
+    static DrawSurface surface;
+    return surface;
+}
+
+void DrawSurface::Attach(ImDrawList* list, ImFont* small, ImFont* large, float smallFontSize) {
+    list_ = list;
+    SetFonts(small, large, smallFontSize);
+}
+
+void DrawSurface::SetFonts(ImFont* small, ImFont* large, float smallFontSize) {
+    small_ = small;
+    large_ = large;
+    smallFontSize_ = smallFontSize;
+}
+
+ImFont* DrawSurface::FontFor(float size) const {
+    if (large_ && size > smallFontSize_) return large_;
+    return small_ ? small_ : large_;
+}
+
+void DrawSurface::FillRect(const Rect& r, const Color& color, float rounding) {
+    if (!list_) return;
+    list_->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.xMax(), r.yMax()), ToImColor(color), rounding);
+}
+
+void DrawSurface::StrokeRect(const Rect& r, const Color& color, float thickness, float rounding) {
+    if (!list_) return;
+    list_->AddRect(ImVec2(r.x, r.y), ImVec2(r.xMax(), r.yMax()), ToImColor(color), rounding, 0, thickness);
+}
+
+void DrawSurface::FillCircle(Vector2 center, float radius, const Color& color) {
+    if (!list_) return;
+    list_->AddCircleFilled(ImVec2(center.x, center.y), radius, ToImColor(color));
+}
+
+void DrawSurface::Text(Vector2 position, std::string_view text, float size, const Color& color) {
+    ImFont* font = FontFor(size);
+    if (!list_ || !font || text.empty()) return;
+    list_->AddText(font, size, ImVec2(position.x, position.y), ToImColor(color), text.data(),
+                   text.data() + text.size());
+}
+
+void DrawSurface::TextInRect(const Rect& r, std::string_view text, float size, const Color& color,
+                             TextAlign horizontal, TextAlign vertical) {
+    ImFont* font = FontFor(size);
+    if (!list_ || !font || text.empty()) return;
+    const Vector2 extent = MeasureText(text, size);
+    auto place = [](float start, float room, float used, TextAlign a) {
+        switch (a) {
+            case TextAlign::Start:
+                return start;
+            case TextAlign::Center:
+                return start + (room - used) * 0.5f;
+            case TextAlign::End:
+                return start + room - used;
+        }
+        return start;
+    };
+    const ImVec2 pos(place(r.x, r.width, extent.x, horizontal), place(r.y, r.height, extent.y, vertical));
+    const ImVec4 clip(r.x, r.y, r.xMax(), r.yMax());
+    list_->AddText(font, size, pos, ToImColor(color), text.data(), text.data() + text.size(), 0.0f, &clip);
+}
+
+Vector2 DrawSurface::MeasureText(std::string_view text, float size) const {
+    if (ImFont* font = FontFor(size)) {
+        const ImVec2 s = font->CalcTextSizeA(size, 1e9f, 0.0f, text.data(), text.data() + text.size());
+        return {s.x, s.y};
+    }
+    return {static_cast<float>(CountCodePoints(text)) * size * 0.55f, size};
+}
+
+}  // namespace engine::gui

@@ -1,0 +1,289 @@
+#include "engine/input/Input.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+namespace {
+
+constexpr size_t kKeys = static_cast<size_t>(KeyCode::Count);
+constexpr size_t kPadButtons = static_cast<size_t>(GamepadButton::Count);
+constexpr size_t kPadAxes = static_cast<size_t>(GamepadAxis::Count);
+
+struct InputState {
+    std::array<bool, kKeys> keyHeld{}, keyDown{}, keyUp{};
+    std::array<bool, Input::kMouseButtons> mouseHeld{}, mouseDown{}, mouseUp{};
+    Vector2 mousePosition{0, 0};
+    Vector2 scroll{0, 0};
+    std::vector<Pointer> pointers;
+    std::vector<Pointer> touches;  // the finger entries of `pointers`, in the same order
+    std::vector<PointerEvent> events;
+    std::vector<std::pair<long long, int>> touchIds;  // platform finger → pointer id
+    bool padConnected = false;
+    std::array<bool, kPadButtons> padHeld{}, padDown{};
+    std::array<float, kPadAxes> padAxis{};
+};
+
+InputState& S() {
+    static InputState state;
+    return state;
+}
+
+size_t Index(KeyCode key) {
+    return static_cast<size_t>(key);
+}
+
+bool ValidKey(KeyCode key) {
+    return key != KeyCode::None && Index(key) < kKeys;
+}
+
+bool ValidMouse(int button) {
+    return button >= 0 && button < Input::kMouseButtons;
+}
+
+Pointer* FindPointer(int id) {
+    for (Pointer& p : S().pointers)
+        if (p.id == id) return &p;
+    return nullptr;
+}
+
+void RefreshTouches() {
+    auto& s = S();
+    s.touches.clear();
+    for (const Pointer& p : s.pointers)
+        if (!p.isMouse()) s.touches.push_back(p);
+}
+
+float DeadZone(float v) {
+    return std::fabs(v) < Input::kStickDeadZone ? 0.0f : std::clamp(v, -1.0f, 1.0f);
+}
+
+float KeyAxis(KeyCode plusA, KeyCode plusB, KeyCode minusA, KeyCode minusB) {
+    float v = 0;
+    if (Input::GetKey(plusA) || Input::GetKey(plusB)) v += 1;
+    if (Input::GetKey(minusA) || Input::GetKey(minusB)) v -= 1;
+    return v;
+}
+
+float PadAxis(GamepadButton plus, GamepadButton minus, GamepadAxis stick) {
+    float v = 0;
+    if (Input::GetGamepadButton(plus)) v += 1;
+    if (Input::GetGamepadButton(minus)) v -= 1;
+    return v != 0 ? v : DeadZone(Input::GetGamepadAxis(stick));
+}
+
+}  // namespace
+
+bool Pointer::isMouse() const {
+    return id == Input::kMousePointerId;
+}
+
+bool Input::GetKey(KeyCode key) {
+    return ValidKey(key) && S().keyHeld[Index(key)];
+}
+bool Input::GetKeyDown(KeyCode key) {
+    return ValidKey(key) && S().keyDown[Index(key)];
+}
+bool Input::GetKeyUp(KeyCode key) {
+    return ValidKey(key) && S().keyUp[Index(key)];
+}
+bool Input::anyKey() {
+    const auto& s = S();
+    return std::any_of(s.keyHeld.begin(), s.keyHeld.end(), [](bool b) { return b; }) ||
+           std::any_of(s.mouseHeld.begin(), s.mouseHeld.end(), [](bool b) { return b; });
+}
+
+bool Input::GetMouseButton(int button) {
+    return ValidMouse(button) && S().mouseHeld[button];
+}
+bool Input::GetMouseButtonDown(int button) {
+    return ValidMouse(button) && S().mouseDown[button];
+}
+bool Input::GetMouseButtonUp(int button) {
+    return ValidMouse(button) && S().mouseUp[button];
+}
+Vector2 Input::mousePosition() {
+    return S().mousePosition;
+}
+Vector2 Input::mouseScrollDelta() {
+    return S().scroll;
+}
+
+int Input::touchCount() {
+    return static_cast<int>(S().touches.size());
+}
+const Pointer& Input::GetTouch(int index) {
+    static const Pointer none{};
+    const auto& t = S().touches;
+    return index >= 0 && index < static_cast<int>(t.size()) ? t[static_cast<size_t>(index)] : none;
+}
+const std::vector<Pointer>& Input::pointers() {
+    return S().pointers;
+}
+const std::vector<PointerEvent>& Input::pointerEvents() {
+    return S().events;
+}
+
+bool Input::gamepadConnected() {
+    return S().padConnected;
+}
+bool Input::GetGamepadButton(GamepadButton b) {
+    return static_cast<size_t>(b) < kPadButtons && S().padHeld[static_cast<size_t>(b)];
+}
+bool Input::GetGamepadButtonDown(GamepadButton b) {
+    return static_cast<size_t>(b) < kPadButtons && S().padDown[static_cast<size_t>(b)];
+}
+float Input::GetGamepadAxis(GamepadAxis a) {
+    return static_cast<size_t>(a) < kPadAxes ? S().padAxis[static_cast<size_t>(a)] : 0.0f;
+}
+
+float Input::GetAxis(std::string_view name) {
+    if (name == "Horizontal") {
+        const float keys = KeyAxis(KeyCode::RightArrow, KeyCode::D, KeyCode::LeftArrow, KeyCode::A);
+        return keys != 0 ? keys
+                         : PadAxis(GamepadButton::DPadRight, GamepadButton::DPadLeft, GamepadAxis::LeftX);
+    }
+    if (name == "Vertical") {
+        const float keys = KeyAxis(KeyCode::UpArrow, KeyCode::W, KeyCode::DownArrow, KeyCode::S);
+        return keys != 0 ? keys : PadAxis(GamepadButton::DPadUp, GamepadButton::DPadDown, GamepadAxis::LeftY);
+    }
+    return 0.0f;
+}
+
+void Input::BeginFrame() {
+    auto& s = S();
+    s.keyDown.fill(false);
+    s.keyUp.fill(false);
+    s.mouseDown.fill(false);
+    s.mouseUp.fill(false);
+    s.padDown.fill(false);
+    s.scroll = {0, 0};
+    s.events.clear();
+    std::erase_if(s.pointers, [](const Pointer& p) {
+        return p.phase == PointerPhase::Ended || p.phase == PointerPhase::Canceled;
+    });
+    std::erase_if(s.touchIds, [](const auto& entry) { return FindPointer(entry.second) == nullptr; });
+    for (Pointer& p : s.pointers) {
+        p.phase = PointerPhase::Stationary;
+        p.delta = {0, 0};
+    }
+    RefreshTouches();
+}
+
+void Input::Reset() {
+    auto& s = S();
+    const Vector2 mouse = s.mousePosition;
+    s = InputState{};
+    s.mousePosition = mouse;
+}
+
+void Input::FeedKey(KeyCode key, bool down) {
+    if (!ValidKey(key)) return;
+    auto& s = S();
+    const size_t i = Index(key);
+    if (down && !s.keyHeld[i]) s.keyDown[i] = true;
+    if (!down && s.keyHeld[i]) s.keyUp[i] = true;
+    s.keyHeld[i] = down;
+}
+
+void Input::FeedMouseMove(Vector2 position) {
+    S().mousePosition = position;
+    if (FindPointer(kMousePointerId)) PointerMove(kMousePointerId, position);
+}
+
+void Input::FeedMouseButton(int button, bool down, Vector2 position) {
+    if (!ValidMouse(button)) return;
+    auto& s = S();
+    s.mousePosition = position;
+    const auto b = static_cast<size_t>(button);
+    if (down == s.mouseHeld[b]) return;
+    s.mouseHeld[b] = down;
+    (down ? s.mouseDown : s.mouseUp)[b] = true;
+    // Only the primary button acts as a pointer, as a finger would.
+    if (button != 0) return;
+    if (down)
+        PointerDown(kMousePointerId, position);
+    else
+        PointerUp(kMousePointerId, position, false);
+}
+
+void Input::FeedMouseWheel(Vector2 delta) {
+    S().scroll += delta;
+}
+
+void Input::FeedTouch(long long touchKey, PointerEvent::Type type, Vector2 position) {
+    auto& s = S();
+    auto it = std::find_if(s.touchIds.begin(), s.touchIds.end(), [&](const auto& e) {
+        const Pointer* p = FindPointer(e.second);
+        return e.first == touchKey && p && p->phase != PointerPhase::Ended &&
+               p->phase != PointerPhase::Canceled;
+    });
+    if (type == PointerEvent::Type::Down) {
+        if (it != s.touchIds.end()) return PointerMove(it->second, position);
+        int id = 0;  // the smallest id no pointer of this frame holds
+        while (FindPointer(id))
+            ++id;
+        s.touchIds.emplace_back(touchKey, id);
+        return PointerDown(id, position);
+    }
+    if (it == s.touchIds.end()) return;  // a finger we never saw go down
+    if (type == PointerEvent::Type::Move) return PointerMove(it->second, position);
+    PointerUp(it->second, position, type == PointerEvent::Type::Cancel);
+}
+
+void Input::FeedGamepadConnected(bool connected) {
+    auto& s = S();
+    s.padConnected = connected;
+    if (!connected) {
+        s.padHeld.fill(false);
+        s.padAxis.fill(0.0f);
+    }
+}
+
+void Input::FeedGamepadButton(GamepadButton button, bool down) {
+    const auto i = static_cast<size_t>(button);
+    if (i >= kPadButtons) return;
+    auto& s = S();
+    if (down && !s.padHeld[i]) s.padDown[i] = true;
+    s.padHeld[i] = down;
+}
+
+void Input::FeedGamepadAxis(GamepadAxis axis, float value) {
+    const auto i = static_cast<size_t>(axis);
+    if (i < kPadAxes) S().padAxis[i] = std::clamp(value, -1.0f, 1.0f);
+}
+
+void Input::PointerDown(int id, Vector2 position) {
+    auto& s = S();
+    Pointer* p = FindPointer(id);
+    if (!p) {
+        s.pointers.push_back(Pointer{});
+        p = &s.pointers.back();
+    }
+    *p = Pointer{id, position, {0, 0}, PointerPhase::Began};
+    s.events.push_back({PointerEvent::Type::Down, id, position});
+    RefreshTouches();
+}
+
+void Input::PointerMove(int id, Vector2 position) {
+    Pointer* p = FindPointer(id);
+    if (!p || p->phase == PointerPhase::Ended || p->phase == PointerPhase::Canceled) return;
+    if (position == p->position) return;
+    p->delta += position - p->position;
+    p->position = position;
+    if (p->phase != PointerPhase::Began) p->phase = PointerPhase::Moved;
+    S().events.push_back({PointerEvent::Type::Move, id, position});
+    RefreshTouches();
+}
+
+void Input::PointerUp(int id, Vector2 position, bool canceled) {
+    Pointer* p = FindPointer(id);
+    if (!p || p->phase == PointerPhase::Ended || p->phase == PointerPhase::Canceled) return;
+    p->delta += position - p->position;
+    p->position = position;
+    p->phase = canceled ? PointerPhase::Canceled : PointerPhase::Ended;
+    S().events.push_back({canceled ? PointerEvent::Type::Cancel : PointerEvent::Type::Up, id, position});
+    RefreshTouches();
+}
+
+}  // namespace engine

@@ -1,0 +1,97 @@
+#pragma once
+// Keyboard, mouse, touch and game-controller state as the running frame sees it.
+//
+// Positions are in screen pixels with the origin at the bottom left, like the camera's screen
+// points. Every press, release and pointer movement is also kept as a pointer event of the frame, in
+// the order it happened, so that a tap that begins and ends within one frame is not lost.
+//
+// The window feeds this state from its platform events (BeginFrame, then the Feed* calls, then the
+// engine's Tick); tests call the same functions without a window. Main thread only.
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/input/KeyCode.h"
+
+namespace engine {
+
+enum class PointerPhase : uint8_t { Began, Moved, Stationary, Ended, Canceled };
+
+// A finger on the screen, or the mouse while its primary button is held.
+struct Pointer {
+    int id = 0;  // kMousePointerId for the mouse; touches count from 0 in the order they began
+    Vector2 position{0, 0};
+    Vector2 delta{0, 0};  // movement since the previous frame
+    PointerPhase phase = PointerPhase::Began;
+    bool isMouse() const;
+};
+
+struct PointerEvent {
+    enum class Type : uint8_t { Down, Move, Up, Cancel };
+    Type type = Type::Down;
+    int pointerId = 0;
+    Vector2 position{0, 0};
+};
+
+class Input {
+  public:
+    static constexpr int kMousePointerId = -1;
+    static constexpr int kMouseButtons = 3;  // left, right, middle
+    // Stick values closer to the centre than this read as 0.
+    static constexpr float kStickDeadZone = 0.19f;
+
+    // --- keyboard
+    static bool GetKey(KeyCode key);      // held
+    static bool GetKeyDown(KeyCode key);  // went down this frame
+    static bool GetKeyUp(KeyCode key);    // went up this frame
+    static bool anyKey();
+
+    // --- mouse
+    static bool GetMouseButton(int button);
+    static bool GetMouseButtonDown(int button);
+    static bool GetMouseButtonUp(int button);
+    static Vector2 mousePosition();
+    static Vector2 mouseScrollDelta();
+
+    // --- touches (fingers only) and pointers (fingers and the held mouse)
+    static int touchCount();
+    static const Pointer& GetTouch(int index);  // index 0 .. touchCount()-1
+    // Pointers that are down this frame, or went up this frame (phase Ended / Canceled).
+    static const std::vector<Pointer>& pointers();
+    static const std::vector<PointerEvent>& pointerEvents();
+
+    // --- game controller
+    static bool gamepadConnected();
+    static bool GetGamepadButton(GamepadButton button);
+    static bool GetGamepadButtonDown(GamepadButton button);
+    static float GetGamepadAxis(GamepadAxis axis);
+
+    // Virtual axes from -1 to 1: "Horizontal" (Right/D and Left/A, the controller's d-pad and left
+    // stick) and "Vertical" (Up/W and Down/S, the same on the controller). Keys win over the stick
+    // when both are used. Other names read 0.
+    static float GetAxis(std::string_view name);
+
+    // --- feeding
+    // Starts a frame: clears what happened in the previous one and drops pointers that ended.
+    static void BeginFrame();
+    // Releases everything (focus lost, tests).
+    static void Reset();
+    static void FeedKey(KeyCode key, bool down);
+    static void FeedMouseMove(Vector2 position);
+    static void FeedMouseButton(int button, bool down, Vector2 position);
+    static void FeedMouseWheel(Vector2 delta);
+    // `touchKey` is the platform's id of the finger; it is mapped to a small pointer id.
+    static void FeedTouch(long long touchKey, PointerEvent::Type type, Vector2 position);
+    static void FeedGamepadConnected(bool connected);
+    static void FeedGamepadButton(GamepadButton button, bool down);
+    static void FeedGamepadAxis(GamepadAxis axis, float value);
+
+  private:
+    static void PointerDown(int id, Vector2 position);
+    static void PointerMove(int id, Vector2 position);
+    static void PointerUp(int id, Vector2 position, bool canceled);
+};
+
+}  // namespace engine

@@ -1,0 +1,81 @@
+#pragma once
+// What one frame draws, prepared on the CPU: the visible mesh renderers packed into per-instance
+// records and grouped into batches of one mesh and material each (opaque first, then blended ones
+// sorted far to near), and the live particles of the visible effects. Objects whose bounding sphere
+// lies outside the camera's view are left out, so they cost no vertex work.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/render/Frustum.h"
+#include "engine/render/PrimitiveMesh.h"
+
+namespace engine::render {
+
+class Camera;
+class MeshRenderer;
+class ParticleSystem;
+class RenderList;
+
+// 52 bytes: rows of the 3 × 4 local-to-world matrix, colour as 8-bit RGBA.
+struct MeshInstance {
+    float row0[4], row1[4], row2[4];
+    uint8_t color[4];
+};
+
+// 20 bytes: world centre and edge length, colour.
+struct ParticleInstance {
+    float center[3];
+    float size;
+    uint8_t color[4];
+};
+
+struct DrawBatch {
+    PrimitiveMesh mesh = PrimitiveMesh::Box;
+    bool transparent = false;
+    uint32_t first = 0;  // into instances()
+    uint32_t count = 0;
+};
+
+struct ParticleBatch {
+    bool additive = false;
+    uint32_t first = 0;  // into particleInstances()
+    uint32_t count = 0;
+};
+
+class DrawList {
+  public:
+    // Collects what `camera` sees of `list`. Particle effects advance by `particleSeconds` first.
+    void Build(const RenderList& list, const Camera& camera, float particleSeconds);
+    // The same with an explicit view (benchmarks and tests without a camera component).
+    void Build(const RenderList& list, const Matrix4x4& viewProjection, const Vector3& cameraPosition,
+               float particleSeconds);
+    void Clear();
+
+    const std::vector<MeshInstance>& instances() const { return instances_; }
+    const std::vector<DrawBatch>& batches() const { return batches_; }
+    const std::vector<ParticleInstance>& particleInstances() const { return particles_; }
+    const std::vector<ParticleBatch>& particleBatches() const { return particleBatches_; }
+    size_t consideredCount() const { return considered_; }
+    size_t culledCount() const { return culled_; }
+
+  private:
+    struct Sorted {
+        float depth;
+        MeshInstance instance;
+    };
+    void AddParticles(ParticleSystem& system, const Frustum& frustum, float seconds);
+
+    std::vector<MeshInstance> instances_;
+    std::vector<DrawBatch> batches_;
+    std::vector<ParticleInstance> particles_;
+    std::vector<ParticleBatch> particleBatches_;
+    std::vector<MeshInstance> opaque_[kPrimitiveMeshCount];
+    std::vector<Sorted> blended_[kPrimitiveMeshCount];
+    std::vector<ParticleInstance> additiveParticles_, blendedParticles_;
+    size_t considered_ = 0;
+    size_t culled_ = 0;
+};
+
+}  // namespace engine::render

@@ -1,0 +1,26 @@
+#include "engine/render/Light.h"
+
+#include "engine/core/SceneObject.h"
+#include "engine/render/RenderList.h"
+
+namespace engine::render {
+
+void Light::Reflect(TypeBuilder& b) {
+    b.Field("color", &Light::color);
+    b.Field("intensity", &Light::intensity);
+    b.Field("ambientColor", &Light::ambientColor);
+}
+
+void Light::OnEnable() {
+    RenderList::Of(scene()).Add(*this);
+}
+
+void Light::OnDisable() {
+    if (RenderList* list = RenderList::Find(scene())) list->Remove(*this);
+}
+
+Vector3 Light::direction() const {
+    return math::Normalized(transform().forward());
+}
+
+}  // namespace engine::render

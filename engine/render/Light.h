@@ -1,0 +1,26 @@
+#pragma once
+// A directional light, shining along its object's forward axis, with the ambient light of the
+// scene. The first enabled light of a scene lights it; a scene without a light is drawn in its
+// plain colours, unshaded.
+
+#include "engine/core/Component.h"
+#include "engine/core/Reflection.h"
+
+namespace engine::render {
+
+class Light final : public Component {
+  public:
+    Color color{1.0f, 0.96f, 0.88f, 1.0f};
+    float intensity = 1.0f;
+    Color ambientColor{0.38f, 0.40f, 0.46f, 1.0f};
+
+    static void Reflect(TypeBuilder& b);
+
+    void OnEnable();
+    void OnDisable();
+
+    // The direction the light travels in, in world space.
+    Vector3 direction() const;
+};
+
+}  // namespace engine::render

@@ -1,0 +1,29 @@
+#pragma once
+// Draws one procedural mesh with a plain colour material at its object's placement. Renderers of
+// the same mesh are drawn together in one instanced call; a colour with alpha below 1 is drawn
+// blended, after everything opaque.
+
+#include "engine/core/Component.h"
+#include "engine/core/Reflection.h"
+#include "engine/render/PrimitiveMesh.h"
+
+namespace engine::render {
+
+class MeshRenderer final : public Component {
+  public:
+    PrimitiveMesh mesh = PrimitiveMesh::Box;
+    Color color{1, 1, 1, 1};
+
+    static void Reflect(TypeBuilder& b);
+
+    void OnEnable();
+    void OnDisable();
+
+    bool transparent() const { return color.a < 1.0f; }
+
+  private:
+    friend class RenderList;
+    int listIndex_ = -1;
+};
+
+}  // namespace engine::render

@@ -1,0 +1,41 @@
+#include "engine/render/ParticleSettings.h"
+
+namespace engine::render {
+
+ParticleSettings ParticleSettings::Flame() {
+    ParticleSettings s;
+    s.emissionRate = 60;
+    s.lifetime = 0.7f;
+    s.startSpeed = 1.1f;
+    s.spreadAngle = 12;
+    s.direction = {0, 1, 0};
+    s.shapeRadius = 0.3f;
+    s.startSize = 0.55f;
+    s.endSize = 0.12f;
+    s.startColor = {1.0f, 0.75f, 0.22f, 0.9f};
+    s.endColor = {0.85f, 0.12f, 0.02f, 0.0f};
+    s.gravity = -0.6f;
+    s.additive = true;
+    s.maxParticles = 120;
+    return s;
+}
+
+ParticleSettings ParticleSettings::WaterSpray() {
+    ParticleSettings s;
+    s.emissionRate = 90;
+    s.lifetime = 0.6f;
+    s.startSpeed = 6.0f;
+    s.spreadAngle = 6;
+    s.direction = {0, 0, 1};
+    s.shapeRadius = 0.03f;
+    s.startSize = 0.08f;
+    s.endSize = 0.32f;
+    s.startColor = {0.78f, 0.9f, 1.0f, 0.8f};
+    s.endColor = {0.6f, 0.8f, 1.0f, 0.0f};
+    s.gravity = 9.81f;
+    s.additive = false;
+    s.maxParticles = 150;
+    return s;
+}
+
+}  // namespace engine::render

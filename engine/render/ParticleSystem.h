@@ -1,0 +1,66 @@
+#pragma once
+// A particle effect: flames, water spray, or custom settings. Particles live in the effect's own
+// space, so the effect follows its transform, and its size follows the transform's local scale: a
+// fire that is put out by shrinking its effect's scale visibly shrinks. While the local scale's X
+// is zero or below nothing is emitted or drawn.
+//
+// The effect advances when it is drawn (the renderer calls Advance with the frame's scaled time), so
+// runs without a window spend nothing on it; a paused game freezes it. Each effect has its own
+// random sequence and leaves the shared random generator alone.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Reflection.h"
+#include "engine/render/ParticleSettings.h"
+
+namespace engine::render {
+
+enum class ParticlePreset : uint8_t { Flame, WaterSpray, Custom };
+
+class ParticleSystem final : public Component {
+  public:
+    struct Particle {
+        Vector3 position;  // in the effect's space
+        Vector3 velocity;
+        float age = 0;
+        float lifetime = 1;
+        float sizeFactor = 1;
+    };
+
+    ParticlePreset preset = ParticlePreset::Flame;
+    ParticleSettings custom;  // used when `preset` is Custom
+    bool emitting = true;
+
+    ParticleSystem();
+    static void Reflect(TypeBuilder& b);
+
+    void OnEnable();
+    void OnDisable();
+
+    const ParticleSettings& settings() const;
+    // The factor the transform's local scale gives the effect (its X component).
+    float effectScale() const;
+    bool visible() const { return effectScale() > 0; }
+
+    void Advance(float seconds);
+    void Clear() { particles_.clear(); }
+    const std::vector<Particle>& particles() const { return particles_; }
+
+  private:
+    friend class RenderList;
+    float NextFloat();  // [0, 1)
+    void Emit(const ParticleSettings& s);
+
+    std::vector<Particle> particles_;
+    float emitDebt_ = 0;
+    uint32_t random_;
+    int listIndex_ = -1;
+};
+
+}  // namespace engine::render
+
+ENGINE_ENUM_NAMES(engine::render::ParticlePreset, {{engine::render::ParticlePreset::Flame, "Flame"},
+                                                   {engine::render::ParticlePreset::WaterSpray, "WaterSpray"},
+                                                   {engine::render::ParticlePreset::Custom, "Custom"}});

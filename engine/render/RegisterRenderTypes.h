@@ -1,0 +1,9 @@
+#pragma once
+// Registers the drawing components (Camera, MeshRenderer, Light, ParticleSystem) under the names
+// content files use. Harmless to call more than once.
+
+namespace engine::render {
+
+void RegisterRenderTypes();
+
+}  // namespace engine::render

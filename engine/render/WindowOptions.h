@@ -1,0 +1,32 @@
+#pragma once
+// How a window run is set up (RunWindowed and Window::Open).
+
+#include <string>
+
+namespace engine::render {
+
+struct WindowOptions {
+    int width = 960;
+    int height = 540;
+    std::string title = "Fire Brigade";
+    bool resizable = true;
+    // Draw without a display: SDL's offscreen driver with an EGL context (unless SDL_VIDEODRIVER
+    // names another driver, such as x11 under Xvfb).
+    bool offscreen = false;
+    // Ask for an OpenGL ES 3.0 context instead of OpenGL 3.3 core (what phones and browsers have).
+    bool gles = false;
+    bool vsync = false;
+
+    // Stop after this many frames; 0 or below runs until the window is closed.
+    int frames = 0;
+    // Seconds per frame handed to the engine; 0 or below uses the real time that passed, capped by
+    // the target frame rate. Fixed frame times make offscreen pictures repeatable.
+    float fixedFrameTime = 0;
+
+    // Writes a PNG of frame `screenshotFrame` (counted from 1; 0 or below: the last frame of a
+    // limited run, otherwise the first).
+    std::string screenshotFile;
+    int screenshotFrame = 0;
+};
+
+}  // namespace engine::render
