@@ -659,8 +659,10 @@ void PhysicsWorld::Impl::RemoveCollider(Collider& c) {
     ColliderRecord* r = c.record_;
     if (!r) return;
     Unplace(*r);
-    contacts.Forget(r->serial);
-    bySerial.erase(r->serial);
+    if (r->home != Home::QueryOnly) {  // query-only colliders are never in a pair
+        contacts.Forget(r->serial);
+        bySerial.erase(r->serial);
+    }
     c.record_ = nullptr;
     RecordList& list = ListFor(r->home);
     SwapRemove(list, r->listIndex);  // frees the record

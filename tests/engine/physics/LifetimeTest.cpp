@@ -1,6 +1,7 @@
 #include "PhysicsTestScene.h"
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/TypeRegistry.h"
 
 namespace physics_test {
 namespace {
@@ -103,6 +104,56 @@ TEST_F(LifetimeTest, AddingABodyLaterTakesOverStaticColliders) {
     Step(10);
     EXPECT_EQ(crate->attachedRigidbody(), rb);
     EXPECT_LT(Position(crate).y, 3);
+}
+
+}  // namespace
+}  // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+using SceneWorldTest = PhysicsTest;
+
+TEST_F(SceneWorldTest, EachSceneHasItsOwnWorldMadeOnFirstUse) {
+    EXPECT_EQ(engine::PhysicsWorld::Find(scene()), nullptr);
+    Box("Old", Vector3(0));
+    ASSERT_NE(engine::PhysicsWorld::Find(scene()), nullptr);
+    engine::Scene& next = e.SetScene(std::make_unique<engine::Scene>(&e, "Next"));
+    EXPECT_EQ(engine::PhysicsWorld::Find(next), nullptr);
+    EXPECT_EQ(Overlap(Vector3(0), 1), 0);
+}
+
+TEST_F(SceneWorldTest, CopiesOfATemplateJoinWithTheirFields) {
+    engine::Scene templates(&e, "Templates");  // not running: nothing joins a world
+    engine::SceneObject* original = templates.CreateObject("Fireman");
+    auto* capsule = original->AddComponent<engine::CapsuleCollider>();
+    capsule->radius = 0.3f;
+    capsule->height = 1.8f;
+    original->AddComponent<engine::Rigidbody>()->constraints = 80;
+    EXPECT_EQ(engine::PhysicsWorld::Find(templates), nullptr);
+    engine::SceneObject* copy = scene().Instantiate(*original);
+    copy->transform().SetPosition(Vector3(4, 0, 0));
+    EXPECT_EQ(Overlap(Vector3(4, 0.85f, 0), 0.1f), 1);
+    EXPECT_EQ(Overlap(Vector3(4, 1.05f, 0), 0.1f), 0);  // the copy's height, not the default 2
+    Step();
+    EXPECT_EQ(copy->GetComponent<engine::Rigidbody>()->constraints, 80);
+    EXPECT_EQ(world().bodyCount(), 1);
+}
+
+TEST_F(SceneWorldTest, FieldsAreReflectedUnderTheirNames) {
+    engine::RegisterPhysicsTypes();
+    auto& registry = engine::TypeRegistry::Get();
+    auto fields = [&](const char* type) {
+        std::vector<std::string> names;
+        for (const auto& f : registry.FindComponent(type)->Fields()) names.push_back(f.name);
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(fields("BoxCollider"), (Names{"isTrigger", "center", "queryOnly", "size"}));
+    EXPECT_EQ(fields("SphereCollider"), (Names{"isTrigger", "center", "queryOnly", "radius"}));
+    EXPECT_EQ(fields("CapsuleCollider"), (Names{"isTrigger", "center", "queryOnly", "radius", "height", "direction"}));
+    EXPECT_EQ(fields("Rigidbody"), (Names{"mass", "drag", "angularDrag", "useGravity", "isKinematic", "constraints"}));
+    EXPECT_TRUE(registry.FindComponent("BoxCollider")->executeInEditMode);
 }
 
 }  // namespace
