@@ -26,7 +26,7 @@ constexpr int kGrid = 100, kLayers = 10;  // 100 × 100 × 10 = 100,000 blocks
 
 // Chases a point that circles the level, setting its velocity every step like the crew's drive.
 class Chaser : public Component {
-public:
+  public:
     float phase = 0;
     void FixedUpdate() {
         phase += kStep;
@@ -42,7 +42,7 @@ public:
 
 // Moves a kinematic body along a line and back.
 class Shuttle : public Component {
-public:
+  public:
     float t = 0;
     void FixedUpdate() {
         t += kStep;
@@ -64,7 +64,8 @@ struct Level {
             auto* fire = s.CreateObject("Fire")->AddComponent<BoxCollider>();
             fire->isTrigger = true;
             fire->size = Vector3(3);
-            fire->transform().SetPosition(Vector3(50 + 30 * std::cos(i * 0.63f), 1, 50 + 30 * std::sin(i * 0.63f)));
+            fire->transform().SetPosition(
+                Vector3(50 + 30 * std::cos(i * 0.63f), 1, 50 + 30 * std::sin(i * 0.63f)));
         }
         for (int i = 0; i < kDriven; ++i) {
             SceneObject* o = s.CreateObject("Fireman");
@@ -116,7 +117,8 @@ double Milliseconds(std::chrono::steady_clock::duration d) {
 // One frame with exactly one physics step.
 void StepLevel(benchmark::State& state, Level& level) {
     auto& world = PhysicsWorld::For(level.scene());
-    for (auto _ : state) level.engine.Tick(kStep);
+    for (auto _ : state)
+        level.engine.Tick(kStep);
     state.counters["bodies"] = world.bodyCount();
     state.counters["simulated colliders"] = world.simulatedColliderCount();
     state.counters["query-only colliders"] = world.queryOnlyColliderCount();
@@ -159,7 +161,8 @@ void BM_Step_BareBullet(benchmark::State& state) {
             btCollisionObject::CF_NO_CONTACT_RESPONSE);
     std::vector<btRigidBody*> driven;
     for (int i = 0; i < kDriven; ++i) {
-        btRigidBody* b = add(new btCapsuleShape(0.3f, 1.2f), btVector3(20 + (i % 10) * 2.0f, 1, 20 + (i / 10) * 2.0f), 1, 0);
+        btRigidBody* b = add(new btCapsuleShape(0.3f, 1.2f),
+                             btVector3(20 + (i % 10) * 2.0f, 1, 20 + (i / 10) * 2.0f), 1, 0);
         b->setAngularFactor(btVector3(0, 1, 0));
         driven.push_back(b);
     }
@@ -179,16 +182,20 @@ void BM_Step_BareBullet(benchmark::State& state) {
             if (d.length2() > 1e-6f) d.normalize();
             driven[i]->setLinearVelocity(btVector3(d.x() * 3, driven[i]->getLinearVelocity().y(), d.z() * 3));
         }
-        shuttle->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(50 + 20 * std::sin(t), 1, 50)));
+        shuttle->setWorldTransform(
+            btTransform(btQuaternion::getIdentity(), btVector3(50 + 20 * std::sin(t), 1, 50)));
         world.stepSimulation(kStep, 0, kStep);
         touching = 0;
         for (int i = 0; i < dispatcher.getNumManifolds(); ++i)
             touching += dispatcher.getManifoldByIndexInternal(i)->getNumContacts() > 0;
     };
-    for (int i = 0; i < 50; ++i) step();
-    for (auto _ : state) step();
+    for (int i = 0; i < 50; ++i)
+        step();
+    for (auto _ : state)
+        step();
     state.counters["touching manifolds"] = touching;
-    for (auto& o : objects) world.removeCollisionObject(o.get());
+    for (auto& o : objects)
+        world.removeCollisionObject(o.get());
 }
 BENCHMARK(BM_Step_BareBullet)->Unit(benchmark::kMicrosecond);
 

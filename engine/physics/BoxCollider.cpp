@@ -4,7 +4,9 @@
 
 namespace engine {
 
-BoxCollider::BoxCollider() { MarkEditModeType(ComponentType::Of<BoxCollider>()); }
+BoxCollider::BoxCollider() {
+    MarkEditModeType(ComponentType::Of<BoxCollider>());
+}
 
 void BoxCollider::Reflect(TypeBuilder& b) {
     ReflectCollider(b);

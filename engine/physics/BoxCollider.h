@@ -4,7 +4,7 @@
 namespace engine {
 
 class BoxCollider final : public Collider {
-public:
+  public:
     Vector3 size{1, 1, 1};  // in the object's own units
 
     BoxCollider();

@@ -5,7 +5,9 @@
 
 namespace engine {
 
-CapsuleCollider::CapsuleCollider() { MarkEditModeType(ComponentType::Of<CapsuleCollider>()); }
+CapsuleCollider::CapsuleCollider() {
+    MarkEditModeType(ComponentType::Of<CapsuleCollider>());
+}
 
 void CapsuleCollider::Reflect(TypeBuilder& b) {
     ReflectCollider(b);

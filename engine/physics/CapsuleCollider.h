@@ -6,7 +6,7 @@ namespace engine {
 // A capsule along one local axis. `height` is the whole length, caps included; it is never shorter
 // than the diameter. The radius grows with the larger of the two scale components across the axis.
 class CapsuleCollider final : public Collider {
-public:
+  public:
     float radius = 0.5f;
     float height = 2.0f;
     int direction = 1;  // 0 X, 1 Y, 2 Z

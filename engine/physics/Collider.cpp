@@ -14,7 +14,8 @@ void Collider::ReflectCollider(TypeBuilder& b) {
     b.Field("isTrigger", &Collider::isTrigger);
     b.Field("center", &Collider::center);
     b.Field("queryOnly", &Collider::queryOnly)
-        .With<TooltipAttribute>("seen by overlap queries only; never simulated, costs the physics step nothing");
+        .With<TooltipAttribute>(
+            "seen by overlap queries only; never simulated, costs the physics step nothing");
 }
 
 Rigidbody* Collider::attachedRigidbody() const {
@@ -37,14 +38,20 @@ ShapeGeometry Collider::WorldGeometry() const {
     return {Dims(scale), pose * Pose{center * scale, Quaternion(1, 0, 0, 0)}};
 }
 
-void Collider::OnEnable() { PhysicsWorld::For(scene()).Add(*this); }
+void Collider::OnEnable() {
+    PhysicsWorld::For(scene()).Add(*this);
+}
 
 void Collider::OnDisable() {
     if (record_) PhysicsWorld::For(scene()).Remove(*this);
 }
 
-void Collider::OnDestroy() { OnDisable(); }
+void Collider::OnDestroy() {
+    OnDisable();
+}
 
-Transform& Collision::transform() const { return gameObject->transform(); }
+Transform& Collision::transform() const {
+    return gameObject->transform();
+}
 
 }  // namespace engine

@@ -25,7 +25,7 @@ struct ColliderRecord;
 }
 
 class Collider : public Component {
-public:
+  public:
     bool isTrigger = false;
     Vector3 center{0, 0, 0};  // in the object's own units
     bool queryOnly = false;
@@ -47,13 +47,13 @@ public:
     void OnDisable();
     void OnDestroy();
 
-protected:
+  protected:
     Collider() = default;
     static void ReflectCollider(TypeBuilder& b);
     // Colliders also work in scenes being edited (queries of editing tools).
     static void MarkEditModeType(ComponentType& type) { type.executeInEditMode = true; }
 
-private:
+  private:
     friend class PhysicsWorld;
     detail::ColliderRecord* record_ = nullptr;
 };

@@ -20,7 +20,7 @@ struct Collision {
     Vector3 relativeVelocity{0, 0, 0};  // the other body's velocity minus the receiver's, going into the step
     int contactCount = 0;               // 0 in an exit
 
-    Transform& transform() const;       // of gameObject
+    Transform& transform() const;  // of gameObject
 };
 
 }  // namespace engine

@@ -5,8 +5,12 @@
 
 namespace engine::detail {
 namespace {
-bool KeyLess(const ContactSample& x, const ContactSample& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; }
-bool SameKey(const ContactSample& x, const ContactSample& y) { return x.a == y.a && x.b == y.b; }
+bool KeyLess(const ContactSample& x, const ContactSample& y) {
+    return x.a != y.a ? x.a < y.a : x.b < y.b;
+}
+bool SameKey(const ContactSample& x, const ContactSample& y) {
+    return x.a == y.a && x.b == y.b;
+}
 }  // namespace
 
 void ContactTracker::Add(uint32_t serialA, uint32_t serialB, bool trigger, const Vector3& impulseOnA,
@@ -53,13 +57,17 @@ void ContactTracker::Finish(std::vector<ContactEvent>& events) {
             }
         } else if (i >= current_.size() || KeyLess(previous_[j], current_[i])) {
             const ContactSample& s = previous_[j++];
-            events.push_back({s.trigger ? ContactEventType::TriggerExit : ContactEventType::CollisionExit, s});
+            events.push_back(
+                {s.trigger ? ContactEventType::TriggerExit : ContactEventType::CollisionExit, s});
         } else {
             const ContactSample& s = current_[i++];
             const ContactSample& before = previous_[j++];
             if (s.trigger != before.trigger) {  // a collider turned into a trigger or back
-                events.push_back({before.trigger ? ContactEventType::TriggerExit : ContactEventType::CollisionExit, before});
-                events.push_back({s.trigger ? ContactEventType::TriggerEnter : ContactEventType::CollisionEnter, s});
+                events.push_back(
+                    {before.trigger ? ContactEventType::TriggerExit : ContactEventType::CollisionExit,
+                     before});
+                events.push_back(
+                    {s.trigger ? ContactEventType::TriggerEnter : ContactEventType::CollisionEnter, s});
                 if (s.trigger) events.push_back({ContactEventType::TriggerStay, s});
             } else if (s.trigger) {
                 events.push_back({ContactEventType::TriggerStay, s});

@@ -22,7 +22,13 @@ struct ContactSample {
     int points = 0;
 };
 
-enum class ContactEventType : unsigned char { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter, CollisionExit };
+enum class ContactEventType : unsigned char {
+    TriggerEnter,
+    TriggerStay,
+    TriggerExit,
+    CollisionEnter,
+    CollisionExit
+};
 
 struct ContactEvent {
     ContactEventType type;
@@ -30,10 +36,10 @@ struct ContactEvent {
 };
 
 class ContactTracker {
-public:
+  public:
     // Adds one touching contact point of this step (or merges it into its pair).
-    void Add(uint32_t serialA, uint32_t serialB, bool trigger, const Vector3& impulseOnA, const Vector3& normalOnA,
-             const Vector3& point);
+    void Add(uint32_t serialA, uint32_t serialB, bool trigger, const Vector3& impulseOnA,
+             const Vector3& normalOnA, const Vector3& point);
     // Ends the step: appends this step's events in pair order. A pair that starts touching gets an
     // enter (and, for a trigger, a stay in the same step); one that goes on touching a stay (triggers
     // only); one that stopped an exit.
@@ -42,7 +48,7 @@ public:
     void Forget(uint32_t serial);
     size_t pairCount() const { return previous_.size(); }
 
-private:
+  private:
     std::vector<ContactSample> current_;
     std::vector<ContactSample> previous_;  // sorted by (a, b)
 };

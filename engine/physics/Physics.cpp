@@ -16,15 +16,18 @@ void RegisterPhysicsTypes() {
     // Colliders also live in scenes being edited, so that editing tools can query them.
     r.RegisterComponent<BoxCollider>("BoxCollider").Menu("Physics/Box Collider").ExecuteInEditMode();
     r.RegisterComponent<SphereCollider>("SphereCollider").Menu("Physics/Sphere Collider").ExecuteInEditMode();
-    r.RegisterComponent<CapsuleCollider>("CapsuleCollider").Menu("Physics/Capsule Collider").ExecuteInEditMode();
+    r.RegisterComponent<CapsuleCollider>("CapsuleCollider")
+        .Menu("Physics/Capsule Collider")
+        .ExecuteInEditMode();
     r.RegisterComponent<Puppet>("Puppet").Menu("Physics/Puppet").DisallowMultiple();
 }
 
-int Physics::OverlapSphere(const Vector3& centre, float radius, Collider** buffer, int capacity, uint32_t layerMask,
-                           bool includeTriggers) {
+int Physics::OverlapSphere(const Vector3& centre, float radius, Collider** buffer, int capacity,
+                           uint32_t layerMask, bool includeTriggers) {
     Engine* engine = Engine::Current();
     if (!engine) return 0;
-    return PhysicsWorld::For(engine->scene()).OverlapSphere(centre, radius, buffer, capacity, layerMask, includeTriggers);
+    return PhysicsWorld::For(engine->scene())
+        .OverlapSphere(centre, radius, buffer, capacity, layerMask, includeTriggers);
 }
 
 }  // namespace engine

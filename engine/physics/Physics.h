@@ -14,7 +14,7 @@ class Collider;
 void RegisterPhysicsTypes();
 
 class Physics {
-public:
+  public:
     // PhysicsWorld::OverlapSphere on the scene of the current engine (Engine::Current()).
     static int OverlapSphere(const Vector3& centre, float radius, Collider** buffer, int capacity,
                              uint32_t layerMask = PhysicsWorld::kAllLayers, bool includeTriggers = true);

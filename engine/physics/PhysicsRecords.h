@@ -25,7 +25,7 @@ struct ObjectTag {
     int layer = 0;
     BodyRecord* body = nullptr;          // the body a compound or an attached trigger belongs to
     ColliderRecord* collider = nullptr;  // StaticSolid, Trigger
-    bool dynamic = false;        // moved by the simulation (a non-kinematic body)
+    bool dynamic = false;                // moved by the simulation (a non-kinematic body)
 };
 
 // Where a collider lives in the world.
@@ -54,8 +54,8 @@ struct ColliderRecord {
     Home home = Home::Pending;
     size_t listIndex = 0;  // index in the world's list for `home`
     ColliderSnapshot applied;
-    BodyRecord* body = nullptr;  // BodyChild, BodyTrigger
-    int childIndex = -1;         // BodyChild: index in the body's compound
+    BodyRecord* body = nullptr;                 // BodyChild, BodyTrigger
+    int childIndex = -1;                        // BodyChild: index in the body's compound
     std::unique_ptr<btCollisionShape> shape;    // all homes but QueryOnly
     std::unique_ptr<btCollisionObject> object;  // Static, BodyTrigger
     ObjectTag tag;
@@ -67,7 +67,7 @@ struct BodyRecord {
     uint32_t serial = 0;
     size_t listIndex = 0;
     std::unique_ptr<btCompoundShape> compound;
-    std::unique_ptr<btRigidBody> body;  // made when the body first joins a step or query
+    std::unique_ptr<btRigidBody> body;      // made when the body first joins a step or query
     std::vector<ColliderRecord*> solids;    // compound children, in child order
     std::vector<ColliderRecord*> triggers;  // attached trigger volumes
     bool shapeDirty = true;
@@ -76,17 +76,29 @@ struct BodyRecord {
     float mass = -1, drag = -1, angularDrag = -1;
     bool useGravity = false, kinematic = false;
     int constraints = -1;
-    Pose pose;  // the transform's pose as last written or read
+    Pose pose;                        // the transform's pose as last written or read
     Vector3 velocityBefore{0, 0, 0};  // linear velocity going into the last step
     Vector3 linearFactor{1, 1, 1}, angularFactor{1, 1, 1};
 };
 
-inline btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
-inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline btQuaternion ToBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
-inline Quaternion FromBt(const btQuaternion& q) { return Quaternion(q.w(), q.x(), q.y(), q.z()); }
-inline btTransform ToBt(const Pose& p) { return btTransform(ToBt(p.rotation), ToBt(p.position)); }
-inline Pose FromBt(const btTransform& t) { return {FromBt(t.getOrigin()), FromBt(t.getRotation())}; }
+inline btVector3 ToBt(const Vector3& v) {
+    return {v.x, v.y, v.z};
+}
+inline Vector3 FromBt(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion ToBt(const Quaternion& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline Quaternion FromBt(const btQuaternion& q) {
+    return Quaternion(q.w(), q.x(), q.y(), q.z());
+}
+inline btTransform ToBt(const Pose& p) {
+    return btTransform(ToBt(p.rotation), ToBt(p.position));
+}
+inline Pose FromBt(const btTransform& t) {
+    return {FromBt(t.getOrigin()), FromBt(t.getRotation())};
+}
 
 }  // namespace detail
 }  // namespace engine

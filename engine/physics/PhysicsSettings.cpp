@@ -58,11 +58,13 @@ PhysicsSettings PhysicsSettings::FromJson(const Json& json, const std::string& w
         if (key == "gravity") {
             if (!value.is_array() || value.size() != 3 || !value[0].is_number() || !value[1].is_number() ||
                 !value[2].is_number())
-                throw ContentError(where + ": field 'gravity': expected an array of 3 numbers, got " + value.dump());
+                throw ContentError(where + ": field 'gravity': expected an array of 3 numbers, got " +
+                                   value.dump());
             s.gravity = {value[0].get<float>(), value[1].get<float>(), value[2].get<float>()};
         } else if (key == "ignoreLayerPairs") {
             if (!value.is_array())
-                throw ContentError(where + ": field 'ignoreLayerPairs': expected an array, got " + value.dump());
+                throw ContentError(where + ": field 'ignoreLayerPairs': expected an array, got " +
+                                   value.dump());
             for (size_t i = 0; i < value.size(); ++i) {
                 const std::string at = where + ": field 'ignoreLayerPairs[" + std::to_string(i) + "]'";
                 const Json& pair = value[i];

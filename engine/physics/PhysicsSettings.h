@@ -36,7 +36,7 @@ struct PhysicsSettings {
     // Tests set their own settings here; nullopt goes back to the content file.
     static void SetOverride(std::optional<PhysicsSettings> settings);
 
-private:
+  private:
     static std::array<uint32_t, kLayerCount> AllCollide();
 };
 

@@ -32,7 +32,7 @@ class Collider;
 class Rigidbody;
 
 class PhysicsWorld final : public SceneSystem {
-public:
+  public:
     static constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
 
     static PhysicsWorld& For(Scene& scene);
@@ -65,7 +65,7 @@ public:
 
     void OnPhysicsStep(Scene& scene, float stepSeconds) override;
 
-private:
+  private:
     friend class Collider;
     friend class Rigidbody;
     void Add(Collider& c);

@@ -13,7 +13,7 @@ namespace engine {
 struct Collision;
 
 class Puppet final : public Component {
-public:
+  public:
     enum State : int { Normal = 0, Unpinned = 1, GettingUp = 2 };
 
     float collisionThreshold = 3.0f;  // impulse in N·s
@@ -31,7 +31,7 @@ public:
     void FixedUpdate();
     void OnCollisionEnter(const Collision& collision);
 
-private:
+  private:
     State state_ = Normal;
     float stateTime_ = 0;
 };

@@ -12,7 +12,7 @@
 namespace engine::detail {
 
 class QueryTree {
-public:
+  public:
     QueryTree() = default;
     ~QueryTree() { tree_.clear(); }
     QueryTree(const QueryTree&) = delete;
@@ -29,14 +29,16 @@ public:
     void Query(const Vector3& min, const Vector3& max, Fn&& fn) const {
         struct Policy : btDbvt::ICollide {
             Fn* fn;
-            void Process(const btDbvtNode* leaf) override { (*fn)(*static_cast<ColliderRecord*>(leaf->data)); }
+            void Process(const btDbvtNode* leaf) override {
+                (*fn)(*static_cast<ColliderRecord*>(leaf->data));
+            }
         } policy;
         policy.fn = &fn;
         const btDbvtVolume volume = btDbvtVolume::FromMM(ToBt(min), ToBt(max));
         tree_.collideTV(tree_.m_root, volume, policy);
     }
 
-private:
+  private:
     static btDbvtVolume VolumeOf(const ColliderRecord& r);
     btDbvt tree_;
     size_t size_ = 0;

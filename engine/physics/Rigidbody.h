@@ -33,10 +33,10 @@ enum : int {
 }
 
 class Rigidbody final : public Component {
-public:
-    float mass = 1;            // kg; never below 1e-7
-    float drag = 0;            // share of the linear velocity lost per second, 0..1
-    float angularDrag = 0.05f; // share of the angular velocity lost per second, 0..1
+  public:
+    float mass = 1;             // kg; never below 1e-7
+    float drag = 0;             // share of the linear velocity lost per second, 0..1
+    float angularDrag = 0.05f;  // share of the angular velocity lost per second, 0..1
     bool useGravity = true;
     bool isKinematic = false;
     int constraints = RigidbodyConstraints::None;
@@ -58,7 +58,7 @@ public:
     void OnDisable();
     void OnDestroy();
 
-private:
+  private:
     friend class PhysicsWorld;
     detail::BodyRecord* record_ = nullptr;
     Vector3 velocity_{0, 0, 0};

@@ -50,7 +50,9 @@ void ShapeBounds(const ShapeGeometry& shape, Vector3& min, Vector3& max) {
                           std::abs(r[2][i]) * d.halfExtents.z;
             break;
         }
-        case ShapeKind::Sphere: half = Vector3(d.radius); break;
+        case ShapeKind::Sphere:
+            half = Vector3(d.radius);
+            break;
         case ShapeKind::Capsule: {
             const Vector3 a = shape.pose.rotation * AxisVector(d.axis);
             half = glm::abs(a) * d.halfHeight + Vector3(d.radius);

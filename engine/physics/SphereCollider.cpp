@@ -5,7 +5,9 @@
 
 namespace engine {
 
-SphereCollider::SphereCollider() { MarkEditModeType(ComponentType::Of<SphereCollider>()); }
+SphereCollider::SphereCollider() {
+    MarkEditModeType(ComponentType::Of<SphereCollider>());
+}
 
 void SphereCollider::Reflect(TypeBuilder& b) {
     ReflectCollider(b);

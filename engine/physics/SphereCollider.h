@@ -5,7 +5,7 @@ namespace engine {
 
 // The radius grows with the largest scale component of the object.
 class SphereCollider final : public Collider {
-public:
+  public:
     float radius = 0.5f;
 
     SphereCollider();

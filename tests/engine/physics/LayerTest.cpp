@@ -6,7 +6,7 @@ namespace physics_test {
 namespace {
 
 class LayerTest : public PhysicsTest {
-protected:
+  protected:
     // A body resting in a trigger volume and a solid floor under a falling crate, on the given layers.
     Recorder* ZoneWithBall(int zoneLayer, int ballLayer) {
         auto* zone = Box("Zone", Vector3(0), Vector3(2), true);

@@ -9,7 +9,7 @@ namespace {
 // Switching off or destroying takes a collider or body out of the world at once, and the pairs it was
 // in end without exit callbacks. When it comes back while still overlapping, it enters again.
 class LifetimeTest : public PhysicsTest {
-protected:
+  protected:
     void SetUp() override {
         zone = Box("Zone", Vector3(0), Vector3(2), true);
         ball = Ball("Ball", Vector3(0));
@@ -74,7 +74,7 @@ TEST_F(LifetimeTest, DestroyLeavesAtTheEndOfTheFrame) {
 TEST_F(LifetimeTest, DestroyingFromACallbackStopsLaterCallbacksOfThatPair) {
     // The zone destroys itself when the ball enters; the ball must not hear about the zone after that.
     class Vanish : public engine::Component {
-    public:
+      public:
         void OnTriggerEnter(engine::Collider&) { engine::DestroyImmediate(&gameObject()); }
     };
     auto* other = Box("Other", Vector3(10, 0, 0), Vector3(2), true);
@@ -145,14 +145,17 @@ TEST_F(SceneWorldTest, FieldsAreReflectedUnderTheirNames) {
     auto& registry = engine::TypeRegistry::Get();
     auto fields = [&](const char* type) {
         std::vector<std::string> names;
-        for (const auto& f : registry.FindComponent(type)->Fields()) names.push_back(f.name);
+        for (const auto& f : registry.FindComponent(type)->Fields())
+            names.push_back(f.name);
         return names;
     };
     using Names = std::vector<std::string>;
     EXPECT_EQ(fields("BoxCollider"), (Names{"isTrigger", "center", "queryOnly", "size"}));
     EXPECT_EQ(fields("SphereCollider"), (Names{"isTrigger", "center", "queryOnly", "radius"}));
-    EXPECT_EQ(fields("CapsuleCollider"), (Names{"isTrigger", "center", "queryOnly", "radius", "height", "direction"}));
-    EXPECT_EQ(fields("Rigidbody"), (Names{"mass", "drag", "angularDrag", "useGravity", "isKinematic", "constraints"}));
+    EXPECT_EQ(fields("CapsuleCollider"),
+              (Names{"isTrigger", "center", "queryOnly", "radius", "height", "direction"}));
+    EXPECT_EQ(fields("Rigidbody"),
+              (Names{"mass", "drag", "angularDrag", "useGravity", "isKinematic", "constraints"}));
     EXPECT_TRUE(registry.FindComponent("BoxCollider")->executeInEditMode);
 }
 

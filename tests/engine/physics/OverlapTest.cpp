@@ -20,7 +20,7 @@ TEST_F(OverlapTest, FindsWhatTheSphereTouches) {
 
 TEST_F(OverlapTest, TestsTheRealShapeNotItsBounds) {
     auto* box = Box("Turned", Vector3(0), Vector3(2, 2, 2));
-    box->transform().SetEulerAngles(Vector3(0, 45, 0));  // a corner now points along +X to 1.414
+    box->transform().SetEulerAngles(Vector3(0, 45, 0));   // a corner now points along +X to 1.414
     EXPECT_EQ(Overlap(Vector3(1.9f, 0, 1.9f), 0.5f), 0);  // inside the bounds, off the shape
     EXPECT_EQ(Overlap(Vector3(1.8f, 0, 0), 0.5f), 1);
     auto* capsule = Object("Capsule", Vector3(0, 0, 10))->AddComponent<engine::CapsuleCollider>();
@@ -31,7 +31,8 @@ TEST_F(OverlapTest, TestsTheRealShapeNotItsBounds) {
 }
 
 TEST_F(OverlapTest, NeverWritesMoreThanTheBufferHolds) {
-    for (int i = 0; i < 10; ++i) Box("B" + std::to_string(i), Vector3(0.01f * i, 0, 0));
+    for (int i = 0; i < 10; ++i)
+        Box("B" + std::to_string(i), Vector3(0.01f * i, 0, 0));
     engine::Collider* buffer[4] = {};
     engine::Collider* sentinel = reinterpret_cast<engine::Collider*>(0x1);
     buffer[3] = sentinel;
@@ -62,8 +63,8 @@ TEST_F(OverlapTest, LayerMaskSelects) {
 TEST_F(OverlapTest, SeesCollidersCreatedThisFrameWithTheirFieldsAndPlace) {
     Step();
     auto* box = scene().CreateObject("Fresh")->AddComponent<engine::BoxCollider>();
-    box->size = Vector3(4);                             // set after AddComponent
-    box->transform().SetPosition(Vector3(10, 0, 0));   // and moved after it
+    box->size = Vector3(4);                           // set after AddComponent
+    box->transform().SetPosition(Vector3(10, 0, 0));  // and moved after it
     EXPECT_TRUE(Finds(box, Vector3(11.9f, 0, 0), 0.01f));
     EXPECT_FALSE(Finds(box, Vector3(0), 0.5f));
 }

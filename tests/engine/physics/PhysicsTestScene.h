@@ -21,15 +21,24 @@ using engine::Vector3;
 
 // Counts every trigger and collision callback its object receives.
 class Recorder : public engine::Component {
-public:
+  public:
     int triggerEnter = 0, triggerStay = 0, triggerExit = 0;
     int collisionEnter = 0, collisionExit = 0;
     engine::Collision lastEnter;
     std::vector<std::string> log;  // "enter:Other", "stay:Other", ...
 
-    void OnTriggerEnter(engine::Collider& c) { ++triggerEnter; log.push_back("enter:" + c.gameObject().name()); }
-    void OnTriggerStay(engine::Collider& c) { ++triggerStay; log.push_back("stay:" + c.gameObject().name()); }
-    void OnTriggerExit(engine::Collider& c) { ++triggerExit; log.push_back("exit:" + c.gameObject().name()); }
+    void OnTriggerEnter(engine::Collider& c) {
+        ++triggerEnter;
+        log.push_back("enter:" + c.gameObject().name());
+    }
+    void OnTriggerStay(engine::Collider& c) {
+        ++triggerStay;
+        log.push_back("stay:" + c.gameObject().name());
+    }
+    void OnTriggerExit(engine::Collider& c) {
+        ++triggerExit;
+        log.push_back("exit:" + c.gameObject().name());
+    }
     void OnCollisionEnter(const engine::Collision& c) {
         ++collisionEnter;
         lastEnter = c;
@@ -42,7 +51,7 @@ public:
 };
 
 class PhysicsTest : public ::testing::Test {
-protected:
+  protected:
     PhysicsTest() { engine::PhysicsSettings::SetOverride(engine::PhysicsSettings{}); }
     ~PhysicsTest() override { engine::PhysicsSettings::SetOverride(std::nullopt); }
 

@@ -7,7 +7,7 @@ namespace physics_test {
 namespace {
 
 class PuppetTest : public PhysicsTest {
-protected:
+  protected:
     void SetUp() override {
         fireman = Ball("Fireman", Vector3(0));
         Body(fireman)->mass = 70;

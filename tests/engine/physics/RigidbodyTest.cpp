@@ -10,7 +10,7 @@ using namespace engine::RigidbodyConstraints;
 
 // Sets its body's velocity in every physics step, as the game's drives do.
 class Drive : public engine::Component {
-public:
+  public:
     Vector3 velocity{0};
     Vector3 spin{0};
     void FixedUpdate() {
@@ -77,8 +77,8 @@ TEST_F(RigidbodyTest, Mask80LeavesTurningAboutTheVerticalFree) {
     EXPECT_NEAR(euler.x, 0, 1e-2f);
     EXPECT_NEAR(euler.z, 0, 1e-2f);
     EXPECT_NEAR(euler.y, 2 * 0.5f * engine::math::kRad2Deg, 0.5f);  // 2 rad/s for half a second
-    EXPECT_NEAR(Position(ball).y, 0.5f, 1e-3f);                    // position free
-    EXPECT_NEAR(rb->angularVelocity().y, 2, 1e-2f);  // less the angular drag of one step
+    EXPECT_NEAR(Position(ball).y, 0.5f, 1e-3f);                     // position free
+    EXPECT_NEAR(rb->angularVelocity().y, 2, 1e-2f);                 // less the angular drag of one step
 }
 
 TEST_F(RigidbodyTest, PositionLockHoldsAgainstGravityAndPushes) {

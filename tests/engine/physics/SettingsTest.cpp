@@ -18,7 +18,8 @@ TEST(PhysicsSettingsTest, DefaultsLetEveryLayerCollide) {
     PhysicsSettings s;
     EXPECT_EQ(s.gravity, engine::Vector3(0, -9.81f, 0));
     for (int a = 0; a < 32; ++a)
-        for (int b = 0; b < 32; ++b) EXPECT_TRUE(s.LayersCollide(a, b));
+        for (int b = 0; b < 32; ++b)
+            EXPECT_TRUE(s.LayersCollide(a, b));
 }
 
 TEST(PhysicsSettingsTest, PairsAreSymmetric) {
@@ -58,11 +59,11 @@ TEST(PhysicsSettingsTest, ErrorsNameTheFileAndTheField) {
 }
 
 class PhysicsContentTest : public ::testing::Test {
-protected:
+  protected:
     PhysicsContentTest() {
         folder = std::filesystem::temp_directory_path() /
-                 ("physics-content-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                 ("physics-content-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                  "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder);
         previous = engine::Application::contentPath();
         engine::Application::SetContentPath(folder);

@@ -27,8 +27,8 @@ TEST_F(TriggerTest, EnterOnceStayEveryStepInsideExitOnce) {
     EXPECT_EQ(z->triggerExit, 1);
     EXPECT_EQ(z->triggerStay, 4);
     // Both sides hear about it, each naming the other.
-    EXPECT_EQ(b->log, (std::vector<std::string>{"enter:Zone", "stay:Zone", "stay:Zone", "stay:Zone", "stay:Zone",
-                                                "exit:Zone"}));
+    EXPECT_EQ(b->log, (std::vector<std::string>{"enter:Zone", "stay:Zone", "stay:Zone", "stay:Zone",
+                                                "stay:Zone", "exit:Zone"}));
     EXPECT_EQ(z->log.front(), "enter:Ball");
 }
 
@@ -88,7 +88,8 @@ TEST_F(TriggerTest, TriggerOnABodyMovesWithItAndIgnoresItsOwnBody) {
     // A carrier: a body whose child holds a trigger volume.
     auto* carrier = Ball("Carrier", Vector3(-4, 0, 0), 0.25f);
     Body(carrier)->SetVelocity(Vector3(10, 0, 0));
-    auto* sensor = scene().CreateObject("Sensor", &carrier->transform())->AddComponent<engine::SphereCollider>();
+    auto* sensor =
+        scene().CreateObject("Sensor", &carrier->transform())->AddComponent<engine::SphereCollider>();
     sensor->isTrigger = true;
     sensor->radius = 1.0f;
     auto* post = Box("Post", Vector3(0, 0, 3));  // within 1.25 m of the carrier's path
