@@ -45,6 +45,7 @@ struct ColliderSnapshot {
     bool queryOnly = false;
     int layer = 0;
     const Transform* parent = nullptr;
+    bool underBody = true;  // its body is still an ancestor (always true without a body)
     bool operator==(const ColliderSnapshot&) const = default;
 };
 

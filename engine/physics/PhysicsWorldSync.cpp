@@ -13,7 +13,8 @@ constexpr float kMinHalfExtent = 1e-3f;
 
 struct Placement {
     Pose pose;
-    Vector3 scale;  // lossy scale of the object
+    Vector3 scale;          // lossy scale of the object
+    bool underBody = true;  // false when `body` turned out not to be an ancestor
 };
 
 // Pose of `t` in the world, or in the unscaled frame of its ancestor `body`, and its world scale, in
@@ -29,13 +30,14 @@ Placement PlacementOf(const Transform& t, const Transform* body) {
         s *= x->localScale();
     }
     if (body) {
+        if (!x) return {{p, q}, s, false};
         Vector3 bodyScale(1);
         for (; x; x = x->parent())
             bodyScale *= x->localScale();
         p *= bodyScale;
         s *= bodyScale;
     }
-    return {{p, q}, s};
+    return {{p, q}, s, true};
 }
 
 std::unique_ptr<btCollisionShape> MakeShape(const ShapeDims& d) {
@@ -101,6 +103,7 @@ ColliderSnapshot PhysicsWorld::Impl::Snap(const Collider& c, const BodyRecord* b
     s.queryOnly = c.queryOnly;
     s.layer = c.gameObject().layer();
     s.parent = t.parent();
+    s.underBody = at.underBody;
     return s;
 }
 
@@ -189,8 +192,8 @@ void PhysicsWorld::Impl::PollCollider(ColliderRecord& r) {
     const ColliderSnapshot now = Snap(c, r.body);
     if (now == r.applied) return;
     const ColliderSnapshot before = r.applied;
-    if (now.parent != before.parent || now.isTrigger != before.isTrigger ||
-        now.queryOnly != before.queryOnly) {
+    if (now.parent != before.parent || now.underBody != before.underBody ||
+        now.isTrigger != before.isTrigger || now.queryOnly != before.queryOnly) {
         Replace(r);  // may change its home: another body, static, trigger, query tree
         return;
     }
@@ -224,7 +227,8 @@ void PhysicsWorld::Impl::PollCollider(ColliderRecord& r) {
             }
             break;  // placed with its body below
         case Home::BodyChild:
-            if (now.dims != before.dims || !(now.pose == before.pose)) r.body->shapeDirty = true;
+            // At once: the compound must not keep the old shape, which goes when this returns.
+            if (now.dims != before.dims || !(now.pose == before.pose)) RebuildCompound(*r.body);
             break;
         default:
             break;

@@ -99,3 +99,36 @@ TEST_F(CollisionTest, ColliderOnAChildMovesWithTheBodyAndReportsToBoth) {
 
 }  // namespace
 }  // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+using AttachmentTest = PhysicsTest;
+
+TEST_F(AttachmentTest, ResizingAColliderOfABodyTakesEffect) {
+    engine::SceneObject* truck = Object("Truck", Vector3(0));
+    auto* hull = truck->AddComponent<engine::BoxCollider>();
+    Body(hull);
+    Step();
+    hull->size = Vector3(4, 1, 1);
+    EXPECT_TRUE(Finds(hull, Vector3(1.9f, 0, 0), 0.01f));
+    Step();
+    EXPECT_TRUE(Finds(hull, Vector3(1.9f, 0, 0), 0.01f));
+}
+
+TEST_F(AttachmentTest, TakingAGrandchildOutFromUnderItsBodyMakesItStatic) {
+    engine::SceneObject* truck = Object("Truck", Vector3(0, 5, 0));
+    Body(truck->AddComponent<engine::BoxCollider>(), true);
+    engine::SceneObject* mount = scene().CreateObject("Mount", &truck->transform());
+    auto* lamp = scene().CreateObject("Lamp", &mount->transform())->AddComponent<engine::SphereCollider>();
+    lamp->transform().SetLocalPosition(Vector3(3, 0, 0));
+    Step();
+    ASSERT_NE(lamp->attachedRigidbody(), nullptr);
+    mount->transform().SetParent(nullptr);  // the lamp's own parent is unchanged
+    Step(20);
+    EXPECT_EQ(lamp->attachedRigidbody(), nullptr);
+    EXPECT_TRUE(Finds(lamp, Vector3(3, 5, 0), 0.1f));  // it stayed where it was, the truck fell
+}
+
+}  // namespace
+}  // namespace physics_test
