@@ -59,21 +59,34 @@ GroundSmoother::GroundSmoother(int sizeX, int sizeY, float radius) : sizeX_(size
     // Disc cells inside the grid per cell. Each row of the disc is a run of columns, so the count is a
     // sum of clipped run lengths.
     std::vector<int> halfWidth(static_cast<size_t>(2 * pad_ + 1), -1);
-    for (const Offset& o : disc)
-        halfWidth[static_cast<size_t>(o.di + pad_)] = std::max(halfWidth[o.di + pad_], o.dj);
+    for (const Offset& o : disc) {
+        int& h = halfWidth[static_cast<size_t>(o.di + pad_)];
+        h = std::max(h, o.dj);
+    }
+    // run[h][z]: how many of the columns z − h … z + h lie inside the grid.
+    std::vector<std::vector<int>> run(static_cast<size_t>(pad_ + 1),
+                                      std::vector<int>(static_cast<size_t>(sizeY_)));
+    for (int h = 0; h <= pad_; ++h)
+        for (int z = 0; z < sizeY_; ++z)
+            run[static_cast<size_t>(h)][static_cast<size_t>(z)] =
+                std::min(z + h, sizeY_ - 1) - std::max(z - h, 0) + 1;
     counts_.assign(static_cast<size_t>(sizeX_) * static_cast<size_t>(countStride_), 1.0f);
-    for (int x = 0; x < sizeX_; ++x)
-        for (int z = 0; z < sizeY_; ++z) {
-            int count = 0;
-            for (int di = -pad_; di <= pad_; ++di) {
-                const int h = halfWidth[static_cast<size_t>(di + pad_)];
-                if (h < 0 || x + di < 0 || x + di >= sizeX_) continue;
-                count += std::min(z + h, sizeY_ - 1) - std::max(z - h, 0) + 1;
-            }
-            counts_[static_cast<size_t>(x) * countStride_ + static_cast<size_t>(z)] =
-                static_cast<float>(count);
-            additionsPerPass_ += count;
+    std::vector<int> count(static_cast<size_t>(sizeY_));
+    for (int x = 0; x < sizeX_; ++x) {
+        std::fill(count.begin(), count.end(), 0);
+        for (int di = -pad_; di <= pad_; ++di) {
+            const int h = halfWidth[static_cast<size_t>(di + pad_)];
+            if (h < 0 || x + di < 0 || x + di >= sizeX_) continue;
+            const std::vector<int>& r = run[static_cast<size_t>(h)];
+            for (size_t z = 0; z < count.size(); ++z)
+                count[z] += r[z];
         }
+        for (int z = 0; z < sizeY_; ++z) {
+            counts_[static_cast<size_t>(x) * static_cast<size_t>(countStride_) + static_cast<size_t>(z)] =
+                static_cast<float>(count[static_cast<size_t>(z)]);
+            additionsPerPass_ += count[static_cast<size_t>(z)];
+        }
+    }
 }
 
 int GroundSmoother::ThreadsFor(int requested) const {
@@ -104,30 +117,50 @@ void GroundSmoother::Smooth(std::vector<float>& grid, int passes, int threadCoun
     base.stride = stride_;
     base.pad = pad_;
 
+    // Work is shared in units of one row's 64 cells (or what is left of the row), so that the
+    // bands of the threads differ by one unit at most.
+    const int vectors = countStride_ / kLanes;
+    constexpr int kUnitVectors = 8;
+    const int unitsPerRow = (vectors + kUnitVectors - 1) / kUnitVectors;
+    const int64_t units = static_cast<int64_t>(sizeX_) * unitsPerRow;
+
     // Shared between the calling thread and the workers; the barrier phases order every access.
-    int pass = 0;
     bool stop = false;
     int participants = ThreadsFor(threadCount);
 
-    const auto runBand = [&](int member) {
+    const auto runBand = [&](int pass, int member) {
         SmoothPassArgs a = base;
         a.source = buffers[pass % 2].data();
         a.destination = buffers[(pass + 1) % 2].data();
-        a.rowBegin = static_cast<int32_t>(static_cast<int64_t>(sizeX_) * member / participants);
-        a.rowEnd = static_cast<int32_t>(static_cast<int64_t>(sizeX_) * (member + 1) / participants);
-        kernel(a);
+        int64_t u = units * member / participants;
+        const int64_t end = units * (member + 1) / participants;
+        while (u < end) {
+            const int64_t row = u / unitsPerRow;
+            const int64_t first = u % unitsPerRow;
+            const int64_t last = std::min<int64_t>(unitsPerRow, first + (end - u));
+            a.rowBegin = static_cast<int32_t>(row);
+            a.rowEnd = static_cast<int32_t>(row + 1);
+            a.vectorBegin = static_cast<int32_t>(first * kUnitVectors);
+            a.vectorEnd = static_cast<int32_t>(std::min<int64_t>(last * kUnitVectors, vectors));
+            kernel(a);
+            u += last - first;
+        }
     };
 
+    if (passes <= 0) return;
+    // Pass k reads buffer k % 2 and writes the other one, so one barrier between passes is enough:
+    // after it, every row of the pass is written and nobody reads the older buffer any more.
+    if (beforePass) beforePass(0);
     std::barrier sync(participants);
     std::vector<std::thread> workers;
     try {
         for (int m = 1; m < participants; ++m)
             workers.emplace_back([&, m] {
-                for (;;) {
+                sync.arrive_and_wait();  // participants is settled
+                for (int pass = 0; pass < passes; ++pass) {
+                    runBand(pass, m);
                     sync.arrive_and_wait();
                     if (stop) return;
-                    runBand(m);
-                    sync.arrive_and_wait();
                 }
             });
     } catch (const std::system_error&) {
@@ -137,21 +170,23 @@ void GroundSmoother::Smooth(std::vector<float>& grid, int passes, int threadCoun
             sync.arrive_and_drop();
         participants = static_cast<int>(workers.size()) + 1;
     }
+    sync.arrive_and_wait();
 
     std::exception_ptr failure;
-    for (pass = 0; pass < passes; ++pass) {
-        try {
-            if (beforePass) beforePass(pass);
-        } catch (...) {
-            failure = std::current_exception();
-            break;
+    for (int pass = 0; pass < passes; ++pass) {
+        runBand(pass, 0);
+        if (pass + 1 < passes && beforePass) {
+            // Reported while the other threads finish this pass, but before any of them starts the next.
+            try {
+                beforePass(pass + 1);
+            } catch (...) {
+                failure = std::current_exception();
+                stop = true;
+            }
         }
         sync.arrive_and_wait();
-        runBand(0);
-        sync.arrive_and_wait();
+        if (stop) break;
     }
-    stop = true;
-    sync.arrive_and_wait();
     for (auto& w : workers)
         w.join();
     if (failure) std::rethrow_exception(failure);

@@ -22,7 +22,8 @@ struct SmoothPassArgs {
     int32_t sizeY;
     int32_t stride;
     int32_t pad;
-    int32_t rowBegin, rowEnd;
+    int32_t rowBegin, rowEnd;        // rows x of the band
+    int32_t vectorBegin, vectorEnd;  // columns of every row of the band, in vectors of 8 cells
 };
 
 void SmoothRowsGeneric(const SmoothPassArgs& args);

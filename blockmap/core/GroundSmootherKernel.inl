@@ -39,12 +39,15 @@ inline void StoreLanes(float* p, const Lanes& v, int valid) {
 template <int U>
 inline void SmoothGroup(const VimbleMapEditor::Core::SmoothPassArgs& a, const float* centre, float* out,
                         const float* counts, int validCells) {
+    // The loops over u must unroll, so that the sums stay in registers.
     Lanes acc[U];
+#pragma GCC unroll 8
     for (int u = 0; u < U; ++u) acc[u] = Lanes{};
     const int32_t* offsets = a.offsets;
     const int32_t n = a.offsetCount;
     for (int32_t o = 0; o < n; ++o) {
         const float* p = centre + offsets[o];
+#pragma GCC unroll 8
         for (int u = 0; u < U; ++u) AddLanes(acc[u], p + kLanes * u);
     }
     for (int u = 0; u < U; ++u) {
@@ -63,12 +66,12 @@ namespace VimbleMapEditor::Core {
 
 void VIMBLE_KERNEL_NAME(const SmoothPassArgs& a) {
     constexpr int G = VIMBLE_KERNEL_GROUP;
-    const int vectors = (a.sizeY + kLanes - 1) / kLanes;
+    const int vectors = a.vectorEnd;
     for (int32_t x = a.rowBegin; x < a.rowEnd; ++x) {
         const float* src = a.source + static_cast<int64_t>(x + a.pad) * a.stride + a.pad;
         float* dst = a.destination + static_cast<int64_t>(x + a.pad) * a.stride + a.pad;
         const float* counts = a.counts + static_cast<int64_t>(x) * a.countStride;
-        int v = 0;
+        int v = a.vectorBegin;
         const auto group = [&](auto width) {
             constexpr int W = decltype(width)::value;
             const int z = v * kLanes;

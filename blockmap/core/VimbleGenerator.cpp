@@ -41,6 +41,14 @@ int32_t LevelTemplate(const std::vector<int32_t>& templates, int32_t y, int32_t 
     return templates[static_cast<size_t>(t)];
 }
 
+// LevelTemplate for the levels 0 … levels − 1, worked out once per stage instead of once per block.
+std::vector<int32_t> LevelTemplates(const std::vector<int32_t>& templates, int32_t levels, int32_t top) {
+    std::vector<int32_t> out(static_cast<size_t>(std::max(levels, 0)));
+    for (int32_t y = 0; y < levels; ++y)
+        out[static_cast<size_t>(y)] = LevelTemplate(templates, y, top);
+    return out;
+}
+
 VimbleLayer& RequireLayer(VimbleMap& map, LayerType type) {
     VimbleLayer* layer = map[static_cast<int>(type)];
     if (!layer) throw std::runtime_error(fmt::format("the map has no layer {}", static_cast<int>(type)));
@@ -287,18 +295,21 @@ void VimbleGenerator::Generate_Ground(VimbleMap* map, const ProgressCallback& pr
 
     std::vector<int32_t> heights(a.size());
     size_t total = 0;
+    int32_t tallest = 0;
     for (size_t i = 0; i < a.size(); ++i) {
         // Halves round to the even neighbour (the default rounding mode).
         heights[i] = static_cast<int32_t>(std::nearbyint(a[i]));
         total += static_cast<size_t>(std::max(heights[i], 0));
+        tallest = std::max(tallest, heights[i]);
     }
+    const std::vector<int32_t> byLevel = LevelTemplates(T, tallest, hi);
     layer.Blocks.reserve(layer.Blocks.size() + total);
     for (int x = 0; x < W; ++x)
         for (int z = 0; z < D; ++z) {
             const int32_t rotation = m_Ground_RotateTemplate ? (SeedAt(x, z, W) & 3) : 0;
             const int32_t h = heights[at(x, z)];
             for (int32_t y = 0; y < h; ++y)
-                layer.Blocks.push_back(MakeBlock(x, y, z, LevelTemplate(T, y, hi), rotation));
+                layer.Blocks.push_back(MakeBlock(x, y, z, byLevel[static_cast<size_t>(y)], rotation));
         }
 }
 
@@ -328,12 +339,13 @@ void VimbleGenerator::Generate_Water(VimbleMap* map, const ProgressCallback& pro
             if (b && b->X() >= 0 && b->X() < W && b->Z() >= 0 && b->Z() < D && b->Y() < H)
                 solid[at(b->X(), b->Y(), b->Z())] = 1;
 
+    const std::vector<int32_t> byLevel = LevelTemplates(T, H, H);
     for (int x = 0; x < W; ++x)
         for (int z = 0; z < D; ++z) {
             const int32_t rotation = m_Water_RotateTemplate ? (SeedAt(x, z, W) & 3) : 0;
             for (int32_t y = 0; y < H; ++y)
                 if (!solid[at(x, y, z)])
-                    water.Blocks.push_back(MakeBlock(x, y, z, LevelTemplate(T, y, H), rotation));
+                    water.Blocks.push_back(MakeBlock(x, y, z, byLevel[static_cast<size_t>(y)], rotation));
         }
 }
 

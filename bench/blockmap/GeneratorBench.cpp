@@ -1,0 +1,175 @@
+// The ground stage at the limits (128 × 128 columns, radius 16, 16 passes): the straightforward disc
+// sums against the fast path, in one run, with how close the fast path comes to what the machine's
+// vector adders can do. Then the later stages, whose cost follows the blocks they make.
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <chrono>
+#include <thread>
+
+#include "VectorPeak.h"
+#include "blockmap/core/GroundSmoother.h"
+#include "blockmap/core/VimbleGenerator.h"
+#include "blockmap/core/VimbleMap.h"
+#include "engine/core/Random.h"
+
+using namespace VimbleMapEditor::Core;
+
+namespace {
+
+struct Figures {
+    double referenceSeconds = 0, fastSeconds = 0, fastOneThreadSeconds = 0;
+    int64_t additions = 0;
+    int64_t blocks = 0;
+} figures;
+
+void AtTheLimits(VimbleGenerator& gen) {
+    gen.SetSizeX(VimbleGenerator::MAX_SIZE);
+    gen.SetSizeY(VimbleGenerator::MAX_SIZE);
+    gen.SetGround_IterationRadius(16.0f);
+    gen.SetGround_Iteration(16);
+    engine::Random::InitState(1);
+    gen.CalculateSeed();
+}
+
+// Times the stage alone (making the empty map before and freeing the full one after are left out)
+// and returns the mean seconds per run, for the summary.
+template <class Setup, class Body>
+double Timed(benchmark::State& state, Setup&& setup, Body&& body) {
+    double total = 0;
+    for (auto _ : state) {
+        auto subject = setup();
+        const auto t0 = std::chrono::steady_clock::now();
+        body(*subject);
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(s);
+        total += s;
+    }
+    return total / static_cast<double>(state.iterations());
+}
+
+void GroundStage(benchmark::State& state, VimbleGenerator::SmoothingPath path, int threads) {
+    VimbleGenerator gen;
+    AtTheLimits(gen);
+    gen.SetSmoothingPath(path);
+    gen.SetWorkerThreads(threads);
+    int64_t blocks = 0;
+    const double s = Timed(
+        state,
+        [] {
+            auto map = std::make_unique<VimbleMap>();
+            map->AddLayer("Ground");
+            return map;
+        },
+        [&](VimbleMap& map) {
+            gen.Generate_Ground(&map, {});
+            blocks = map.GetBlockCount();
+        });
+    const GroundSmoother smoother(128, 128, 16.0f);
+    figures.additions = smoother.AdditionsPerPass() * 16;
+    figures.blocks = blocks;
+    state.counters["blocks"] = static_cast<double>(blocks);
+    state.counters["Gadd/s"] = static_cast<double>(figures.additions) / s / 1e9;
+    if (path == VimbleGenerator::SmoothingPath::Reference)
+        figures.referenceSeconds = s;
+    else if (threads == 1)
+        figures.fastOneThreadSeconds = s;
+    else
+        figures.fastSeconds = s;
+}
+
+void BM_GroundStageReference(benchmark::State& state) {
+    GroundStage(state, VimbleGenerator::SmoothingPath::Reference, 1);
+}
+void BM_GroundStageFastOneThread(benchmark::State& state) {
+    GroundStage(state, VimbleGenerator::SmoothingPath::Fast, 1);
+}
+void BM_GroundStageFast(benchmark::State& state) {
+    GroundStage(state, VimbleGenerator::SmoothingPath::Fast, 0);
+}
+BENCHMARK(BM_GroundStageReference)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
+BENCHMARK(BM_GroundStageFastOneThread)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_GroundStageFast)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The later stages on a map of about a million ground blocks: cost per block made.
+void LaterStage(benchmark::State& state, int stage) {
+    VimbleGenerator gen;
+    AtTheLimits(gen);
+    gen.SetGround_Iteration(2);
+    gen.SetGround_MinHeight(-20);
+    gen.SetGround_MaxHeight(120);
+    gen.SetWater_Height(40);
+    for (LocationType l :
+         {LocationType::OnGround, LocationType::InGround, LocationType::OnWater, LocationType::InWater}) {
+        ItemData rule;
+        rule.SetLocation(l);
+        rule.SetProbability(60);
+        rule.Templates() = {1, 2, 3};
+        gen.Items().push_back(rule);
+    }
+    auto base = std::make_unique<VimbleMap>();
+    for (const char* name : {"Ground", "Water", "Item"})
+        base->AddLayer(name);
+    gen.Generate_Ground(base.get(), {});
+    if (stage == 2) gen.Generate_Water(base.get(), {});
+    int64_t made = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        (*base)[stage]->Blocks.clear();
+        state.ResumeTiming();
+        if (stage == 1)
+            gen.Generate_Water(base.get(), {});
+        else
+            gen.Generate_Item(base.get(), {});
+        made = (*base)[stage]->BlockCount();
+    }
+    state.counters["blocks made"] = static_cast<double>(made);
+    state.counters["blocks read"] =
+        static_cast<double>((*base)[0]->BlockCount() + (stage == 2 ? (*base)[1]->BlockCount() : 0));
+    state.counters["per block made"] =
+        benchmark::Counter(static_cast<double>(made),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+void BM_WaterStage(benchmark::State& state) {
+    LaterStage(state, 1);
+}
+void BM_ItemStage(benchmark::State& state) {
+    LaterStage(state, 2);
+}
+BENCHMARK(BM_WaterStage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemStage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    if (figures.fastSeconds > 0 && figures.referenceSeconds > 0) {
+        const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        const auto peak = bench_blockmap::MeasureVectorPeak(cores, 0.5);
+        const double adds = static_cast<double>(figures.additions);
+        const double floorSeconds = adds / peak.addsPerSecond;
+        fmt::print("\nGround stage at the limits (128 x 128, radius 16, 16 passes, {} blocks):\n",
+                   figures.blocks);
+        fmt::print("  reference {:9.2f} ms\n", figures.referenceSeconds * 1e3);
+        if (figures.fastOneThreadSeconds > 0)
+            fmt::print("  fast, 1 thread {:9.2f} ms   {:6.1f}x the reference\n",
+                       figures.fastOneThreadSeconds * 1e3,
+                       figures.referenceSeconds / figures.fastOneThreadSeconds);
+        fmt::print("  fast, {} threads {:7.2f} ms   {:6.1f}x the reference   ({} kernel)\n", cores,
+                   figures.fastSeconds * 1e3, figures.referenceSeconds / figures.fastSeconds,
+                   GroundSmoother::UsesAvx2() ? "AVX2" : "baseline");
+        fmt::print("  float additions the sums must make: {:.3g}\n", adds);
+        fmt::print("  vector adders of this machine: {:.1f} G additions/s ({} threads, {} floats a vector)\n",
+                   peak.addsPerSecond / 1e9, peak.threads, peak.lanes);
+        fmt::print(
+            "  arithmetic limit {:.3f} ms; the fast stage takes {:.1f}x that ({:.1f}% of the adders' peak)\n",
+            floorSeconds * 1e3, figures.fastSeconds / floorSeconds,
+            100.0 * floorSeconds / figures.fastSeconds);
+    }
+    return 0;
+}

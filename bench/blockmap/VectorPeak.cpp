@@ -1,0 +1,85 @@
+#include "VectorPeak.h"
+
+#include <atomic>
+#include <barrier>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace bench_blockmap {
+
+namespace {
+
+typedef float Lanes __attribute__((vector_size(32)));
+
+// Twelve independent sums: more chains than the adders' latency times their number on the machines
+// we know, so the loop runs at the adders' throughput. Everything stays inside the function (no
+// vector passes a call boundary), which keeps the AVX2 code out of the rest of the program.
+#define VIMBLE_PEAK_BODY                        \
+    Lanes a[12];                                \
+    for (int i = 0; i < 12; ++i)                \
+        a[i] = Lanes{} + static_cast<float>(i); \
+    const Lanes step = Lanes{} + 1e-7f;         \
+    for (int64_t n = 0; n < rounds; ++n) {      \
+        for (int i = 0; i < 12; ++i)            \
+            a[i] += step;                       \
+    }                                           \
+    float sum = 0;                              \
+    for (int i = 0; i < 12; ++i)                \
+        for (int k = 0; k < 8; ++k)             \
+            sum += a[i][k];                     \
+    return sum;
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) float AddLoopAvx2(int64_t rounds) {
+    VIMBLE_PEAK_BODY
+}
+#endif
+float AddLoopGeneric(int64_t rounds) {
+    VIMBLE_PEAK_BODY
+}
+
+float AddLoop(int64_t rounds) {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2")) return AddLoopAvx2(rounds);
+#endif
+    return AddLoopGeneric(rounds);
+}
+
+}  // namespace
+
+VectorPeak MeasureVectorPeak(int threads, double seconds) {
+    using Clock = std::chrono::steady_clock;
+    // Calibrate on one thread: rounds for about the requested time.
+    int64_t rounds = 1 << 20;
+    for (;;) {
+        const auto t0 = Clock::now();
+        volatile float keep = AddLoop(rounds);
+        (void)keep;
+        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        if (s > seconds / 4) {
+            rounds = static_cast<int64_t>(static_cast<double>(rounds) * seconds / s);
+            break;
+        }
+        rounds *= 2;
+    }
+    std::barrier start(threads);
+    std::vector<double> elapsed(static_cast<size_t>(threads));
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            start.arrive_and_wait();
+            const auto t0 = Clock::now();
+            volatile float keep = AddLoop(rounds);
+            (void)keep;
+            elapsed[static_cast<size_t>(t)] = std::chrono::duration<double>(Clock::now() - t0).count();
+        });
+    for (auto& th : pool)
+        th.join();
+    double rate = 0;
+    for (double s : elapsed)
+        rate += static_cast<double>(rounds) * 12 * 8 / s;
+    return {rate, threads, 8};
+}
+
+}  // namespace bench_blockmap
