@@ -57,15 +57,14 @@ void PhysicsWorld::Impl::Step(float dt) {
 
 PhysicsWorld& PhysicsWorld::For(Scene& scene) {
     if (PhysicsWorld* w = Find(scene)) return *w;
-    return scene.AddSystem<PhysicsWorld>(scene, PhysicsSettings::ForNewWorld());
+    return scene.AddSystem<PhysicsWorld>(PhysicsSettings::ForNewWorld());
 }
 
 PhysicsWorld* PhysicsWorld::Find(const Scene& scene) {
     return scene.GetSystem<PhysicsWorld>();
 }
 
-PhysicsWorld::PhysicsWorld(Scene& scene, const PhysicsSettings& settings)
-    : impl_(std::make_unique<Impl>(scene, settings)) {}
+PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings) : impl_(std::make_unique<Impl>(settings)) {}
 
 PhysicsWorld::~PhysicsWorld() = default;
 

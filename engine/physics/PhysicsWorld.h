@@ -38,7 +38,7 @@ class PhysicsWorld final : public SceneSystem {
     static PhysicsWorld& For(Scene& scene);
     static PhysicsWorld* Find(const Scene& scene);
 
-    PhysicsWorld(Scene& scene, const PhysicsSettings& settings);
+    explicit PhysicsWorld(const PhysicsSettings& settings);
     ~PhysicsWorld() override;
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;

@@ -57,7 +57,7 @@ using detail::TagOf;
 using detail::ToBt;
 
 struct PhysicsWorld::Impl {
-    Impl(Scene& s, const PhysicsSettings& settings) : scene(s), settings(settings) {
+    explicit Impl(const PhysicsSettings& settings) : settings(settings) {
         filter.settings = &this->settings;
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
         world.setGravity(ToBt(settings.gravity));
@@ -65,7 +65,6 @@ struct PhysicsWorld::Impl {
     }
     ~Impl();
 
-    Scene& scene;
     PhysicsSettings settings;
     detail::PairFilter filter;
     btDefaultCollisionConfiguration config;
