@@ -1,0 +1,26 @@
+#pragma once
+// Makes the NavMeshAgent on its object head for `target`: every frame the agent's destination becomes
+// the target's current position, so the agent chases a target that moves. Without a target (or once
+// it is destroyed) the agent keeps its last destination.
+
+#include "engine/core/Component.h"
+#include "engine/core/Reflection.h"
+#include "engine/core/Transform.h"
+
+namespace engine {
+
+class NavMeshAgent;
+
+class DestinationFollower final : public Component {
+  public:
+    Ref<Transform> target;
+
+    static void Reflect(TypeBuilder& b);
+
+    void Update();
+
+  private:
+    Ref<NavMeshAgent> agent_;
+};
+
+}  // namespace engine
