@@ -101,42 +101,103 @@ uint64_t AudioMixer::mixedFrames() const {
     return mixedFrames_;
 }
 
-void AudioMixer::MixVoice(Work& w, int frames) {
-    const PcmBuffer& p = *w.pcm;
-    const int length = p.frames();
-    const double step = static_cast<double>(p.sampleRate) / kSampleRate;
-    const bool stereo = p.channels >= 2;
-    const int ramp = w.volume != w.target ? std::min(frames, kRampFrames) : 0;
-    const float rampStep = ramp > 0 ? (w.target - w.volume) / static_cast<float>(ramp) : 0.0f;
-    float* out = accum_.data();
-    for (int f = 0; f < frames; ++f) {
-        if (f < ramp) w.volume += rampStep;
-        if (f == ramp) w.volume = w.target;
-        const int i = static_cast<int>(w.position);
-        float left, right;
-        if (step == 1.0) {
-            left = p.Sample(i, 0);
-            right = stereo ? p.Sample(i, 1) : left;
-        } else {
-            // Linear interpolation towards the next frame (the first again when looping).
-            const float frac = static_cast<float>(w.position - i);
-            const int j = i + 1 < length ? i + 1 : (w.loop ? 0 : i);
-            left = p.Sample(i, 0) + (p.Sample(j, 0) - p.Sample(i, 0)) * frac;
-            right = stereo ? p.Sample(i, 1) + (p.Sample(j, 1) - p.Sample(i, 1)) * frac : left;
+namespace {
+
+inline float Full(int16_t v) {
+    return static_cast<float>(v) * (1.0f / 32768.0f);
+}
+inline float Full(float v) {
+    return v;
+}
+
+// Adds `count` frames read one for one from `src` (interleaved, `channels` wide) into stereo `out`,
+// the volume going from `volume` by `volumeStep` per frame.
+template <class T>
+void AddFrames(const T* src, int channels, int count, float volume, float volumeStep, float* out) {
+    if (channels == 1) {
+        for (int k = 0; k < count; ++k) {
+            const float v = Full(src[k]) * (volume + volumeStep * static_cast<float>(k));
+            out[2 * k] += v;
+            out[2 * k + 1] += v;
         }
-        out[2 * f] += left * w.volume;
-        out[2 * f + 1] += right * w.volume;
-        w.position += step;
-        if (w.position >= length) {
-            if (!w.loop) {
-                w.live = false;
-                w.endedNow = true;
-                return;
-            }
-            w.position -= length;
+    } else {
+        for (int k = 0; k < count; ++k) {
+            const float g = volume + volumeStep * static_cast<float>(k);
+            out[2 * k] += Full(src[channels * k]) * g;
+            out[2 * k + 1] += Full(src[channels * k + 1]) * g;
         }
     }
-    w.volume = w.target;
+}
+
+// One voice into `out` for `frames` frames; returns false when a one-shot reached its end.
+template <class T>
+bool MixSamples(const T* data, int length, int channels, int sampleRate, bool loop, double& position,
+                float& volume, float target, int frames, float* out) {
+    const int ramp = volume != target ? std::min(frames, AudioMixer::kRampFrames) : 0;
+    const float rampStep = ramp > 0 ? (target - volume) / static_cast<float>(ramp) : 0.0f;
+    // Volume of frame f of this mix.
+    auto gain = [&](int f) { return f < ramp ? volume + rampStep * static_cast<float>(f + 1) : target; };
+    bool playing = true;
+    if (sampleRate == AudioMixer::kSampleRate) {
+        int pos = static_cast<int>(position);
+        int f = 0;
+        while (f < frames) {
+            int run = std::min(frames - f, length - pos);
+            if (f < ramp) run = std::min(run, ramp - f);
+            const float step = f < ramp ? rampStep : 0.0f;
+            AddFrames(data + static_cast<size_t>(pos) * static_cast<size_t>(channels), channels, run, gain(f),
+                      step, out + 2 * f);
+            f += run;
+            pos += run;
+            if (pos >= length) {
+                if (!loop) {
+                    playing = false;
+                    break;
+                }
+                pos = 0;
+            }
+        }
+        position = pos;
+    } else {
+        const double step = static_cast<double>(sampleRate) / AudioMixer::kSampleRate;
+        const int right = channels >= 2 ? 1 : 0;
+        for (int f = 0; f < frames; ++f) {
+            // Linear interpolation towards the next frame (the first again when looping).
+            const int i = static_cast<int>(position);
+            const int j = i + 1 < length ? i + 1 : (loop ? 0 : i);
+            const float frac = static_cast<float>(position - i);
+            const T* a = data + static_cast<size_t>(i) * static_cast<size_t>(channels);
+            const T* b = data + static_cast<size_t>(j) * static_cast<size_t>(channels);
+            const float g = gain(f);
+            out[2 * f] += (Full(a[0]) + (Full(b[0]) - Full(a[0])) * frac) * g;
+            out[2 * f + 1] += (Full(a[right]) + (Full(b[right]) - Full(a[right])) * frac) * g;
+            position += step;
+            if (position >= length) {
+                if (!loop) {
+                    playing = false;
+                    break;
+                }
+                position -= length;
+            }
+        }
+    }
+    volume = target;
+    return playing;
+}
+
+}  // namespace
+
+void AudioMixer::MixVoice(Work& w, int frames) {
+    const PcmBuffer& p = *w.pcm;
+    const bool playing = p.format == SampleFormat::S16
+                             ? MixSamples(p.s16.data(), p.frames(), p.channels, p.sampleRate, w.loop,
+                                          w.position, w.volume, w.target, frames, accum_.data())
+                             : MixSamples(p.f32.data(), p.frames(), p.channels, p.sampleRate, w.loop,
+                                          w.position, w.volume, w.target, frames, accum_.data());
+    if (!playing) {
+        w.live = false;
+        w.endedNow = true;
+    }
 }
 
 void AudioMixer::Mix(int16_t* out, int frames) {
