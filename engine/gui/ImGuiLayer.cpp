@@ -68,6 +68,8 @@ bool ImGuiLayer::Init(SDL_Window* window, void* glContext, bool gles, std::strin
         small_ = large_ = io.Fonts->AddFontDefault();
         fontFile_.clear();
     }
+    // Built now rather than in the first frame, so that text can be measured before it.
+    io.Fonts->Build();
 
     if (!ImGui_ImplSDL2_InitForOpenGL(window, glContext) ||
         !ImGui_ImplOpenGL3_Init(gles ? "#version 300 es" : "#version 330 core")) {

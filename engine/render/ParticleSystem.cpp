@@ -59,7 +59,7 @@ float ParticleSystem::NextFloat() {
     return static_cast<float>(random_ >> 8) * (1.0f / 16777216.0f);
 }
 
-void ParticleSystem::Emit(const ParticleSettings& s) {
+void ParticleSystem::Emit(const ParticleSettings& s, float age) {
     const Vector3 axis =
         math::Normalized(glm::dot(s.direction, s.direction) > 0 ? s.direction : Vector3(0, 1, 0));
     // Two directions across the axis.
@@ -79,6 +79,12 @@ void ParticleSystem::Emit(const ParticleSettings& s) {
     p.velocity = dir * s.startSpeed * (0.8f + 0.4f * NextFloat());
     p.lifetime = std::max(s.lifetime, 0.01f) * (0.75f + 0.5f * NextFloat());
     p.sizeFactor = 0.8f + 0.4f * NextFloat();
+    if (age >= p.lifetime) return;
+    // Born part-way through the step: it has moved on since, so that a long step leaves a trail
+    // instead of a clump at the source.
+    p.age = age;
+    p.velocity.y -= s.gravity * age;
+    p.position += p.velocity * age;
     particles_.push_back(p);
 }
 
@@ -96,11 +102,13 @@ void ParticleSystem::Advance(float seconds) {
         emitDebt_ = 0;
         return;
     }
-    emitDebt_ += std::max(s.emissionRate, 0.0f) * seconds;
+    const float rate = std::max(s.emissionRate, 0.0f);
+    emitDebt_ += rate * seconds;
     const auto room = static_cast<size_t>(std::max(s.maxParticles, 0));
     while (emitDebt_ >= 1.0f) {
         emitDebt_ -= 1.0f;
-        if (particles_.size() < room) Emit(s);
+        // What is still owed after this particle was owed for that long already.
+        if (particles_.size() < room) Emit(s, std::min(emitDebt_ / rate, seconds));
     }
 }
 

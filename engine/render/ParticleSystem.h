@@ -51,7 +51,8 @@ class ParticleSystem final : public Component {
   private:
     friend class RenderList;
     float NextFloat();  // [0, 1)
-    void Emit(const ParticleSettings& s);
+    // `age`: how long before the end of the step the particle was born.
+    void Emit(const ParticleSettings& s, float age);
 
     std::vector<Particle> particles_;
     float emitDebt_ = 0;

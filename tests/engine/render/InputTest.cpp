@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include "engine/input/Input.h"
+#include "engine/render/SdlInput.h"
+
+using namespace engine;
+using engine::render::SdlInput;
+
+namespace {
+
+class InputTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Input::Reset();
+        Input::BeginFrame();
+    }
+    void TearDown() override { Input::Reset(); }
+};
+
+std::vector<PointerEvent::Type> EventTypes() {
+    std::vector<PointerEvent::Type> out;
+    for (const PointerEvent& e : Input::pointerEvents())
+        out.push_back(e.type);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(InputTest, KeysAreHeldAcrossFramesAndPressedOrReleasedInOne) {
+    Input::FeedKey(KeyCode::Space, true);
+    EXPECT_TRUE(Input::GetKey(KeyCode::Space));
+    EXPECT_TRUE(Input::GetKeyDown(KeyCode::Space));
+    Input::FeedKey(KeyCode::Space, true);  // key repeat: still one press
+    Input::BeginFrame();
+    EXPECT_TRUE(Input::GetKey(KeyCode::Space));
+    EXPECT_FALSE(Input::GetKeyDown(KeyCode::Space));
+    Input::FeedKey(KeyCode::Space, false);
+    EXPECT_FALSE(Input::GetKey(KeyCode::Space));
+    EXPECT_TRUE(Input::GetKeyUp(KeyCode::Space));
+    Input::BeginFrame();
+    EXPECT_FALSE(Input::GetKeyUp(KeyCode::Space));
+    EXPECT_FALSE(Input::GetKey(KeyCode::None));
+}
+
+TEST_F(InputTest, AxesComeFromArrowsWasdAndTheController) {
+    struct Case {
+        const char* what;
+        std::vector<KeyCode> keys;
+        float stickX, stickY;
+        float horizontal, vertical;
+    };
+    const Case cases[] = {
+        {"nothing", {}, 0, 0, 0, 0},
+        {"right arrow", {KeyCode::RightArrow}, 0, 0, 1, 0},
+        {"A and W", {KeyCode::A, KeyCode::W}, 0, 0, -1, 1},
+        {"opposite keys cancel", {KeyCode::LeftArrow, KeyCode::D}, 0, 0, 0, 0},
+        {"down arrow and S count once", {KeyCode::DownArrow, KeyCode::S}, 0, 0, 0, -1},
+        {"stick", {}, 0.5f, -0.75f, 0.5f, -0.75f},
+        {"stick inside the dead zone", {}, 0.1f, -0.15f, 0, 0},
+        {"keys win over the stick", {KeyCode::LeftArrow}, 0.6f, 0.6f, -1, 0.6f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Input::Reset();
+        for (KeyCode k : c.keys)
+            Input::FeedKey(k, true);
+        Input::FeedGamepadAxis(GamepadAxis::LeftX, c.stickX);
+        Input::FeedGamepadAxis(GamepadAxis::LeftY, c.stickY);
+        EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), c.horizontal);
+        EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), c.vertical);
+    }
+    Input::Reset();
+    Input::FeedGamepadButton(GamepadButton::DPadLeft, true);
+    EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), -1);
+    EXPECT_FLOAT_EQ(Input::GetAxis("Jump"), 0);
+}
+
+TEST_F(InputTest, TouchesGetSmallIdsAndKeepTheirPhasesForOneFrame) {
+    Input::FeedTouch(1001, PointerEvent::Type::Down, {10, 20});
+    Input::FeedTouch(2002, PointerEvent::Type::Down, {300, 40});
+    ASSERT_EQ(Input::touchCount(), 2);
+    EXPECT_EQ(Input::GetTouch(0).id, 0);
+    EXPECT_EQ(Input::GetTouch(1).id, 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, PointerPhase::Began);
+
+    Input::BeginFrame();
+    EXPECT_EQ(Input::GetTouch(0).phase, PointerPhase::Stationary);
+    Input::FeedTouch(1001, PointerEvent::Type::Move, {15, 20});
+    Input::FeedTouch(1001, PointerEvent::Type::Move, {18, 25});
+    EXPECT_EQ(Input::GetTouch(0).phase, PointerPhase::Moved);
+    EXPECT_EQ(Input::GetTouch(0).delta, Vector2(8, 5));
+    Input::FeedTouch(1001, PointerEvent::Type::Up, {18, 25});
+    EXPECT_EQ(Input::GetTouch(0).phase, PointerPhase::Ended);  // still seen in the frame it ended
+
+    Input::BeginFrame();
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).id, 1);
+    Input::FeedTouch(3003, PointerEvent::Type::Down, {50, 50});  // takes the free id 0
+    EXPECT_EQ(Input::GetTouch(1).id, 0);
+    Input::FeedTouch(9999, PointerEvent::Type::Up, {0, 0});  // never went down: ignored
+    EXPECT_EQ(Input::touchCount(), 2);
+    EXPECT_EQ(Input::GetTouch(5).id, 0);  // out of range: an empty pointer
+}
+
+TEST_F(InputTest, ATapWithinOneFrameIsStillSeenAndTheMouseIsAPointer) {
+    Input::FeedTouch(7, PointerEvent::Type::Down, {5, 5});
+    Input::FeedTouch(7, PointerEvent::Type::Up, {6, 5});
+    EXPECT_EQ(EventTypes(), (std::vector{PointerEvent::Type::Down, PointerEvent::Type::Up}));
+    ASSERT_EQ(Input::pointers().size(), 1u);
+    EXPECT_EQ(Input::pointers()[0].phase, PointerPhase::Ended);
+
+    Input::BeginFrame();
+    EXPECT_TRUE(Input::pointers().empty());
+    EXPECT_TRUE(Input::pointerEvents().empty());
+
+    Input::FeedMouseButton(1, true, {40, 30});  // the right button is no pointer
+    EXPECT_TRUE(Input::pointers().empty());
+    EXPECT_TRUE(Input::GetMouseButtonDown(1));
+    Input::FeedMouseButton(0, true, {40, 30});
+    Input::FeedMouseMove({44, 33});
+    ASSERT_EQ(Input::pointers().size(), 1u);
+    EXPECT_TRUE(Input::pointers()[0].isMouse());
+    EXPECT_EQ(Input::pointers()[0].position, Vector2(44, 33));
+    EXPECT_EQ(Input::mousePosition(), Vector2(44, 33));
+    EXPECT_EQ(EventTypes(), (std::vector{PointerEvent::Type::Down, PointerEvent::Type::Move}));
+    Input::FeedMouseButton(0, false, {44, 33});
+    EXPECT_TRUE(Input::GetMouseButtonUp(0));
+    EXPECT_FALSE(Input::GetMouseButton(0));
+}
+
+TEST_F(InputTest, SdlEventsArriveFlippedToBottomLeftPixels) {
+    // A 100 × 50 window whose drawable area has twice as many pixels each way.
+    auto feed = [](SDL_Event e) { return SdlInput::Feed(e, 100, 50, 200, 100); };
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_W;
+    EXPECT_TRUE(feed(e));
+    EXPECT_TRUE(Input::GetKey(KeyCode::W));
+    EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), 1);
+
+    e = {};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 10;
+    e.button.y = 0;  // the top row
+    feed(e);
+    EXPECT_EQ(Input::mousePosition(), Vector2(20, 99));
+    EXPECT_TRUE(Input::GetMouseButton(0));
+
+    e = {};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.which = SDL_TOUCH_MOUSEID;  // a touch's emulated mouse: the finger events carry it
+    e.motion.x = 90;
+    feed(e);
+    EXPECT_EQ(Input::mousePosition(), Vector2(20, 99));
+
+    e = {};
+    e.type = SDL_FINGERDOWN;
+    e.tfinger.fingerId = 42;
+    e.tfinger.x = 0.5f;
+    e.tfinger.y = 0.25f;
+    feed(e);
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).position, Vector2(100, 75));
+
+    e = {};
+    e.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.axis = SDL_CONTROLLER_AXIS_LEFTY;
+    e.caxis.value = -32767;  // pushed up
+    feed(e);
+    EXPECT_FLOAT_EQ(Input::GetGamepadAxis(GamepadAxis::LeftY), 1);
+
+    EXPECT_EQ(SdlInput::KeyFromScancode(SDL_SCANCODE_0), KeyCode::Alpha0);
+    EXPECT_EQ(SdlInput::KeyFromScancode(SDL_SCANCODE_F12), KeyCode::F12);
+    EXPECT_EQ(SdlInput::KeyFromScancode(SDL_SCANCODE_LEFT), KeyCode::LeftArrow);
+    EXPECT_EQ(SdlInput::KeyFromScancode(SDL_SCANCODE_KP_0), KeyCode::None);
+}

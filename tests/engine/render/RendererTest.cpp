@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "GlTestSupport.h"
+#include "engine/core/Engine.h"
+#include "engine/input/Screen.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Screenshot.h"
+#include "engine/render/Window.h"
+
+using namespace engine;
+using namespace engine::render;
+
+namespace {
+
+constexpr int kWidth = 160, kHeight = 120;
+const Color kBackground{0.1f, 0.1f, 0.1f, 1};
+
+::testing::AssertionResult Near(const Image::Pixel& p, const Color& c, int tolerance = 3) {
+    const int want[3] = {int(std::lround(c.r * 255)), int(std::lround(c.g * 255)),
+                         int(std::lround(c.b * 255))};
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(int(p[size_t(i)]) - want[i]) > tolerance)
+            return ::testing::AssertionFailure()
+                   << "pixel (" << int(p[0]) << ", " << int(p[1]) << ", " << int(p[2]) << ") is not near ("
+                   << want[0] << ", " << want[1] << ", " << want[2] << ")";
+    return ::testing::AssertionSuccess();
+}
+
+// One small offscreen window and renderer for the whole suite; each test makes its own scene.
+class RendererTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        testing_support::UseOffscreenVideo();
+        window = new Window;
+        WindowOptions o;
+        o.width = kWidth;
+        o.height = kHeight;
+        std::string error;
+        ASSERT_TRUE(window->Open(o, &error)) << error;
+        renderer = new Renderer;
+        ASSERT_TRUE(renderer->ok()) << renderer->error();
+    }
+    static void TearDownTestSuite() {
+        delete renderer;
+        delete window;
+        renderer = nullptr;
+        window = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NE(renderer, nullptr);
+        Screen::SetSize(kWidth, kHeight);
+        renderer->options = {};
+        SceneObject* cam = engine.scene().CreateObject("Camera");
+        camera = cam->AddComponent<Camera>();
+        camera->backgroundColor = kBackground;
+    }
+
+    MeshRenderer* Add(PrimitiveMesh mesh, Vector3 position, Color color) {
+        SceneObject* o = engine.scene().CreateObject("Shape");
+        o->transform().SetLocalPosition(position);
+        auto* r = o->AddComponent<MeshRenderer>();
+        r->mesh = mesh;
+        r->color = color;
+        return r;
+    }
+    Image Draw(float particleSeconds = 0) {
+        renderer->Render(engine.scene(), particleSeconds);
+        return Screenshot::Capture(kWidth, kHeight);
+    }
+    Image::Pixel PixelAt(const Image& image, const Vector3& world) {
+        const Vector3 p = camera->WorldToScreenPoint(world);
+        return image.AtScreen(int(std::lround(p.x)), int(std::lround(p.y)));
+    }
+
+    static inline Window* window = nullptr;
+    static inline Renderer* renderer = nullptr;
+    Engine engine;
+    Camera* camera = nullptr;
+};
+
+}  // namespace
+
+TEST_F(RendererTest, ObjectsOfOneMeshAndMaterialTakeOneDrawCall) {
+    for (int i = 0; i < 50; ++i)
+        Add(PrimitiveMesh::Box, {float(i % 10) - 5, float(i / 10) - 2, 20}, {0.02f * float(i), 1, 0, 1});
+    Draw();
+    EXPECT_EQ(renderer->stats().drawCalls, 1);
+    EXPECT_EQ(renderer->stats().instancesDrawn, 50u);
+    EXPECT_EQ(renderer->stats().verticesSubmitted, 50u * 24u);
+
+    for (int i = 0; i < 10; ++i)
+        Add(PrimitiveMesh::Sphere, {float(i) - 5, 3, 20}, {0, 0, 1, 1});
+    Draw();
+    EXPECT_EQ(renderer->stats().drawCalls, 2);
+    EXPECT_EQ(renderer->stats().instancesDrawn, 60u);
+
+    renderer->options.instancing = false;  // the comparison: one call per object
+    const Image perObject = Draw();
+    EXPECT_EQ(renderer->stats().drawCalls, 60);
+    renderer->options.instancing = true;
+    const Image instanced = Draw();
+    EXPECT_EQ(perObject.data(), instanced.data());  // the same picture either way
+}
+
+TEST_F(RendererTest, ObjectsOutsideTheViewCostNoVertexWork) {
+    for (int i = 0; i < 30; ++i)
+        Add(PrimitiveMesh::Box, {float(i), 0, -10}, {1, 0, 0, 1});  // behind
+    for (int i = 0; i < 30; ++i)
+        Add(PrimitiveMesh::Sphere, {-200, float(i), 10}, {1, 0, 0, 1});  // far left
+    const Image image = Draw();
+    EXPECT_EQ(renderer->stats().objectsConsidered, 60u);
+    EXPECT_EQ(renderer->stats().objectsCulled, 60u);
+    EXPECT_EQ(renderer->stats().verticesSubmitted, 0u);
+    EXPECT_EQ(renderer->stats().drawCalls, 0);
+    EXPECT_TRUE(Near(image.AtScreen(kWidth / 2, kHeight / 2), kBackground));
+}
+
+TEST_F(RendererTest, PixelsShowEachObjectWhereTheProjectionPutsIt) {
+    // No light: colours come out as they are.
+    const Color red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1}, yellow{1, 1, 0, 1};
+    Add(PrimitiveMesh::Box, {-2.5f, 0, 10}, red);
+    Add(PrimitiveMesh::Sphere, {2.5f, 0, 10}, green);
+    Add(PrimitiveMesh::Cylinder, {0, 2, 12}, blue);      // above the centre
+    Add(PrimitiveMesh::Capsule, {0, -2.2f, 9}, yellow);  // below it
+    Add(PrimitiveMesh::Cone, {0, 0, -5}, yellow);        // behind the camera: nowhere
+    const Image image = Draw();
+    ASSERT_EQ(image.width(), kWidth);
+    image.WritePng(::testing::TempDir() + "renderer_test_scene.png");
+
+    EXPECT_TRUE(Near(PixelAt(image, {-2.5f, 0, 10}), red));
+    EXPECT_TRUE(Near(PixelAt(image, {2.5f, 0, 10}), green));
+    EXPECT_TRUE(Near(PixelAt(image, {0, 2, 12}), blue));
+    EXPECT_TRUE(Near(PixelAt(image, {0, -2.2f, 9}), yellow));
+    EXPECT_TRUE(Near(image.AtScreen(kWidth / 2, kHeight / 2), kBackground));
+    EXPECT_TRUE(Near(image.At(2, 2), kBackground));
+
+    // The sphere's outline lies where its top and bottom points project.
+    for (float side : {-1.0f, 1.0f}) {
+        const Vector3 edge = camera->WorldToScreenPoint({2.5f, 0.5f * side, 10});
+        EXPECT_TRUE(Near(image.AtScreen(int(edge.x), int(std::lround(edge.y - side * 1.5f))), green));
+        EXPECT_TRUE(Near(image.AtScreen(int(edge.x), int(std::lround(edge.y + side * 1.5f))), kBackground));
+    }
+}
+
+TEST_F(RendererTest, TheLightShadesFacesByTheirTurnTowardsIt) {
+    const Color grey{0.5f, 0.5f, 0.5f, 1};
+    Add(PrimitiveMesh::Box, {0, 0, 5}, grey)->transform().SetLocalScale({3, 3, 1});
+    auto* light = engine.scene().CreateObject("Sun")->AddComponent<Light>();
+    light->color = {1, 1, 1, 1};
+    light->intensity = 0.8f;
+    light->ambientColor = {0.2f, 0.2f, 0.2f, 1};
+
+    // Shining along +Z, straight onto the face the camera sees: ambient plus the full light.
+    EXPECT_TRUE(Near(PixelAt(Draw(), {0, 0, 4.5f}), {0.5f, 0.5f, 0.5f, 1}));
+    // From behind the box: only ambient light reaches that face.
+    light->transform().SetEulerAngles({0, 180, 0});
+    EXPECT_TRUE(Near(PixelAt(Draw(), {0, 0, 4.5f}), {0.1f, 0.1f, 0.1f, 1}));
+    // From 60° aside: half the light.
+    light->transform().SetEulerAngles({0, 60, 0});
+    EXPECT_TRUE(Near(PixelAt(Draw(), {0, 0, 4.5f}), {0.3f, 0.3f, 0.3f, 1}));
+}
+
+TEST_F(RendererTest, BlendedColoursMixWithWhatIsBehindThem) {
+    Add(PrimitiveMesh::Quad, {0, 0, 5}, {1, 0, 0, 0.5f})->transform().SetLocalScale({4, 4, 1});
+    Add(PrimitiveMesh::Quad, {0, 0, 8}, {0, 0, 1, 1})->transform().SetLocalScale({20, 20, 1});
+    const Image image = Draw();
+    EXPECT_EQ(renderer->stats().drawCalls, 2);
+    EXPECT_TRUE(Near(PixelAt(image, {0, 0, 5}), {0.5f, 0, 0.5f, 1}));
+}
+
+TEST_F(RendererTest, FlamesAreDrawnWarmWhereTheirEffectIs) {
+    SceneObject* fire = engine.scene().CreateObject("Fire");
+    fire->transform().SetLocalPosition({0, -0.5f, 6});
+    fire->AddComponent<ParticleSystem>();
+    const Image image = Draw(0.5f);
+    EXPECT_GT(renderer->stats().particlesDrawn, 20u);
+    // Around the effect (a metre square above its source) the picture is fiery; elsewhere it is not.
+    const Vector3 lo = camera->WorldToScreenPoint({-0.5f, -0.5f, 6}),
+                  hi = camera->WorldToScreenPoint({0.5f, 0.5f, 6});
+    int warm = 0, total = 0;
+    for (int y = int(lo.y); y <= int(hi.y); ++y)
+        for (int x = int(lo.x); x <= int(hi.x); ++x, ++total) {
+            const Image::Pixel p = image.AtScreen(x, y);
+            if (p[0] > p[2] + 60 && p[0] > 100) ++warm;
+        }
+    EXPECT_GT(warm, total / 10);
+    EXPECT_TRUE(Near(image.AtScreen(int(hi.x) + 20, int(lo.y)), kBackground));
+
+    fire->transform().SetLocalScale(Vector3(0));  // put out
+    Draw(1.0f);
+    EXPECT_EQ(renderer->stats().particlesDrawn, 0u);
+}
+
+TEST_F(RendererTest, AResizedWindowDrawsAtItsNewSize) {
+    window->Resize(200, 100);
+    EXPECT_EQ(window->width(), 200);
+    EXPECT_EQ(Screen::height(), 100);
+    Add(PrimitiveMesh::Sphere, {2, 1, 8}, {0, 1, 0, 1});
+    renderer->Render(engine.scene(), 0);
+    const Image image = Screenshot::Capture(200, 100);
+    EXPECT_TRUE(Near(PixelAt(image, {2, 1, 8}), {0, 1, 0, 1}));
+    window->Resize(kWidth, kHeight);
+}
+
+TEST(GlesRendererTest, TheSameShadersRunOnAnOpenGlEs3Context) {
+    testing_support::UseOffscreenVideo();
+    Window window;
+    WindowOptions o;
+    o.width = 64;
+    o.height = 48;
+    o.gles = true;
+    std::string error;
+    ASSERT_TRUE(window.Open(o, &error)) << error;
+    EXPECT_EQ(ShaderProgram::CurrentDialect(), GlslDialect::Es300);
+    Renderer renderer;
+    ASSERT_TRUE(renderer.ok()) << renderer.error();
+    Engine engine;
+    auto* cam = engine.scene().CreateObject("Camera")->AddComponent<Camera>();
+    cam->backgroundColor = {0, 0, 0, 1};
+    auto* box = engine.scene().CreateObject("Box")->AddComponent<MeshRenderer>();
+    box->transform().SetLocalPosition({0, 0, 4});
+    box->color = {0.2f, 0.6f, 1.0f, 1};
+    renderer.Render(engine.scene(), 0);
+    const Image image = Screenshot::Capture(64, 48);
+    EXPECT_TRUE(Near(image.AtScreen(32, 24), box->color));
+    EXPECT_TRUE(Near(image.At(1, 1), {0, 0, 0, 1}));
+}

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <filesystem>
+
+#include "GlTestSupport.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
+#include "engine/gui/Gui.h"
+#include "engine/gui/GuiFrame.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/RunWindowed.h"
+
+using namespace engine;
+using namespace engine::render;
+
+namespace {
+
+class FrameProbe : public Component {
+  public:
+    int updates = 0, guis = 0;
+    bool guiInFrame = true;
+    void Update() { ++updates; }
+    void OnGUI() {
+        ++guis;
+        guiInFrame = guiInFrame && gui::GuiFrame::Current().inFrame();
+        gui::Button({0, 0, 40, 20}, "");
+    }
+};
+
+}  // namespace
+
+TEST(RunWindowedTest, RunsTheFramesOffscreenAndWritesTheChosenOneAsPng) {
+    testing_support::UseOffscreenVideo();
+    const std::string file = ::testing::TempDir() + "run_windowed_test.png";
+    std::filesystem::remove(file);
+
+    Engine engine;
+    auto* cam = engine.scene().CreateObject("Camera")->AddComponent<Camera>();
+    cam->backgroundColor = {0, 0, 0, 1};
+    auto* box = engine.scene().CreateObject("Box")->AddComponent<MeshRenderer>();
+    box->transform().SetLocalPosition({0, 0, 4});
+    box->color = {1, 0.5f, 0, 1};
+    auto* probe = engine.scene().CreateObject("Probe")->AddComponent<FrameProbe>();
+
+    WindowOptions o;
+    o.offscreen = true;
+    o.width = 96;
+    o.height = 64;
+    o.frames = 4;
+    o.fixedFrameTime = 0.5f;
+    o.screenshotFile = file;
+    o.screenshotFrame = 3;
+    const Renderer* seen = nullptr;
+    const RunResult r = RunWindowed(engine, o, [&](Window&, Renderer& renderer) { seen = &renderer; });
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_NE(seen, nullptr);
+    EXPECT_EQ(r.framesRun, 4);
+    EXPECT_TRUE(r.screenshotWritten);
+    EXPECT_EQ(probe->updates, 4);
+    EXPECT_EQ(probe->guis, 4);
+    EXPECT_TRUE(probe->guiInFrame);
+    EXPECT_NEAR(engine.time().time, 4.0 / 3.0, 1e-5);  // the engine clamps frame times to 1/3 s
+    EXPECT_TRUE(engine.renderHooks.empty());           // the run leaves no hook behind
+    EXPECT_TRUE(engine.guiHooks.empty());
+
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load(file.c_str(), &w, &h, &channels, 4);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(w, 96);
+    EXPECT_EQ(h, 64);
+    const unsigned char* centre = pixels + (size_t(h / 2) * size_t(w) + size_t(w / 2)) * 4;
+    EXPECT_EQ(centre[0], 255);
+    EXPECT_NEAR(centre[1], 128, 2);
+    EXPECT_EQ(centre[2], 0);
+    const unsigned char* corner = pixels + (size_t(h - 1) * size_t(w)) * 4;
+    EXPECT_EQ(corner[0] + corner[1] + corner[2], 0);
+    stbi_image_free(pixels);
+}
+
+TEST(RunWindowedTest, HoldsTheTargetFrameRateInRealTimeRuns) {
+    testing_support::UseOffscreenVideo();
+    Engine engine;
+    engine.time().targetFrameRate = 20;
+    WindowOptions o;
+    o.offscreen = true;
+    o.width = 32;
+    o.height = 32;
+    o.frames = 3;
+    const RunResult r = RunWindowed(engine, o);
+    ASSERT_TRUE(r.ok()) << r.error;
+    // Frames two and three each waited for the rest of their 50 ms.
+    EXPECT_GE(engine.time().realtimeSinceStartup, 0.095);
+}
+
+TEST(RunWindowedTest, ChoosesTheScreenshotFrameAndReportsWhatFailed) {
+    struct Case {
+        int frames, shotFrame, expected;
+    };
+    for (const Case c : {Case{10, 0, 10}, Case{10, 4, 4}, Case{0, 0, 1}, Case{0, 7, 7}}) {
+        WindowOptions o;
+        o.frames = c.frames;
+        o.screenshotFrame = c.shotFrame;
+        EXPECT_EQ(ScreenshotFrameFor(o), c.expected);
+    }
+    testing_support::UseOffscreenVideo();
+    Engine engine;
+    WindowOptions o;
+    o.offscreen = true;
+    o.width = 16;
+    o.height = 16;
+    o.frames = 2;
+    o.screenshotFile = ::testing::TempDir() + "no-such-folder/shot.png";
+    EXPECT_NE(RunWindowed(engine, o).error.find("cannot write"), std::string::npos);
+    o.screenshotFile = ::testing::TempDir() + "late.png";
+    o.screenshotFrame = 5;
+    EXPECT_NE(RunWindowed(engine, o).error.find("before frame 5"), std::string::npos);
+}
