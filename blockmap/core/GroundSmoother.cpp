@@ -1,6 +1,7 @@
 #include "blockmap/core/GroundSmoother.h"
 
 #include <algorithm>
+#include <atomic>
 #include <barrier>
 #include <cmath>
 #include <exception>
@@ -117,33 +118,34 @@ void GroundSmoother::Smooth(std::vector<float>& grid, int passes, int threadCoun
     base.stride = stride_;
     base.pad = pad_;
 
-    // Work is shared in units of one row's 64 cells (or what is left of the row), so that the
-    // bands of the threads differ by one unit at most.
+    // Work is shared in units of one row's 64 cells (or what is left of the row), handed out one at
+    // a time: a thread that the system puts aside holds up the pass by one unit, not by a band.
     const int vectors = countStride_ / kLanes;
     constexpr int kUnitVectors = 8;
     const int unitsPerRow = (vectors + kUnitVectors - 1) / kUnitVectors;
-    const int64_t units = static_cast<int64_t>(sizeX_) * unitsPerRow;
+    const int units = sizeX_ * unitsPerRow;
+    std::vector<std::atomic<int>> nextUnit(static_cast<size_t>(std::max(passes, 0)));
+    for (auto& n : nextUnit)
+        n.store(0, std::memory_order_relaxed);
 
     // Shared between the calling thread and the workers; the barrier phases order every access.
     bool stop = false;
-    int participants = ThreadsFor(threadCount);
+    const int participants = ThreadsFor(threadCount);
 
-    const auto runBand = [&](int pass, int member) {
+    const auto runPass = [&](int pass) {
         SmoothPassArgs a = base;
         a.source = buffers[pass % 2].data();
         a.destination = buffers[(pass + 1) % 2].data();
-        int64_t u = units * member / participants;
-        const int64_t end = units * (member + 1) / participants;
-        while (u < end) {
-            const int64_t row = u / unitsPerRow;
-            const int64_t first = u % unitsPerRow;
-            const int64_t last = std::min<int64_t>(unitsPerRow, first + (end - u));
-            a.rowBegin = static_cast<int32_t>(row);
-            a.rowEnd = static_cast<int32_t>(row + 1);
-            a.vectorBegin = static_cast<int32_t>(first * kUnitVectors);
-            a.vectorEnd = static_cast<int32_t>(std::min<int64_t>(last * kUnitVectors, vectors));
+        std::atomic<int>& next = nextUnit[static_cast<size_t>(pass)];
+        for (int u = next.fetch_add(1, std::memory_order_relaxed); u < units;
+             u = next.fetch_add(1, std::memory_order_relaxed)) {
+            const int row = u / unitsPerRow;
+            const int part = u % unitsPerRow;
+            a.rowBegin = row;
+            a.rowEnd = row + 1;
+            a.vectorBegin = part * kUnitVectors;
+            a.vectorEnd = std::min((part + 1) * kUnitVectors, vectors);
             kernel(a);
-            u += last - first;
         }
     };
 
@@ -155,26 +157,25 @@ void GroundSmoother::Smooth(std::vector<float>& grid, int passes, int threadCoun
     std::vector<std::thread> workers;
     try {
         for (int m = 1; m < participants; ++m)
-            workers.emplace_back([&, m] {
-                sync.arrive_and_wait();  // participants is settled
+            workers.emplace_back([&] {
+                sync.arrive_and_wait();  // every thread has started or been given up
                 for (int pass = 0; pass < passes; ++pass) {
-                    runBand(pass, m);
+                    runPass(pass);
                     sync.arrive_and_wait();
                     if (stop) return;
                 }
             });
     } catch (const std::system_error&) {
-        // No more threads to be had (or none at all on this platform): share the rows among those
-        // that started.
+        // No more threads to be had (or none at all on this platform): those that started share the
+        // units; the barrier stops waiting for the others.
         for (int missing = participants - 1 - static_cast<int>(workers.size()); missing > 0; --missing)
             sync.arrive_and_drop();
-        participants = static_cast<int>(workers.size()) + 1;
     }
     sync.arrive_and_wait();
 
     std::exception_ptr failure;
     for (int pass = 0; pass < passes; ++pass) {
-        runBand(pass, 0);
+        runPass(pass);
         if (pass + 1 < passes && beforePass) {
             // Reported while the other threads finish this pass, but before any of them starts the next.
             try {

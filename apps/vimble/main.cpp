@@ -1,0 +1,180 @@
+// vimble: the block-map toolkit from the command line.
+//
+//   vimble generate --settings S.json (--seed-file F | --seed-random N) -o MAP
+//   vimble info MAP
+//   vimble convert IN OUT
+//
+// MAP files ending in ".vmap" use the compact binary form, any other name the JSON data-asset form.
+// Exit status: 0 done, 1 a file or its content is wrong (the message says which and where),
+// 2 bad arguments (CLI11's usage message).
+
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "GeneratorSettingsFile.h"
+#include "ProgressBar.h"
+#include "blockmap/core/VimbleCoreTypes.h"
+#include "blockmap/core/VimbleGenerator.h"
+#include "blockmap/core/VimbleMap.h"
+#include "blockmap/core/VimbleMapDigest.h"
+#include "blockmap/core/VimbleMapFile.h"
+#include "engine/content/AssetStore.h"
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+
+using namespace VimbleMapEditor::Core;
+
+namespace {
+
+// Raised for failures that are neither content errors nor bad arguments (a seed of the wrong size).
+struct Failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::vector<uint8_t> ReadBytes(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw Failure(file + ": cannot open the file");
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int Generate(engine::content::AssetStore& store, const std::string& settings, const std::string& seedFile,
+             std::optional<int32_t> seedRandom, const std::string& output) {
+    VimbleGenerator generator;
+    GeneratorSettingsFile::Read(settings, generator, store);
+    const size_t columns = static_cast<size_t>(generator.SizeX()) * static_cast<size_t>(generator.SizeY());
+    if (seedRandom) {
+        engine::Random::InitState(*seedRandom);
+        generator.CalculateSeed();
+    } else {
+        std::vector<uint8_t> seed = ReadBytes(seedFile);
+        // A seed of another length would silently be replaced by a random one.
+        if (seed.size() != columns)
+            throw Failure(fmt::format("{}: the seed has {} bytes, but a {}x{} map needs one per column: {}",
+                                      seedFile, seed.size(), generator.SizeX(), generator.SizeY(), columns));
+        generator.SetSeed(std::move(seed));
+    }
+
+    ProgressBar bar(stderr, isatty(fileno(stderr)) == 1, "generating");
+    std::unique_ptr<VimbleMap> map;
+    std::vector<engine::LogLine> warnings;
+    {
+        engine::LogCapture log;
+        map = generator.Generate([&](float v) { bar.Report(v); });
+        warnings = log.Lines();
+    }
+    bar.Finish();
+    if (!warnings.empty()) {
+        for (const auto& line : warnings)
+            std::fprintf(stderr, "vimble: %s\n", line.text.c_str());
+        throw Failure("generation failed; no map written");
+    }
+    VimbleMapFile::Save(*map, output, store);
+    std::printf("%s: \"%s\", %d blocks in %d layers, digest %s\n", output.c_str(), map->name.c_str(),
+                map->GetBlockCount(), map->LayerCount(), MapDigestHex(*map).c_str());
+    return 0;
+}
+
+int Info(engine::content::AssetStore& store, const std::string& file) {
+    const auto map = VimbleMapFile::Load(file, store);
+    std::printf("%s: map \"%s\", %d layers, %d blocks, digest %s\n", file.c_str(), map->name.c_str(),
+                map->LayerCount(), map->GetBlockCount(), MapDigestHex(*map).c_str());
+    for (int i = 0; i < map->LayerCount(); ++i) {
+        const VimbleLayer* layer = (*map)[i];
+        if (!layer) {
+            std::printf("  layer %d: missing\n", i);
+            continue;
+        }
+        Vector3Int lo(INT_MAX), hi(INT_MIN);
+        int present = 0;
+        for (const auto& b : layer->Blocks) {
+            if (!b) continue;
+            ++present;
+            lo = glm::min(lo, b->Position());
+            hi = glm::max(hi, b->Position());
+        }
+        std::printf("  layer %d \"%s\"%s: %d blocks", i, layer->LayerName.c_str(),
+                    layer->Visible ? "" : " (hidden)", layer->BlockCount());
+        if (present != layer->BlockCount()) std::printf(" (%d missing)", layer->BlockCount() - present);
+        if (present > 0) std::printf(", x %d..%d, y %d..%d, z %d..%d", lo.x, hi.x, lo.y, hi.y, lo.z, hi.z);
+        std::printf("\n");
+    }
+    const Bounds bounds = map->GetMapBounds(1.0f);
+    std::printf("  bounds at cell size 1: min (%g, %g, %g), max (%g, %g, %g)\n", bounds.min().x,
+                bounds.min().y, bounds.min().z, bounds.max().x, bounds.max().y, bounds.max().z);
+    return 0;
+}
+
+int Convert(engine::content::AssetStore& store, const std::string& in, const std::string& out) {
+    const auto map = VimbleMapFile::Load(in, store);
+    VimbleMapFile::Save(*map, out, store);
+    std::printf("%s: %d blocks in %d layers, digest %s\n", out.c_str(), map->GetBlockCount(),
+                map->LayerCount(), MapDigestHex(*map).c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"The block-map toolkit: generate maps from a seed and settings, and describe them."};
+    app.require_subcommand(1);
+    std::string contentDir;
+    app.add_option("--content", contentDir, "Content folder that asset references in settings point into")
+        ->check(CLI::ExistingDirectory);
+
+    CLI::App* generate = app.add_subcommand("generate", "Generate a map from generator settings and a seed");
+    std::string settings, seedFile, output;
+    int32_t seedNumber = 0;
+    generate->add_option("--settings", settings, "JSON object of generator fields (m_SizeX, m_Items, ...)")
+        ->required()
+        ->check(CLI::ExistingFile);
+    CLI::Option_group* seed = generate->add_option_group("seed", "Where the seed comes from (give one)");
+    CLI::Option* seedFileOption =
+        seed->add_option("--seed-file", seedFile, "Raw seed bytes, one per column (SizeX x SizeY)")
+            ->check(CLI::ExistingFile);
+    CLI::Option* seedRandomOption = seed->add_option(
+        "--seed-random", seedNumber, "Seed the shared random generator with N and draw a new seed from it");
+    seed->require_option(1);
+    generate->add_option("-o,--output", output, "Map file to write (.vmap: binary, else JSON)")->required();
+
+    CLI::App* info = app.add_subcommand("info", "Print a map's layers, block counts and bounds");
+    std::string mapFile;
+    info->add_option("map", mapFile, "Map file (JSON or .vmap)")->required()->check(CLI::ExistingFile);
+
+    CLI::App* convert = app.add_subcommand("convert", "Rewrite a map in the form its new name asks for");
+    std::string convertIn, convertOut;
+    convert->add_option("input", convertIn, "Map file to read")->required()->check(CLI::ExistingFile);
+    convert->add_option("output", convertOut, "Map file to write (.vmap: binary, else JSON)")->required();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // Prints the usage message (or the help, which is no failure).
+        return app.exit(e) == 0 ? 0 : 2;
+    }
+
+    try {
+        RegisterVimbleCoreTypes();
+        engine::content::AssetStore store(contentDir.empty() ? engine::Application::contentPath()
+                                                             : std::filesystem::path(contentDir));
+        if (*generate)
+            return Generate(store, settings, seedFileOption->count() ? seedFile : std::string(),
+                            seedRandomOption->count() ? std::optional<int32_t>(seedNumber) : std::nullopt,
+                            output);
+        if (*info) return Info(store, mapFile);
+        if (*convert) return Convert(store, convertIn, convertOut);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vimble: %s\n", e.what());
+        return 1;
+    }
+    return 2;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Reading and writing map files in either stored form: the JSON data asset of the content store, or
+// the compact binary form (VimbleMapBinary). Writing picks the form by the file name (".vmap" is
+// binary, anything else JSON); reading looks at the file's first bytes.
+
+#include <filesystem>
+#include <memory>
+
+namespace engine::content {
+class AssetStore;
+}
+
+namespace VimbleMapEditor::Core {
+
+class VimbleMap;
+
+class VimbleMapFile {
+  public:
+    static bool IsBinaryName(const std::filesystem::path& file);
+    // Throws engine::ContentError naming the file and what is wrong; nothing is returned half-read.
+    // The store resolves nothing for maps (they hold no references) but reads the JSON form.
+    static std::unique_ptr<VimbleMap> Load(const std::filesystem::path& file,
+                                           engine::content::AssetStore& store);
+    static void Save(const VimbleMap& map, const std::filesystem::path& file,
+                     engine::content::AssetStore& store);
+};
+
+}  // namespace VimbleMapEditor::Core

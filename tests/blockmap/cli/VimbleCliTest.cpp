@@ -1,0 +1,164 @@
+// Runs the vimble tool as a user would and checks what it prints, writes and returns.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "../core/GeneratorTestSupport.h"
+#include "blockmap/core/VimbleCoreTypes.h"
+#include "blockmap/core/VimbleMapDigest.h"
+#include "blockmap/core/VimbleMapFile.h"
+#include "engine/core/Random.h"
+
+using namespace generator_test;
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string output;  // stdout and stderr together
+};
+
+class VimbleCli : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        RegisterVimbleCoreTypes();
+        dir = std::filesystem::temp_directory_path() /
+              ("vimble-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::string Path(const std::string& name) const { return (dir / name).string(); }
+    void Write(const std::string& name, const std::string& text) const {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
+    static ToolRun Vimble(const std::string& args) {
+        const std::string command = std::string(VIMBLE_EXE) + " " + args + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ToolRun run{-1, ""};
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            run.output.append(buffer, n);
+        const int status = pclose(pipe);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run;
+    }
+
+    std::filesystem::path dir;
+};
+
+}  // namespace
+
+TEST_F(VimbleCli, GeneratesTheMapTheGeneratorMakesForTheSameSettingsAndSeed) {
+    for (const char* name : {"map.json", "map.vmap"}) {
+        const ToolRun run = Vimble(std::string("generate --settings ") + VIMBLE_SAMPLE_SETTINGS +
+                                   " --seed-random 42 -o " + Path(name));
+        ASSERT_EQ(run.status, 0) << run.output;
+
+        VimbleGenerator gen;
+        ReadSettings(gen, engine::content::ParseJsonFile(VIMBLE_SAMPLE_SETTINGS, "sample"));
+        engine::Random::InitState(42);
+        gen.CalculateSeed();
+        const auto expected = gen.Generate();
+        engine::content::AssetStore store(dir);
+        const auto written = VimbleMapFile::Load(Path(name), store);
+        EXPECT_EQ(MapDigest(*written), MapDigest(*expected)) << name;
+        EXPECT_NE(run.output.find("digest " + MapDigestHex(*expected)), std::string::npos) << run.output;
+        // Not a terminal: the progress comes as plain lines, ending at 100 percent.
+        EXPECT_NE(run.output.find("generating: 3%\n"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("generating: 100%\n"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find('\r'), std::string::npos);
+    }
+}
+
+TEST_F(VimbleCli, TakesTheSeedFromAFileOfOneBytePerColumn) {
+    Write("small.json", R"({"m_SizeX": 10, "m_SizeY": 8, "m_Items": [{"m_Probability": 100}]})");
+    std::string seed(80, '\0');
+    for (size_t i = 0; i < seed.size(); ++i)
+        seed[i] = static_cast<char>(i * 37 % 256);
+    Write("seed.bin", seed);
+    const ToolRun run = Vimble("generate --settings " + Path("small.json") + " --seed-file " +
+                               Path("seed.bin") + " -o " + Path("small.json.out"));
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    VimbleGenerator gen;
+    ReadSettings(gen, {{"m_SizeX", 10}, {"m_SizeY", 8}, {"m_Items", {{{"m_Probability", 100}}}}});
+    gen.SetSeed(std::vector<uint8_t>(seed.begin(), seed.end()));
+    engine::content::AssetStore store(dir);
+    EXPECT_EQ(MapDigest(*VimbleMapFile::Load(Path("small.json.out"), store)), MapDigest(*gen.Generate()));
+
+    Write("short.bin", seed.substr(0, 79));
+    const ToolRun wrong = Vimble("generate --settings " + Path("small.json") + " --seed-file " +
+                                 Path("short.bin") + " -o " + Path("never.json"));
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_NE(wrong.output.find("the seed has 79 bytes, but a 10x8 map needs one per column: 80"),
+              std::string::npos)
+        << wrong.output;
+    EXPECT_FALSE(std::filesystem::exists(Path("never.json")));
+}
+
+TEST_F(VimbleCli, InfoDescribesLayersCountsAndBounds) {
+    Write("map.json", R"({"type": "VimbleMap", "name": "Tiny", "fields": {"m_Layers": [
+        {"LayerName": "Ground", "Blocks": [{"m_X": -2, "m_Y": 0, "m_Z": 1}, {"m_X": 3, "m_Y": 4, "m_Z": 0}, null]},
+        null,
+        {"LayerName": "Top", "Visible": false, "Blocks": []}]}})");
+    const ToolRun run = Vimble("info " + Path("map.json"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("map \"Tiny\", 3 layers, 3 blocks"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("layer 0 \"Ground\": 3 blocks (1 missing), x -2..3, y 0..4, z 0..1"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("layer 1: missing"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("layer 2 \"Top\" (hidden): 0 blocks\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("min (-2.5, -0.5, -0.5), max (3.5, 4.5, 1.5)"), std::string::npos)
+        << run.output;
+
+    const ToolRun converted = Vimble("convert " + Path("map.json") + " " + Path("map.vmap"));
+    ASSERT_EQ(converted.status, 0) << converted.output;
+    const ToolRun again = Vimble("info " + Path("map.vmap"));
+    EXPECT_EQ(again.output.substr(again.output.find(':')), run.output.substr(run.output.find(':')));
+}
+
+TEST_F(VimbleCli, BadArgumentsAndBadFilesFailWithAMessage) {
+    Write("typo.json", R"({"m_SizeX": 10, "m_Sizey": 10})");
+    Write("broken.json", "{\"m_SizeX\": 10,\n \"m_Items\": [");
+    Write("palette.json", R"({"type": "VimblePalette", "fields": {}})");
+    Write("cut.vmap", "VMAP\x01");
+    const std::string sample = VIMBLE_SAMPLE_SETTINGS;
+    struct Case {
+        std::string args;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"", 2, "A subcommand is required"},
+        {"generate --settings " + sample + " -o " + Path("x.json"), 2,
+         "Exactly 1 option from [--seed-file,--seed-random]"},
+        {"generate --settings " + sample + " --seed-random 1 --seed-file " + sample + " -o " + Path("x.json"),
+         2, "2 were given"},
+        {"generate --settings " + sample + " --seed-random lots -o " + Path("x.json"), 2, "--seed-random"},
+        {"generate --seed-random 1 -o " + Path("x.json"), 2, "--settings is required"},
+        {"generate --settings " + Path("none.json") + " --seed-random 1 -o " + Path("x.json"), 2,
+         "File does not exist"},
+        {"generate --settings " + Path("typo.json") + " --seed-random 1 -o " + Path("x.json"), 1,
+         "typo.json: field 'm_Sizey': unknown field of VimbleGenerator"},
+        {"generate --settings " + Path("broken.json") + " --seed-random 1 -o " + Path("x.json"), 1,
+         "broken.json: line 2, column"},
+        {"generate --settings " + sample + " --seed-random 1 -o " + Path("no/such/folder/x.json"), 1,
+         "cannot write"},
+        {"info " + Path("palette.json"), 1, "the asset is a VimblePalette, not a VimbleMap"},
+        {"info " + Path("cut.vmap"), 1, "cut.vmap: the file ends at byte 5"},
+        {"info", 2, "map is required"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = Vimble(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.args << "\n" << run.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("x.json")));
+}
