@@ -1,0 +1,339 @@
+#include "engine/services/AnalyticsClient.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <unordered_set>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "engine/services/AnalyticsTransport.h"
+#include "engine/services/RandomId.h"
+#include "engine/services/RetryBackoff.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kDeviceIdName = "device-id";
+
+std::int64_t NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// Written once and replaced whole, so a torn write can never leave half an id behind.
+bool WriteFileDurably(const fs::path& path, std::string_view text) {
+    fs::path temp = path;
+    temp += ".tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    std::error_code ec;
+    if (ok) fs::rename(temp, path, ec);
+    if (!ok || ec) {
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+std::string LoadOrMakeDeviceId(const fs::path& folder) {
+    fs::path path = folder / kDeviceIdName;
+    std::string stored;
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::getline(in, stored);
+    }
+    if (RandomId::IsHex128(stored)) return stored;
+    if (!stored.empty())
+        Log::Warning("Analytics: the device id in " + path.string() + " is damaged; making a new one");
+    std::string id = RandomId::Hex128();
+    if (!WriteFileDurably(path, id + "\n"))
+        Log::Warning("Analytics: cannot store the device id in " + path.string() +
+                     "; it lasts for this run only");
+    return id;
+}
+
+}  // namespace
+
+AnalyticsClient::AnalyticsClient() : AnalyticsClient(Options{}) {}
+
+AnalyticsClient::AnalyticsClient(Options options) : options_(std::move(options)) {}
+
+AnalyticsClient::~AnalyticsClient() {
+    Shutdown(std::chrono::milliseconds(0));
+}
+
+AnalyticsClient& AnalyticsClient::DefaultInstance() {
+    // Never destroyed: a sender still running at exit must not meet a destroyed object.
+    static AnalyticsClient* instance = new AnalyticsClient();
+    return *instance;
+}
+
+std::string AnalyticsClient::MaskKey(std::string_view key) {
+    if (key.size() < 12) return "****";
+    return "****" + std::string(key.substr(key.size() - 4));
+}
+
+void AnalyticsClient::SetServerUrl(std::string url) {
+    std::lock_guard lock(mutex_);
+    url_ = std::move(url);
+}
+
+std::string AnalyticsClient::ServerUrl() const {
+    std::lock_guard lock(mutex_);
+    return url_;
+}
+
+void AnalyticsClient::SetLogging(bool on) {
+    std::lock_guard lock(mutex_);
+    logging_ = on;
+}
+
+void AnalyticsClient::SetSessionTracking(bool on) {
+    std::lock_guard lock(mutex_);
+    tracking_ = on;
+}
+
+bool AnalyticsClient::IsInitialized() const {
+    std::lock_guard lock(mutex_);
+    return initialized_;
+}
+
+void AnalyticsClient::OpenLocked() {
+    if (queue_) return;
+    fs::path folder =
+        options_.dataFolder.empty() ? fs::path(Application::persistentDataPath()) : options_.dataFolder;
+    folder /= kFolderName;
+    queue_ = std::make_unique<AnalyticsQueue>(folder, options_.maxQueuedEvents);
+    deviceId_ = LoadOrMakeDeviceId(folder);
+    sessionId_ = RandomId::Hex128();
+    sequence_ = 0;
+}
+
+std::string AnalyticsClient::DeviceId() {
+    std::lock_guard lock(mutex_);
+    OpenLocked();
+    return deviceId_;
+}
+
+std::string AnalyticsClient::SessionId() {
+    std::lock_guard lock(mutex_);
+    OpenLocked();
+    return sessionId_;
+}
+
+std::size_t AnalyticsClient::PendingEvents() const {
+    std::lock_guard lock(mutex_);
+    return queue_ ? queue_->Pending() : 0;
+}
+
+void AnalyticsClient::Initialize(std::string apiKey) {
+    {
+        std::lock_guard lock(mutex_);
+        OpenLocked();
+        if (apiKey.empty()) {
+            Log::Warning("Analytics: no API key; events are kept on disk and not sent");
+            return;
+        }
+        key_ = std::move(apiKey);
+        if (initialized_) return;
+        initialized_ = true;
+        if (logging_)
+            Log::Info(
+                fmt::format("Analytics: initialised with key {}, device {}, server {}, {} events waiting",
+                            MaskKey(key_), deviceId_, url_.empty() ? "(none)" : url_, queue_->Pending()));
+        if (tracking_) LogEventLocked(kSessionBeginEvent, nullptr);
+        stop_ = false;
+        abort_ = false;
+        nextAttempt_ = Clock::now();
+        sender_ = std::thread([this] { Run(); });
+    }
+    wake_.notify_all();
+}
+
+void AnalyticsClient::LogEvent(std::string_view name) {
+    {
+        std::lock_guard lock(mutex_);
+        LogEventLocked(name, nullptr);
+    }
+    wake_.notify_all();
+}
+
+void AnalyticsClient::LogEvent(std::string_view name, const Properties& properties) {
+    {
+        std::lock_guard lock(mutex_);
+        LogEventLocked(name, &properties);
+    }
+    wake_.notify_all();
+}
+
+void AnalyticsClient::LogEventLocked(std::string_view name, const Properties* properties) {
+    OpenLocked();
+    AnalyticsWire::Event event{RandomId::Hex128(), std::string(name), NowMs(), sessionId_, ++sequence_, {}};
+    if (properties) event.properties = *properties;
+    switch (queue_->Append(AnalyticsWire::EncodeEvent(event))) {
+        case AnalyticsQueue::AppendResult::Queued:
+            break;
+        case AnalyticsQueue::AppendResult::Full:
+            CountDropped(
+                1, fmt::format("the queue is full ({} events), \"{}\" is dropped", queue_->Capacity(), name));
+            break;
+        case AnalyticsQueue::AppendResult::Failed:
+            CountDropped(1, fmt::format("cannot write \"{}\" to {}", name, queue_->Folder().string()));
+            break;
+    }
+}
+
+void AnalyticsClient::CountDropped(std::size_t count, std::string_view why) {
+    std::size_t before = dropped_.fetch_add(count);
+    std::size_t after = before + count;
+    // The first drop and then one line per hundred, so a long run without network cannot flood the log.
+    if (before == 0 || after / 100 != before / 100)
+        Log::Warning(fmt::format("Analytics: {}; {} events dropped so far", why, after));
+}
+
+bool AnalyticsClient::Flush(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    if (!queue_) return true;
+    if (!sender_.joinable()) return queue_->Pending() == 0;
+    nextAttempt_ = Clock::now();
+    wake_.notify_all();
+    return settled_.wait_for(lock, timeout, [&] { return queue_->Pending() == 0; });
+}
+
+bool AnalyticsClient::Shutdown(std::chrono::milliseconds timeout) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!queue_) return true;
+        if (initialized_ && tracking_) LogEventLocked(kSessionEndEvent, nullptr);
+    }
+    bool delivered = Flush(timeout);
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        abort_ = true;
+    }
+    wake_.notify_all();
+    if (sender_.joinable()) sender_.join();
+    std::lock_guard lock(mutex_);
+    if (logging_ && !delivered)
+        Log::Info(fmt::format("Analytics: {} events stay queued for a later run", queue_->Pending()));
+    segment_.reset();
+    queue_.reset();
+    initialized_ = false;
+    stop_ = false;
+    abort_ = false;
+    return delivered;
+}
+
+void AnalyticsClient::Run() {
+    AnalyticsTransport transport(options_.connectTimeout, options_.requestTimeout);
+    RetryBackoff backoff(options_.retryInitialDelay, options_.retryMaxDelay);
+    std::unique_lock lock(mutex_);
+    while (!stop_) {
+        if (queue_->Pending() == 0) {
+            settled_.notify_all();
+            wake_.wait(lock);
+            continue;
+        }
+        if (Clock::now() < nextAttempt_) {
+            wake_.wait_until(lock, nextAttempt_);
+            continue;
+        }
+        std::string url = url_, key = key_, device = deviceId_;
+        bool logging = logging_;
+        lock.unlock();
+        Attempt attempt = SendOne(transport, url, key, device);
+        std::chrono::milliseconds delay{0};
+        if (attempt == Attempt::Failed)
+            delay = backoff.NextDelay();
+        else if (attempt == Attempt::Delivered)
+            backoff.Reset();
+        if (attempt == Attempt::Failed && logging)
+            Log::Info(fmt::format("Analytics: next attempt in {} ms ({} failures in a row)", delay.count(),
+                                  backoff.Failures()));
+        lock.lock();
+        nextAttempt_ = Clock::now() + delay;
+        settled_.notify_all();
+    }
+}
+
+AnalyticsClient::Attempt AnalyticsClient::SendOne(AnalyticsTransport& transport, const std::string& url,
+                                                  const std::string& key, const std::string& deviceId) {
+    if (!segment_) {
+        segment_ = queue_->TakeOldest();
+        if (!segment_) return Attempt::Idle;
+        if (segment_->damaged) CountDropped(segment_->damaged, "damaged lines in the queue are dropped");
+    }
+    std::vector<std::size_t> batch;
+    std::vector<std::string_view> lines;
+    for (std::size_t i = 0; i < segment_->entries.size() && batch.size() < options_.maxBatchEvents; ++i) {
+        if (segment_->entries[i].done) continue;
+        batch.push_back(i);
+        lines.push_back(segment_->entries[i].line);
+    }
+    if (batch.empty()) {
+        queue_->Settle(*segment_);
+        segment_.reset();
+        return Attempt::Delivered;
+    }
+    if (!AnalyticsTransport::IsAllowedUrl(url)) {
+        if (!warnedUrl_)
+            Log::Warning("Analytics: the server address \"" + url +
+                         "\" is not https (plain http is allowed to loopback only); events stay queued");
+        warnedUrl_ = true;
+        return Attempt::Failed;
+    }
+    warnedUrl_ = false;
+
+    std::string body = AnalyticsWire::EncodeBatch(deviceId, NowMs(), lines);
+    AnalyticsTransport::Result result = transport.Post(AnalyticsWire::EndpointUrl(url), key, body, abort_);
+    bool logging = false;
+    {
+        std::lock_guard lock(mutex_);
+        logging = logging_;
+    }
+    std::optional<AnalyticsWire::Ack> ack;
+    if (result.status >= 200 && result.status < 300) ack = AnalyticsWire::ParseAck(result.body);
+    if (!ack) {
+        if (logging) {
+            std::string why = result.status ? fmt::format("HTTP {}", result.status) : result.error;
+            if (result.status >= 200 && result.status < 300) why += " without an acknowledgement";
+            Log::Warning(fmt::format("Analytics: sending {} events failed: {}", batch.size(), why));
+        }
+        return Attempt::Failed;
+    }
+    std::unordered_set<std::string_view> accepted(ack->accepted.begin(), ack->accepted.end());
+    std::unordered_set<std::string_view> rejected(ack->rejected.begin(), ack->rejected.end());
+    std::size_t delivered = 0, refused = 0;
+    for (std::size_t i : batch) {
+        auto& entry = segment_->entries[i];
+        if (accepted.count(entry.id)) {
+            entry.done = true;
+            ++delivered;
+        } else if (rejected.count(entry.id)) {
+            entry.done = true;
+            ++refused;
+        }
+    }
+    if (refused) CountDropped(refused, "the server rejected events as malformed");
+    if (queue_->Settle(*segment_)) segment_.reset();
+    if (logging)
+        Log::Info(fmt::format("Analytics: delivered {} of {} events (HTTP {})", delivered, batch.size(),
+                              result.status));
+    return delivered + refused > 0 ? Attempt::Delivered : Attempt::Failed;
+}
+
+}  // namespace engine

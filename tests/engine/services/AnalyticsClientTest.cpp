@@ -1,0 +1,310 @@
+// The client against a local server on 127.0.0.1: delivery, order, retries, runs without network,
+// crashes, the queue bound and what reaches the log.
+#include "engine/services/AnalyticsClient.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <set>
+
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "engine/services/AnalyticsTransport.h"
+#include "tests/engine/services/TempFolder.h"
+#include "tests/engine/services/TestCollector.h"
+
+namespace {
+
+using engine::AnalyticsClient;
+using testing_support::TestCollector;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr const char* kKey = "0123456789abcdef0123456789abcdef";
+
+AnalyticsClient::Options FastOptions() {
+    AnalyticsClient::Options options;
+    options.connectTimeout = 1s;
+    options.requestTimeout = 2s;
+    options.retryInitialDelay = 10ms;
+    options.retryMaxDelay = 50ms;
+    return options;
+}
+
+// An address where nothing listens: a collector that has been stopped.
+std::string DeadUrl() {
+    TestCollector gone;
+    std::string url = gone.Url();
+    gone.Stop();
+    return url;
+}
+
+std::vector<std::string> IdsOf(const nlohmann::json& body) {
+    std::vector<std::string> ids;
+    for (const auto& event : body["events"])
+        ids.push_back(event["id"]);
+    return ids;
+}
+
+class AnalyticsClientTest : public ::testing::Test {
+  protected:
+    void SetUp() override { engine::Application::SetPersistentDataPath(folder.Path()); }
+
+    // A client on the shared data folder, pointed at `url` and started.
+    std::unique_ptr<AnalyticsClient> Start(const std::string& url,
+                                           AnalyticsClient::Options options = FastOptions()) {
+        auto client = std::make_unique<AnalyticsClient>(options);
+        client->SetServerUrl(url);
+        client->Initialize(kKey);
+        return client;
+    }
+
+    testing_support::TempFolder folder;
+};
+
+TEST_F(AnalyticsClientTest, EventsArriveInOrderWithPropertiesSessionAndKeyHeader) {
+    TestCollector server;
+    AnalyticsClient client(FastOptions());
+    client.SetServerUrl(server.Url());
+    client.SetSessionTracking(true);
+    client.Initialize(kKey);
+    client.LogEvent("level_started", {{"levelID", 3}});
+    client.LogEvent("session_start", {{"sessionCount", 1}, {"customId", client.DeviceId()}});
+    client.LogEvent("tutorial_started");
+    std::string session = client.SessionId();
+    std::string device = client.DeviceId();
+    ASSERT_TRUE(client.Shutdown(5s));
+
+    EXPECT_EQ(server.EventNames(),
+              (std::vector<std::string>{"client_session_begin", "level_started", "session_start",
+                                        "tutorial_started", "client_session_end"}));
+    auto events = server.Events();
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events[1]["properties"], (nlohmann::json{{"levelID", 3}}));
+    EXPECT_EQ(events[2]["properties"], (nlohmann::json{{"sessionCount", 1}, {"customId", device}}));
+    EXPECT_EQ(events[3]["properties"], nlohmann::json::object());
+    std::set<std::string> ids;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i]["session_id"], session);
+        EXPECT_EQ(events[i]["seq"], i + 1);
+        ids.insert(events[i]["id"].get<std::string>());
+    }
+    EXPECT_EQ(ids.size(), events.size());
+    for (const auto& request : server.Requests()) {
+        EXPECT_EQ(request.apiKey, kKey);
+        EXPECT_EQ(request.contentType, "application/json");
+        EXPECT_EQ(request.body["device_id"], device);
+    }
+    EXPECT_EQ(client.PendingEvents(), 0u);
+}
+
+TEST_F(AnalyticsClientTest, EventsWaitThroughARunWithoutServerAndGoOutOnTheNext) {
+    std::string device;
+    {
+        auto offline = Start(DeadUrl());
+        for (int level = 1; level <= 3; ++level)
+            offline->LogEvent("level_started", {{"levelID", level}});
+        EXPECT_FALSE(offline->Flush(200ms));
+        EXPECT_EQ(offline->PendingEvents(), 3u);
+        device = offline->DeviceId();
+        EXPECT_FALSE(offline->Shutdown(50ms));
+    }
+    TestCollector server;
+    auto online = Start(server.Url());
+    online->LogEvent("level_started", {{"levelID", 4}});
+    ASSERT_TRUE(online->Flush(5s));
+    auto events = server.Events();
+    ASSERT_EQ(events.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(events[i]["properties"]["levelID"], i + 1);
+        EXPECT_EQ(server.Receipts(events[i]["id"]), 1);
+    }
+    EXPECT_EQ(online->DeviceId(), device);
+    EXPECT_NE(events[0]["session_id"], events[3]["session_id"]);
+}
+
+TEST_F(AnalyticsClientTest, ServerErrorGetsTheSameBatchAgainAndTheServerKeepsOneCopy) {
+    TestCollector server;
+    server.FailNext(1, 500);
+    AnalyticsClient client(FastOptions());
+    client.LogEvent("a");
+    client.LogEvent("b");
+    client.LogEvent("c");
+    client.SetServerUrl(server.Url());
+    client.Initialize(kKey);
+    ASSERT_TRUE(client.Flush(5s));
+
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(IdsOf(requests[0].body), IdsOf(requests[1].body));
+    EXPECT_EQ(server.EventNames(), (std::vector<std::string>{"a", "b", "c"}));
+    for (const auto& id : IdsOf(requests[0].body))
+        EXPECT_EQ(server.Receipts(id), 2);
+}
+
+TEST_F(AnalyticsClientTest, OnlyAcknowledgedEventsLeaveTheQueue) {
+    TestCollector server;
+    server.AcknowledgeOnlyFirst(1);
+    AnalyticsClient client(FastOptions());
+    for (const char* name : {"a", "b", "c"})
+        client.LogEvent(name);
+    client.SetServerUrl(server.Url());
+    client.Initialize(kKey);
+    ASSERT_TRUE(client.Flush(5s));
+
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    auto first = IdsOf(requests[0].body);
+    EXPECT_EQ(IdsOf(requests[1].body), (std::vector<std::string>{first[1], first[2]}));
+    EXPECT_EQ(server.EventNames(), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(AnalyticsClientTest, RejectedEventsAreDroppedCountedAndLogged) {
+    engine::LogCapture log;
+    TestCollector server;
+    server.RejectNext();
+    auto client = Start(server.Url());
+    client->LogEvent("malformed_for_the_server");
+    ASSERT_TRUE(client->Flush(5s));
+    EXPECT_EQ(client->DroppedEvents(), 1u);
+    EXPECT_TRUE(server.Events().empty());
+    client->Shutdown(1s);
+    EXPECT_TRUE(log.Contains("rejected"));
+}
+
+TEST_F(AnalyticsClientTest, FullQueueDropsNewEventsCountsThemAndLogsOnce) {
+    engine::LogCapture log;
+    auto options = FastOptions();
+    options.maxQueuedEvents = 3;
+    {
+        AnalyticsClient client(options);
+        for (int i = 1; i <= 5; ++i)
+            client.LogEvent("e", {{"n", i}});
+        EXPECT_EQ(client.PendingEvents(), 3u);
+        EXPECT_EQ(client.DroppedEvents(), 2u);
+    }
+    int warnings = 0;
+    for (const auto& line : log.Lines())
+        warnings +=
+            line.level == engine::LogLevel::Warning && line.text.find("queue is full") != std::string::npos;
+    EXPECT_EQ(warnings, 1);
+
+    TestCollector server;
+    auto client = Start(server.Url(), options);
+    ASSERT_TRUE(client->Flush(5s));
+    auto events = server.Events();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[2]["properties"]["n"], 3);
+    client->Shutdown(1s);
+}
+
+TEST_F(AnalyticsClientTest, KeyNeverReachesTheLog) {
+    engine::LogCapture log;
+    TestCollector server;
+    server.FailNext(1, 503);
+    AnalyticsClient client(FastOptions());
+    client.SetLogging(true);
+    client.SetSessionTracking(true);
+    client.SetServerUrl(server.Url());
+    client.Initialize(kKey);
+    client.LogEvent("a");
+    ASSERT_TRUE(client.Shutdown(5s));
+    ASSERT_FALSE(log.Lines().empty());
+    EXPECT_TRUE(log.Contains(AnalyticsClient::MaskKey(kKey)));
+    EXPECT_TRUE(log.Contains("HTTP 503"));
+    for (const auto& line : log.Lines())
+        EXPECT_EQ(line.text.find("0123456789abcdef"), std::string::npos) << line.text;
+    EXPECT_EQ(AnalyticsClient::MaskKey(kKey), "****cdef");
+    EXPECT_EQ(AnalyticsClient::MaskKey("short"), "****");
+}
+
+TEST_F(AnalyticsClientTest, PlainHttpGoesOnlyToLoopback) {
+    struct Case {
+        const char* url;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://analytics.example.com", true},
+        {"HTTPS://analytics.example.com/x", true},
+        {"http://127.0.0.1:8080", true},
+        {"http://localhost:1", true},
+        {"http://[::1]:80", true},
+        {"http://example.com", false},
+        {"http://127.0.0.1.example.com", false},
+        {"http://192.0.2.1", false},
+        {"ftp://127.0.0.1", false},
+        {"not a url", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(engine::AnalyticsTransport::IsAllowedUrl(c.url), c.allowed) << c.url;
+
+    engine::LogCapture log;
+    auto client = Start("http://192.0.2.1:9");
+    client->LogEvent("a");
+    EXPECT_FALSE(client->Flush(100ms));
+    EXPECT_EQ(client->PendingEvents(), 1u);
+    client->Shutdown(0ms);
+    EXPECT_TRUE(log.Contains("is not https"));
+}
+
+TEST_F(AnalyticsClientTest, WithoutKeyNothingIsSentAndEventsStay) {
+    engine::LogCapture log;
+    TestCollector server;
+    AnalyticsClient client(FastOptions());
+    client.SetServerUrl(server.Url());
+    client.Initialize("");
+    client.LogEvent("a");
+    EXPECT_FALSE(client.IsInitialized());
+    EXPECT_FALSE(client.Flush(100ms));
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_TRUE(log.Contains("no API key"));
+    client.Initialize(kKey);
+    EXPECT_TRUE(client.Flush(5s));
+    EXPECT_EQ(server.EventNames(), (std::vector<std::string>{"a"}));
+}
+
+TEST_F(AnalyticsClientTest, EventsLoggedBeforeAKillAreSentByTheNextRun) {
+    std::string dead = DeadUrl();
+    EXPECT_EXIT(
+        {
+            AnalyticsClient client(FastOptions());
+            client.SetServerUrl(dead);
+            client.Initialize(kKey);
+            client.LogEvent("before_kill", {{"n", 1}});
+            client.LogEvent("before_kill", {{"n", 2}});
+            std::raise(SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    TestCollector server;
+    auto client = Start(server.Url());
+    ASSERT_TRUE(client->Flush(5s));
+    auto events = server.Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0]["properties"]["n"], 1);
+    EXPECT_EQ(events[1]["properties"]["n"], 2);
+}
+
+TEST_F(AnalyticsClientTest, DeviceIdIsMadeOnceAndADamagedOneIsReplaced) {
+    std::string first;
+    {
+        AnalyticsClient client(FastOptions());
+        first = client.DeviceId();
+    }
+    fs::path stored = folder.Path() / "analytics" / "device-id";
+    EXPECT_TRUE(fs::exists(stored));
+    {
+        AnalyticsClient client(FastOptions());
+        EXPECT_EQ(client.DeviceId(), first);
+    }
+    std::ofstream(stored, std::ios::trunc) << "not an id";
+    engine::LogCapture log;
+    AnalyticsClient client(FastOptions());
+    std::string replaced = client.DeviceId();
+    EXPECT_NE(replaced, first);
+    EXPECT_EQ(replaced.size(), 32u);
+    EXPECT_TRUE(log.Contains("device id"));
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+#include "engine/services/AnalyticsQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/services/AnalyticsWire.h"
+#include "tests/engine/services/TempFolder.h"
+
+namespace {
+
+using engine::AnalyticsQueue;
+using engine::AnalyticsWire;
+namespace fs = std::filesystem;
+
+std::string Line(const std::string& id) {
+    return AnalyticsWire::EncodeEvent({id, "e-" + id, 0, "s", 1, {}});
+}
+
+std::vector<std::string> Ids(const AnalyticsQueue::Segment& segment) {
+    std::vector<std::string> ids;
+    for (const auto& entry : segment.entries)
+        ids.push_back(entry.id);
+    return ids;
+}
+
+class AnalyticsQueueTest : public ::testing::Test {
+  protected:
+    fs::path Dir() const { return folder.Path() / "analytics"; }
+    testing_support::TempFolder folder;
+};
+
+TEST_F(AnalyticsQueueTest, AppendedLinesComeBackInOrderAndSettlingRemovesThem) {
+    AnalyticsQueue queue(Dir(), 100);
+    for (const char* id : {"a", "b", "c"})
+        ASSERT_EQ(queue.Append(Line(id)), AnalyticsQueue::AppendResult::Queued);
+    EXPECT_EQ(queue.Pending(), 3u);
+
+    auto segment = queue.TakeOldest();
+    ASSERT_TRUE(segment);
+    EXPECT_EQ(Ids(*segment), (std::vector<std::string>{"a", "b", "c"}));
+    // Events logged while a segment is out go to the next one, after it.
+    queue.Append(Line("d"));
+    for (auto& entry : segment->entries)
+        entry.done = true;
+    EXPECT_TRUE(queue.Settle(*segment));
+    EXPECT_FALSE(fs::exists(segment->path));
+    EXPECT_EQ(queue.Pending(), 1u);
+
+    auto next = queue.TakeOldest();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(Ids(*next), (std::vector<std::string>{"d"}));
+}
+
+TEST_F(AnalyticsQueueTest, CapacityCountsEverythingUndeliveredOnDisk) {
+    {
+        AnalyticsQueue queue(Dir(), 3);
+        queue.Append(Line("a"));
+        queue.Append(Line("b"));
+        ASSERT_TRUE(queue.TakeOldest());  // a and b now wait in a segment
+        queue.Append(Line("c"));
+        EXPECT_EQ(queue.Append(Line("d")), AnalyticsQueue::AppendResult::Full);
+    }
+    AnalyticsQueue reopened(Dir(), 3);
+    EXPECT_EQ(reopened.Pending(), 3u);
+    EXPECT_EQ(reopened.Append(Line("e")), AnalyticsQueue::AppendResult::Full);
+}
+
+TEST_F(AnalyticsQueueTest, DeliveredPrefixIsRememberedAcrossRuns) {
+    {
+        AnalyticsQueue queue(Dir(), 100);
+        for (const char* id : {"a", "b", "c", "d"})
+            queue.Append(Line(id));
+        auto segment = queue.TakeOldest();
+        ASSERT_TRUE(segment);
+        // a is acknowledged, c too, but b is not: only a can be recorded as delivered.
+        segment->entries[0].done = true;
+        segment->entries[2].done = true;
+        EXPECT_FALSE(queue.Settle(*segment));
+        EXPECT_EQ(queue.Pending(), 2u);
+    }
+    AnalyticsQueue reopened(Dir(), 100);
+    EXPECT_EQ(reopened.Pending(), 3u);
+    auto segment = reopened.TakeOldest();
+    ASSERT_TRUE(segment);
+    EXPECT_EQ(segment->skipped, 1u);
+    EXPECT_EQ(Ids(*segment), (std::vector<std::string>{"b", "c", "d"}));
+}
+
+TEST_F(AnalyticsQueueTest, TornLineFromACrashIsDroppedAndDoesNotSpoilTheNext) {
+    fs::create_directories(Dir());
+    {
+        std::ofstream out(Dir() / "queue.jsonl", std::ios::binary);
+        out << Line("a") << '\n' << R"({"id":"b","na)";  // killed in the middle of a write
+    }
+    AnalyticsQueue queue(Dir(), 100);
+    EXPECT_EQ(queue.Pending(), 2u);
+    queue.Append(Line("c"));
+    auto segment = queue.TakeOldest();
+    ASSERT_TRUE(segment);
+    EXPECT_EQ(segment->damaged, 1u);
+    EXPECT_EQ(Ids(*segment), (std::vector<std::string>{"a", "", "c"}));
+    EXPECT_TRUE(segment->entries[1].done);
+    segment->entries[0].done = segment->entries[2].done = true;
+    EXPECT_TRUE(queue.Settle(*segment));
+    EXPECT_EQ(queue.Pending(), 0u);
+}
+
+TEST_F(AnalyticsQueueTest, NothingQueuedGivesNoSegment) {
+    AnalyticsQueue queue(Dir(), 100);
+    EXPECT_FALSE(queue.TakeOldest());
+    EXPECT_EQ(queue.Pending(), 0u);
+}
+
+}  // namespace
