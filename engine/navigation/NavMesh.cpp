@@ -1,8 +1,12 @@
 #include "engine/navigation/NavMesh.h"
 
 #include <recastnavigation/DetourAlloc.h>
+#include <recastnavigation/DetourCommon.h>
 #include <recastnavigation/DetourNavMesh.h>
 #include <recastnavigation/DetourNavMeshQuery.h>
+
+#include <cmath>
+#include <limits>
 
 namespace engine {
 namespace {
@@ -10,6 +14,51 @@ namespace {
 // Search nodes of one query: enough for paths across a level of a few thousand polygons.
 constexpr int kMaxQueryNodes = 4096;
 constexpr int kMaxPathPolygons = 512;
+const Vector3 kFirstSearch(2.0f, 4.0f, 2.0f);
+
+// The nearest point over the polygons a box touches, of one island or of all. Measured as Detour's own
+// nearest-polygon search measures: a point over or under a polygon within the climb height is on it.
+class NearestOnIsland final : public dtPolyQuery {
+  public:
+    NearestOnIsland(const dtNavMeshQuery& query, const std::vector<int>& islands, int island,
+                    const float* point)
+        : query_(query), islands_(islands), island_(island), point_(point) {}
+
+    void process(const dtMeshTile* tile, dtPoly** polys, dtPolyRef* refs, int count) override {
+        for (int i = 0; i < count; ++i) {
+            if (island_ != NavMesh::kAnyIsland) {
+                const size_t index = static_cast<size_t>(polys[i] - tile->polys);
+                if (index >= islands_.size() || islands_[index] != island_) continue;
+            }
+            float closest[3];
+            bool over = false;
+            query_.closestPointOnPoly(refs[i], point_, closest, &over);
+            float diff[3];
+            dtVsub(diff, point_, closest);
+            float d = dtVlenSqr(diff);
+            if (over) {
+                const float dy = std::abs(diff[1]) - tile->header->walkableClimb;
+                d = dy > 0 ? dy * dy : 0;
+            }
+            if (d < best_) {
+                best_ = d;
+                ref_ = refs[i];
+                dtVcopy(nearest_, closest);
+            }
+        }
+    }
+    dtPolyRef ref() const { return ref_; }
+    const float* nearest() const { return nearest_; }
+
+  private:
+    const dtNavMeshQuery& query_;
+    const std::vector<int>& islands_;
+    const int island_;
+    const float* point_;
+    float best_ = std::numeric_limits<float>::max();
+    dtPolyRef ref_ = 0;
+    float nearest_[3] = {0, 0, 0};
+};
 
 }  // namespace
 
@@ -34,46 +83,85 @@ bool NavMesh::Init(unsigned char* tileData, int tileDataSize, int polygonCount, 
     }
     query_.reset(dtAllocNavMeshQuery());
     if (!query_ || dtStatusFailed(query_->init(mesh_.get(), kMaxQueryNodes))) return false;
+    const dtMeshTile* tile = static_cast<const dtNavMesh&>(*mesh_).getTile(0);
+    if (!tile || !tile->header) return false;
     polygonCount_ = polygonCount;
     boundsMin_ = bmin;
     boundsMax_ = bmax;
+    FindIslands();
     return true;
 }
 
-std::optional<NavMesh::Location> NavMesh::NearestWithin(const Vector3& point,
-                                                        const Vector3& halfExtents) const {
-    dtPolyRef ref = 0;
-    float nearest[3];
-    if (dtStatusFailed(query_->findNearestPoly(&point.x, &halfExtents.x, filter_.get(), &ref, nearest)) ||
-        !ref)
-        return std::nullopt;
-    return Location{Vector3(nearest[0], nearest[1], nearest[2]), ref};
+// Flood fill over the polygons' links. The mesh is one tile, so every link stays in it.
+void NavMesh::FindIslands() {
+    const dtNavMesh& mesh = *mesh_;
+    const dtMeshTile* tile = mesh.getTile(0);
+    islands_.assign(static_cast<size_t>(tile->header->polyCount), -1);
+    islandCount_ = 0;
+    std::vector<unsigned int> open;
+    for (size_t first = 0; first < islands_.size(); ++first) {
+        if (islands_[first] >= 0) continue;
+        islands_[first] = islandCount_;
+        open.assign(1, static_cast<unsigned int>(first));
+        while (!open.empty()) {
+            const dtPoly& poly = tile->polys[open.back()];
+            open.pop_back();
+            for (unsigned int l = poly.firstLink; l != DT_NULL_LINK; l = tile->links[l].next) {
+                const unsigned int next = mesh.decodePolyIdPoly(tile->links[l].ref);
+                if (next < islands_.size() && islands_[next] < 0) {
+                    islands_[next] = islandCount_;
+                    open.push_back(next);
+                }
+            }
+        }
+        ++islandCount_;
+    }
 }
 
-std::optional<NavMesh::Location> NavMesh::Nearest(const Vector3& point, const Vector3& halfExtents) const {
-    if (auto near = NearestWithin(point, halfExtents)) return near;
+int NavMesh::IslandOf(unsigned int polygon) const {
+    if (!polygon || !mesh_->isValidPolyRef(polygon)) return -1;
+    const unsigned int index = mesh_->decodePolyIdPoly(polygon);
+    return index < islands_.size() ? islands_[index] : -1;
+}
+
+std::optional<NavMesh::Location> NavMesh::NearestWithin(const Vector3& point, const Vector3& halfExtents,
+                                                        int island) const {
+    NearestOnIsland search(*query_, islands_, island, &point.x);
+    if (dtStatusFailed(query_->queryPolygons(&point.x, &halfExtents.x, filter_.get(), &search)) ||
+        !search.ref())
+        return std::nullopt;
+    const float* p = search.nearest();
+    return Location{Vector3(p[0], p[1], p[2]), search.ref()};
+}
+
+std::optional<NavMesh::Location> NavMesh::Nearest(const Vector3& point, const Vector3& halfExtents,
+                                                  int island) const {
+    if (auto near = NearestWithin(point, halfExtents, island)) return near;
     // A box around the point that holds the whole mesh.
     const Vector3 centre = (boundsMin_ + boundsMax_) * 0.5f;
     const Vector3 all = glm::abs(point - centre) + (boundsMax_ - boundsMin_) * 0.5f + Vector3(1.0f);
-    return NearestWithin(point, all);
+    return NearestWithin(point, all, island);
 }
 
 NavMeshPathStatus NavMesh::CalculatePath(const Vector3& from, const Vector3& to,
                                          std::vector<Vector3>& corners) const {
     corners.clear();
     const auto start = Nearest(from);
-    const auto goal = Nearest(to);
-    if (!start || !goal) return NavMeshPathStatus::None;
+    if (!start) return NavMeshPathStatus::None;
+    const int island = IslandOf(start->polygon);
+    const auto anywhere = Nearest(to);
+    const auto goal = Nearest(to, kFirstSearch, island);
+    if (!anywhere || !goal) return NavMeshPathStatus::None;
 
     dtPolyRef path[kMaxPathPolygons];
     int count = 0;
     const dtStatus found = query_->findPath(start->polygon, goal->polygon, &start->point.x, &goal->point.x,
                                             filter_.get(), path, &count, kMaxPathPolygons);
     if (dtStatusFailed(found) || count == 0) return NavMeshPathStatus::None;
-    // The search ends on the polygon it got closest to the goal when it could not reach it.
-    const bool partial = path[count - 1] != goal->polygon;
+    // A path longer than the buffer ends early, on the polygon it got closest to the goal.
+    const bool cut = path[count - 1] != goal->polygon;
     Vector3 end = goal->point;
-    if (partial) query_->closestPointOnPoly(path[count - 1], &goal->point.x, &end.x, nullptr);
+    if (cut) query_->closestPointOnPoly(path[count - 1], &goal->point.x, &end.x, nullptr);
 
     float straight[kMaxPathPolygons * 3];
     int cornerCount = 0;
@@ -82,7 +170,8 @@ NavMeshPathStatus NavMesh::CalculatePath(const Vector3& from, const Vector3& to,
         return NavMeshPathStatus::None;
     for (int i = 0; i < cornerCount; ++i)
         corners.emplace_back(straight[i * 3], straight[i * 3 + 1], straight[i * 3 + 2]);
-    return partial ? NavMeshPathStatus::Partial : NavMeshPathStatus::Complete;
+    const bool reachable = IslandOf(anywhere->polygon) == island;
+    return reachable && !cut ? NavMeshPathStatus::Complete : NavMeshPathStatus::Partial;
 }
 
 float NavMesh::PathLength(const std::vector<Vector3>& corners) {

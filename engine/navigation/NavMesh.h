@@ -16,7 +16,7 @@ namespace engine {
 
 enum class NavMeshPathStatus {
     None,      // no mesh near the start
-    Partial,   // the goal is unreachable: the path ends at the reachable point nearest to it
+    Partial,   // the goal is out of reach: the path ends at the reachable point nearest to it
     Complete,  // the path ends at the point of the mesh nearest to the goal
 };
 
@@ -27,6 +27,7 @@ class NavMesh {
         Vector3 point{0, 0, 0};
         unsigned int polygon = 0;
     };
+    static constexpr int kAnyIsland = -1;
 
     ~NavMesh();
     NavMesh(const NavMesh&) = delete;
@@ -36,15 +37,24 @@ class NavMesh {
     const Vector3& boundsMin() const { return boundsMin_; }
     const Vector3& boundsMax() const { return boundsMax_; }
 
-    // The nearest point of the mesh, however far away: the search starts in a box of `halfExtents`
-    // around the point and widens to the whole mesh. Empty only for a mesh without polygons.
+    // The nearest point of the mesh (of one island of it, if given), however far away: the search
+    // starts in a box of `halfExtents` around the point and widens to the whole mesh. Empty only when
+    // there is no polygon to find. A point right above or below a polygon counts as on it when within
+    // the climb height of it.
     std::optional<Location> Nearest(const Vector3& point,
-                                    const Vector3& halfExtents = Vector3(2.0f, 4.0f, 2.0f)) const;
+                                    const Vector3& halfExtents = Vector3(2.0f, 4.0f, 2.0f),
+                                    int island = kAnyIsland) const;
     // The nearest point within a box of `halfExtents` around the point, if any.
-    std::optional<Location> NearestWithin(const Vector3& point, const Vector3& halfExtents) const;
+    std::optional<Location> NearestWithin(const Vector3& point, const Vector3& halfExtents,
+                                          int island = kAnyIsland) const;
 
-    // Corners of the shortest path from the mesh point nearest `from` towards the one nearest `to`,
-    // both ends included.
+    // Islands are the parts of the mesh between which there is no walking: one polygon can be reached
+    // from another if and only if both are on the same island. -1 for a polygon not on this mesh.
+    int IslandOf(unsigned int polygon) const;
+    int islandCount() const { return islandCount_; }
+
+    // Corners of the shortest path from the mesh point nearest `from` to the point nearest `to` that
+    // can be reached from there, both ends included.
     NavMeshPathStatus CalculatePath(const Vector3& from, const Vector3& to,
                                     std::vector<Vector3>& corners) const;
     // Length of a polyline such as CalculatePath's corners.
@@ -63,14 +73,17 @@ class NavMesh {
     struct QueryDeleter {
         void operator()(dtNavMeshQuery* q) const;
     };
-    // Takes a single-tile Detour mesh; false when Detour refuses the tile data (which it then frees).
     NavMesh();
+    // Takes a single-tile Detour mesh; false when Detour refuses the tile data (which is then freed).
     bool Init(unsigned char* tileData, int tileDataSize, int polygonCount, const Vector3& bmin,
               const Vector3& bmax);
+    void FindIslands();
 
     std::unique_ptr<dtNavMesh, MeshDeleter> mesh_;
     std::unique_ptr<dtNavMeshQuery, QueryDeleter> query_;
     std::unique_ptr<dtQueryFilter> filter_;
+    std::vector<int> islands_;  // by polygon index in the tile
+    int islandCount_ = 0;
     int polygonCount_ = 0;
     Vector3 boundsMin_{0, 0, 0};
     Vector3 boundsMax_{0, 0, 0};

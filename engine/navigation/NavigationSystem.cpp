@@ -43,7 +43,14 @@ Vector3 ToVector(const float* p) {
     return {p[0], p[1], p[2]};
 }
 
-dtCrowdAgentParams ParamsOf(const NavMeshAgent& agent) {
+// The crowd's velocity sampling treats the mesh's edges as obstacles and shies away from them more the
+// sooner it would reach them, so an agent whose destination lies on an edge (a point off the mesh
+// brought onto it, the reachable point nearest an unreachable one) would dither short of it forever.
+// Within this many radii of the end of its path an agent heads straight for it: the corner ahead is
+// in plain view on the mesh, and other agents still push it aside.
+constexpr float kArrivalRadii = 4.0f;
+
+dtCrowdAgentParams ParamsOf(const NavMeshAgent& agent, bool arriving) {
     dtCrowdAgentParams p{};
     // The crowd brakes within two radii of the goal and divides by that distance: never zero.
     p.radius = std::max(agent.radius, 0.01f);
@@ -53,8 +60,9 @@ dtCrowdAgentParams ParamsOf(const NavMeshAgent& agent) {
     p.collisionQueryRange = p.radius * 12.0f;
     p.pathOptimizationRange = p.radius * 30.0f;
     p.separationWeight = 2.0f;
-    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION |
-                    DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+    p.updateFlags =
+        DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_SEPARATION | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+    if (!arriving) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
     p.obstacleAvoidanceType = 0;
     p.queryFilterType = 0;
     return p;
@@ -193,7 +201,7 @@ bool NavigationSystem::Place(NavMeshAgent& agent, const Vector3& feet) {
         inCrowd += a->crowdIndex_ >= 0 ? 1 : 0;
     ReserveCrowd(inCrowd);
     if (!crowd_) return false;
-    const dtCrowdAgentParams params = ParamsOf(agent);
+    const dtCrowdAgentParams params = ParamsOf(agent, false);
     const int index = crowd_->addAgent(&near->point.x, &params);
     if (index < 0) return false;
     agent.crowdIndex_ = index;
@@ -263,7 +271,9 @@ void NavigationSystem::RequestPath(NavMeshAgent& agent, unsigned int polygon, co
 
 void NavigationSystem::ApplyDestination(NavMeshAgent& agent) {
     dtCrowdAgent* ag = crowd_->getEditableAgent(agent.crowdIndex_);
-    const auto goal = mesh_->Nearest(agent.destination_);
+    // The nearest point the agent can walk to: on its own island of the mesh.
+    const int island = mesh_->IslandOf(ag->corridor.getFirstPoly());
+    const auto goal = mesh_->Nearest(agent.destination_, Vector3(2.0f, 4.0f, 2.0f), island);
     if (!goal) {
         agent.destinationChanged_ = false;
         return;
@@ -363,7 +373,10 @@ void NavigationSystem::OnPhysicsStep(Scene& scene, float stepSeconds) {
         if (a->crowdIndex_ < 0) continue;
         TakeOverMoves(*a);
         if (a->crowdIndex_ < 0) continue;
-        const dtCrowdAgentParams params = ParamsOf(*a);
+        const dtCrowdAgent* ag = crowd_->getAgent(a->crowdIndex_);
+        const bool arriving = ag->targetState == DT_CROWDAGENT_TARGET_VALID &&
+                              RemainingDistance(*ag) < kArrivalRadii * std::max(a->radius, 0.25f);
+        const dtCrowdAgentParams params = ParamsOf(*a, arriving);
         crowd_->updateAgentParameters(a->crowdIndex_, &params);
         // Pushed away after arriving: head back.
         if (a->arrived_ && glm::distance(a->placedAt_, a->arrivedAt_) > std::max(0.1f, a->radius * 0.5f))
