@@ -28,7 +28,8 @@ std::unique_ptr<VimbleMap> VimbleMapFile::Load(const std::filesystem::path& file
         asset.release();
         return std::unique_ptr<VimbleMap>(map);
     }
-    const engine::AssetType* type = engine::TypeRegistry::Get().FindAsset(typeid(*asset));
+    const engine::DataAsset& other = *asset;
+    const engine::AssetType* type = engine::TypeRegistry::Get().FindAsset(typeid(other));
     throw engine::ContentError(file.string() + ": the asset is a " + (type ? type->name : "data asset") +
                                ", not a VimbleMap");
 }
