@@ -1,6 +1,9 @@
 #include "engine/render/Window.h"
 
 #include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
@@ -8,6 +11,24 @@
 #include "engine/render/SdlInput.h"
 
 namespace engine::render {
+namespace {
+
+// A software renderer (Mesa's llvmpipe) allocates and frees large vertex buffers inside every draw
+// call. With glibc's adaptive thresholds the freed memory went back to the system and was faulted in
+// again each frame, which cost over a third of a frame with 16,000 cubes. Keeping it in the heap
+// costs only the memory the driver uses anyway.
+void KeepLargeAllocationsInTheHeap() {
+#if defined(__GLIBC__)
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+        return true;
+    }();
+    (void)done;
+#endif
+}
+
+}  // namespace
 
 Window::~Window() {
     Close();
@@ -20,6 +41,7 @@ bool Window::Open(const WindowOptions& options, std::string* error) {
         return false;
     };
     if (isOpen()) Close();
+    KeepLargeAllocationsInTheHeap();
     // An explicit SDL_VIDEODRIVER (x11 under Xvfb, say) wins over the offscreen default.
     if (options.offscreen) setenv("SDL_VIDEODRIVER", "offscreen", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("SDL video initialisation failed");
