@@ -1,0 +1,48 @@
+#pragma once
+// Fixture for the progress store: a fresh data folder (from GameAnalyticsTest, which also catches what
+// the store reports to analytics) and helpers to look at the files in it.
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "game/flow/SaveLoad.h"
+#include "tests/game/services/GameAnalyticsTest.h"
+
+class SaveStoreTest : public GameAnalyticsTest {
+  protected:
+    using Bytes = std::vector<std::uint8_t>;
+
+    void TearDown() override {
+        SaveLoad::SetBeforeReplaceHook({});
+        GameAnalyticsTest::TearDown();
+    }
+
+    std::filesystem::path File() const { return folder.Path() / "gamedata.bin"; }
+
+    static Bytes Read(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static void Write(const std::filesystem::path& path, const Bytes& bytes) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    static Bytes Encoded(const GameData& data) {
+        auto bytes = SaveLoad::Encode(data);
+        return Bytes(bytes.begin(), bytes.end());
+    }
+
+    // Files in the data folder whose names start with `prefix`.
+    std::vector<std::filesystem::path> FilesStartingWith(const std::string& prefix) const {
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+            if (entry.path().filename().string().starts_with(prefix)) found.push_back(entry.path());
+        return found;
+    }
+
+    // Events logged so far; nothing is sent, because the tests do not initialise analytics.
+    static std::size_t EventsLogged() { return engine::AnalyticsClient::DefaultInstance().PendingEvents(); }
+};
