@@ -29,7 +29,8 @@ void AudioMixer::Retire(std::shared_ptr<const PcmBuffer> pcm) {
     std::erase_if(retired_, [&](const Retired& r) { return r.mixMark < mixCount_; });
 }
 
-VoiceId AudioMixer::Play(std::shared_ptr<const PcmBuffer> pcm, float volume, bool loop, uint32_t tag) {
+AudioMixer::VoiceId AudioMixer::Play(std::shared_ptr<const PcmBuffer> pcm, float volume, bool loop,
+                                     uint32_t tag) {
     if (!pcm || pcm->frames() == 0) return {};
     std::lock_guard lock(mutex_);
     for (size_t i = 0; i < control_.size(); ++i) {

@@ -21,15 +21,17 @@
 
 namespace engine {
 
-struct VoiceId {
-    uint32_t slot = 0;
-    uint32_t generation = 0;  // 0: no voice
-    explicit operator bool() const { return generation != 0; }
-    bool operator==(const VoiceId&) const = default;
-};
-
 class AudioMixer {
   public:
+    // Names one voice for as long as it plays; an id whose voice ended names nothing, even after its
+    // slot is reused.
+    struct VoiceId {
+        uint32_t slot = 0;
+        uint32_t generation = 0;  // 0: no voice
+        explicit operator bool() const { return generation != 0; }
+        bool operator==(const VoiceId&) const = default;
+    };
+
     static constexpr int kSampleRate = 48000;
     static constexpr int kChannels = 2;
     static constexpr int kRampFrames = kSampleRate / 100;

@@ -97,7 +97,7 @@ bool AudioSource::PlayCopy(const AudioClip& c, float volumeScale, int maxCopies)
     std::erase_if(copies_, [&](const Copy& copy) { return !m->IsPlaying(copy.voice); });
     const float scale = std::clamp(volumeScale, 0.0f, 1.0f);
     pushedVolume_ = std::clamp(volume, 0.0f, 1.0f);
-    const VoiceId id = m->Play(pcm, pushedVolume_ * scale, false, kOneShotTag);
+    const AudioMixer::VoiceId id = m->Play(pcm, pushedVolume_ * scale, false, kOneShotTag);
     if (!id) return false;
     copies_.push_back(Copy{id, scale});
     return true;

@@ -58,14 +58,14 @@ class AudioSource : public Component {
 
   private:
     struct Copy {
-        VoiceId voice;
+        AudioMixer::VoiceId voice;
         float scale;
     };
     AudioMixer* LiveMixer() const;  // null when the voices held belong to a mixer that is gone
     void PushVolume();
     void StopVoices();
 
-    VoiceId voice_;
+    AudioMixer::VoiceId voice_;
     std::vector<Copy> copies_;
     uint64_t generation_ = 0;
     float pushedVolume_ = -1;

@@ -56,7 +56,7 @@ TEST(AudioMixer, SumsVoicesWithTheirVolumesAndClampsToSixteenBits) {
 
 TEST(AudioMixer, VolumeChangesRampOverTenMillisecondsThenHold) {
     AudioMixer m;
-    const VoiceId v = m.Play(Constant(0.5f, 48000), 1, true);
+    const AudioMixer::VoiceId v = m.Play(Constant(0.5f, 48000), 1, true);
     Render(m, 256);
     m.SetVolume(v, 0);
     const auto fading = Render(m, 1024);
@@ -74,14 +74,14 @@ TEST(AudioMixer, VolumeChangesRampOverTenMillisecondsThenHold) {
 
 TEST(AudioMixer, OneShotEndsAndLoopWraps) {
     AudioMixer m;
-    const VoiceId once = m.Play(Ramp(100), 1, false);
+    const AudioMixer::VoiceId once = m.Play(Ramp(100), 1, false);
     const auto out = Render(m, 300);
     EXPECT_EQ(out[2 * 99], 99 * 1);  // 1/32768 of full scale round trips exactly
     EXPECT_EQ(out[2 * 99 + 1], 99);
     EXPECT_TRUE(AllEqual(out, 0, 2 * 100));
     EXPECT_FALSE(m.IsPlaying(once));
 
-    const VoiceId looped = m.Play(Ramp(100), 1, true);
+    const AudioMixer::VoiceId looped = m.Play(Ramp(100), 1, true);
     const auto wrapped = Render(m, 300);
     EXPECT_EQ(wrapped[2 * 150], 50);
     EXPECT_EQ(wrapped[2 * 299], 99);
@@ -114,14 +114,14 @@ TEST(AudioMixer, ResamplesOtherRatesAndSpreadsMonoToBothChannels) {
 TEST(AudioMixer, VoicesRunOutAndAreCountedByBufferAndTag) {
     AudioMixer m(2);
     const auto a = Constant(0.1f, 480);
-    const VoiceId v1 = m.Play(a, 1, false, 1);
-    const VoiceId v2 = m.Play(a, 1, false, 0);
+    const AudioMixer::VoiceId v1 = m.Play(a, 1, false, 1);
+    const AudioMixer::VoiceId v2 = m.Play(a, 1, false, 0);
     EXPECT_FALSE(m.Play(a, 1, false));  // both voices busy
     EXPECT_EQ(m.CountPlaying(a.get(), 1), 1);
     EXPECT_EQ(m.CountPlaying(a.get(), 0), 1);
     EXPECT_EQ(m.playingCount(), 2);
     m.Stop(v1);
-    const VoiceId v3 = m.Play(a, 1, false, 1);
+    const AudioMixer::VoiceId v3 = m.Play(a, 1, false, 1);
     ASSERT_TRUE(v3);
     EXPECT_EQ(v3.slot, v1.slot);
     m.Stop(v1);  // an old id for a reused slot does nothing
@@ -143,7 +143,7 @@ TEST(AudioMixer, MainThreadCanChangeVoicesWhileAnotherThreadMixes) {
     });
     // Buffers are made and dropped here while the other thread may be reading them: the mixer must keep
     // each alive until no mix can still be using it.
-    std::vector<VoiceId> ids;
+    std::vector<AudioMixer::VoiceId> ids;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
     int round = 0;
     while (std::chrono::steady_clock::now() < until) {
