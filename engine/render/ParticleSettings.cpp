@@ -10,10 +10,11 @@ ParticleSettings ParticleSettings::Flame() {
     s.spreadAngle = 12;
     s.direction = {0, 1, 0};
     s.shapeRadius = 0.3f;
-    s.startSize = 0.55f;
-    s.endSize = 0.12f;
-    s.startColor = {1.0f, 0.75f, 0.22f, 0.9f};
-    s.endColor = {0.85f, 0.12f, 0.02f, 0.0f};
+    s.startSize = 0.5f;
+    s.endSize = 0.1f;
+    // Many flames overlap and add up: modest alpha keeps the core yellow instead of white.
+    s.startColor = {1.0f, 0.55f, 0.1f, 0.45f};
+    s.endColor = {0.8f, 0.1f, 0.0f, 0.0f};
     s.gravity = -0.6f;
     s.additive = true;
     s.maxParticles = 120;
