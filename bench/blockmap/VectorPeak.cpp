@@ -15,19 +15,19 @@ typedef float Lanes __attribute__((vector_size(32)));
 // Twelve independent sums: more chains than the adders' latency times their number on the machines
 // we know, so the loop runs at the adders' throughput. Everything stays inside the function (no
 // vector passes a call boundary), which keeps the AVX2 code out of the rest of the program.
-#define VIMBLE_PEAK_BODY                        \
-    Lanes a[12];                                \
-    for (int i = 0; i < 12; ++i)                \
-        a[i] = Lanes{} + static_cast<float>(i); \
-    const Lanes step = Lanes{} + 1e-7f;         \
-    for (int64_t n = 0; n < rounds; ++n) {      \
-        for (int i = 0; i < 12; ++i)            \
-            a[i] += step;                       \
-    }                                           \
-    float sum = 0;                              \
-    for (int i = 0; i < 12; ++i)                \
-        for (int k = 0; k < 8; ++k)             \
-            sum += a[i][k];                     \
+#define VIMBLE_PEAK_BODY                                                                             \
+    const Lanes step = Lanes{} + 1e-7f;                                                              \
+    Lanes a0 = step, a1 = a0 + step, a2 = a1 + step, a3 = a2 + step;                                 \
+    Lanes a4 = a3 + step, a5 = a4 + step, a6 = a5 + step, a7 = a6 + step;                            \
+    Lanes a8 = a7 + step, a9 = a8 + step, a10 = a9 + step, a11 = a10 + step;                         \
+    for (int64_t n = 0; n < rounds; ++n) {                                                           \
+        a0 += step, a1 += step, a2 += step, a3 += step, a4 += step, a5 += step;                      \
+        a6 += step, a7 += step, a8 += step, a9 += step, a10 += step, a11 += step;                    \
+    }                                                                                                \
+    const Lanes all = ((a0 + a1) + (a2 + a3)) + ((a4 + a5) + (a6 + a7)) + ((a8 + a9) + (a10 + a11)); \
+    float sum = 0;                                                                                   \
+    for (int k = 0; k < 8; ++k)                                                                      \
+        sum += all[k];                                                                               \
     return sum;
 
 #if defined(__x86_64__)

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <barrier>
 #include <cmath>
 #include <exception>
 #include <system_error>
@@ -19,6 +18,23 @@ constexpr int kLanes = 8;
 constexpr int64_t kMinAdditionsPerThread = 200'000;
 
 using Kernel = void (*)(const SmoothPassArgs&);
+
+// Waits for `ready` without sleeping: a pass at the limits takes some tens of microseconds on many
+// cores, while waking a sleeping thread took up to a millisecond on the virtual machines we measured.
+// Yielding instead of sleeping still lets other programs run on a busy machine, and a wait never
+// outlasts the smoothing, which takes milliseconds.
+template <class Ready>
+void WaitUntil(Ready&& ready) {
+    for (int i = 0; !ready(); ++i) {
+        if (i < 64) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        } else {
+            std::this_thread::yield();
+        }
+    }
+}
 
 Kernel PickKernel() {
 #ifdef VIMBLE_HAS_AVX2_KERNEL
@@ -59,11 +75,12 @@ GroundSmoother::GroundSmoother(int sizeX, int sizeY, float radius) : sizeX_(size
 
     // Disc cells inside the grid per cell. Each row of the disc is a run of columns, so the count is a
     // sum of clipped run lengths.
-    std::vector<int> halfWidth(static_cast<size_t>(2 * pad_ + 1), -1);
+    halfWidth_.assign(static_cast<size_t>(2 * pad_ + 1), -1);
     for (const Offset& o : disc) {
-        int& h = halfWidth[static_cast<size_t>(o.di + pad_)];
+        int32_t& h = halfWidth_[static_cast<size_t>(o.di + pad_)];
         h = std::max(h, o.dj);
     }
+    const std::vector<int32_t>& halfWidth = halfWidth_;
     // run[h][z]: how many of the columns z − h … z + h lie inside the grid.
     std::vector<std::vector<int>> run(static_cast<size_t>(pad_ + 1),
                                       std::vector<int>(static_cast<size_t>(sizeY_)));
@@ -112,82 +129,90 @@ void GroundSmoother::Smooth(std::vector<float>& grid, int passes, int threadCoun
     SmoothPassArgs base{};
     base.offsets = offsets_.data();
     base.offsetCount = static_cast<int32_t>(offsets_.size());
+    base.halfWidth = halfWidth_.data();
     base.counts = counts_.data();
     base.countStride = countStride_;
     base.sizeY = sizeY_;
     base.stride = stride_;
     base.pad = pad_;
 
-    // Work is shared in units of one row's 64 cells (or what is left of the row), handed out one at
-    // a time: a thread that the system puts aside holds up the pass by one unit, not by a band.
+    if (passes <= 0) return;
+
+    // Work is shared in units of 64 cells (or what is left) of two rows, handed out one at a time.
+    // A pass may start once every unit of the one before is done (it reads all of them) and the
+    // calling thread has reported it. No thread waits for another thread as such, only for work to
+    // be done: a thread that the system puts aside holds nothing up unless it is inside a unit.
     const int vectors = countStride_ / kLanes;
     constexpr int kUnitVectors = 8;
     const int unitsPerRow = (vectors + kUnitVectors - 1) / kUnitVectors;
-    const int units = sizeX_ * unitsPerRow;
-    std::vector<std::atomic<int>> nextUnit(static_cast<size_t>(std::max(passes, 0)));
-    for (auto& n : nextUnit)
-        n.store(0, std::memory_order_relaxed);
-
-    // Shared between the calling thread and the workers; the barrier phases order every access.
-    bool stop = false;
-    const int participants = ThreadsFor(threadCount);
+    const int units = (sizeX_ + 1) / 2 * unitsPerRow;
+    std::vector<std::atomic<int>> taken(static_cast<size_t>(passes)), done(static_cast<size_t>(passes));
+    for (int k = 0; k < passes; ++k) {
+        taken[static_cast<size_t>(k)].store(0, std::memory_order_relaxed);
+        done[static_cast<size_t>(k)].store(0, std::memory_order_relaxed);
+    }
+    std::atomic<int> reported{0};  // passes reported so far: pass k may start when reported > k
+    std::atomic<bool> abort{false};
 
     const auto runPass = [&](int pass) {
         SmoothPassArgs a = base;
         a.source = buffers[pass % 2].data();
         a.destination = buffers[(pass + 1) % 2].data();
-        std::atomic<int>& next = nextUnit[static_cast<size_t>(pass)];
-        for (int u = next.fetch_add(1, std::memory_order_relaxed); u < units;
+        std::atomic<int>& next = taken[static_cast<size_t>(pass)];
+        for (int u = next.fetch_add(1, std::memory_order_relaxed);
+             u < units && !abort.load(std::memory_order_relaxed);
              u = next.fetch_add(1, std::memory_order_relaxed)) {
             const int row = u / unitsPerRow;
             const int part = u % unitsPerRow;
-            a.rowBegin = row;
-            a.rowEnd = row + 1;
+            a.rowBegin = 2 * row;
+            a.rowEnd = std::min(2 * row + 2, sizeX_);
             a.vectorBegin = part * kUnitVectors;
             a.vectorEnd = std::min((part + 1) * kUnitVectors, vectors);
             kernel(a);
+            done[static_cast<size_t>(pass)].fetch_add(1, std::memory_order_release);
         }
     };
+    const auto mayStart = [&](int pass) {
+        return abort.load(std::memory_order_acquire) ||
+               (reported.load(std::memory_order_acquire) > pass &&
+                (pass == 0 || done[static_cast<size_t>(pass - 1)].load(std::memory_order_acquire) == units));
+    };
 
-    if (passes <= 0) return;
-    // Pass k reads buffer k % 2 and writes the other one, so one barrier between passes is enough:
-    // after it, every row of the pass is written and nobody reads the older buffer any more.
     if (beforePass) beforePass(0);
-    std::barrier sync(participants);
+    reported.store(1, std::memory_order_release);
+
     std::vector<std::thread> workers;
     try {
-        for (int m = 1; m < participants; ++m)
+        for (int m = 1; m < ThreadsFor(threadCount); ++m)
             workers.emplace_back([&] {
-                sync.arrive_and_wait();  // every thread has started or been given up
                 for (int pass = 0; pass < passes; ++pass) {
+                    WaitUntil([&] { return mayStart(pass); });
+                    if (abort.load(std::memory_order_acquire)) return;
                     runPass(pass);
-                    sync.arrive_and_wait();
-                    if (stop) return;
                 }
             });
     } catch (const std::system_error&) {
-        // No more threads to be had (or none at all on this platform): those that started share the
-        // units; the barrier stops waiting for the others.
-        for (int missing = participants - 1 - static_cast<int>(workers.size()); missing > 0; --missing)
-            sync.arrive_and_drop();
+        // No more threads to be had (or none at all on this platform): those that started share the work.
     }
-    sync.arrive_and_wait();
 
     std::exception_ptr failure;
-    for (int pass = 0; pass < passes; ++pass) {
+    for (int pass = 0; pass < passes && !failure; ++pass) {
+        WaitUntil([&] { return mayStart(pass); });
         runPass(pass);
         if (pass + 1 < passes && beforePass) {
-            // Reported while the other threads finish this pass, but before any of them starts the next.
+            // Reported while other threads may still finish this pass, but before any starts the next.
             try {
                 beforePass(pass + 1);
             } catch (...) {
                 failure = std::current_exception();
-                stop = true;
+                abort.store(true, std::memory_order_release);
             }
         }
-        sync.arrive_and_wait();
-        if (stop) break;
+        reported.store(pass + 2, std::memory_order_release);
     }
+    if (!failure)
+        WaitUntil(
+            [&] { return done[static_cast<size_t>(passes - 1)].load(std::memory_order_acquire) == units; });
     for (auto& w : workers)
         w.join();
     if (failure) std::rethrow_exception(failure);

@@ -38,6 +38,7 @@ class GroundSmoother {
 
     int sizeX_, sizeY_, pad_, stride_, countStride_;
     std::vector<int32_t> offsets_;
+    std::vector<int32_t> halfWidth_;
     std::vector<float> counts_;
     int64_t additionsPerPass_ = 0;
 };

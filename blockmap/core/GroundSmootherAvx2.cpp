@@ -5,4 +5,5 @@
 
 #define VIMBLE_KERNEL_NAME SmoothRowsAvx2
 #define VIMBLE_KERNEL_GROUP 8
+#define VIMBLE_KERNEL_PAIR_GROUP 4
 #include "blockmap/core/GroundSmootherKernel.inl"

@@ -4,4 +4,5 @@
 
 #define VIMBLE_KERNEL_NAME SmoothRowsGeneric
 #define VIMBLE_KERNEL_GROUP 4
+#define VIMBLE_KERNEL_PAIR_GROUP 2
 #include "blockmap/core/GroundSmootherKernel.inl"

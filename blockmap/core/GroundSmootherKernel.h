@@ -17,12 +17,13 @@ struct SmoothPassArgs {
     float* destination;      // padded, same layout; only the cells inside the grid are written
     const int32_t* offsets;  // disc offsets (di * stride + dj), in the order the cell sum runs
     int32_t offsetCount;
-    const float* counts;  // cells the disc covers inside the grid, per cell, rows of countStride
-    int32_t countStride;  // sizeY rounded up to whole vectors; the extra entries hold 1
+    const int32_t* halfWidth;  // the disc's row di holds the columns -h ... h, h = halfWidth[di + pad]
+    const float* counts;       // cells the disc covers inside the grid, per cell, rows of countStride
+    int32_t countStride;       // sizeY rounded up to whole vectors; the extra entries hold 1
     int32_t sizeY;
     int32_t stride;
     int32_t pad;
-    int32_t rowBegin, rowEnd;        // rows x of the band
+    int32_t rowBegin, rowEnd;        // rows x of the band (taken two at a time where possible)
     int32_t vectorBegin, vectorEnd;  // columns of every row of the band, in vectors of 8 cells
 };
 
