@@ -7,16 +7,43 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/SdlAudioBackend.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 
 using namespace engine;
 
 namespace {
+
+// Sets an environment variable for a scope and puts back what was there.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            previous_ = old;
+            hadValue_ = true;
+        }
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (hadValue_)
+            setenv(name_, previous_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    const char* name_;
+    std::string previous_;
+    bool hadValue_ = false;
+};
 
 // Waits until the device has pulled `frames` more frames; false after two seconds.
 bool WaitForFrames(uint64_t frames) {
@@ -34,9 +61,9 @@ bool WaitForFrames(uint64_t frames) {
 TEST(SdlAudioBackend, DiskDriverWritesTheMixUntilTheSourceIsTurnedDown) {
     const auto file =
         std::filesystem::temp_directory_path() / ("fb-disk-audio-" + std::to_string(getpid()) + ".raw");
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     {
+        ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+        ScopedEnv output("SDL_DISKAUDIOFILE", file.string());
         Engine engine;
         ASSERT_TRUE(AudioSystem::Open(std::make_unique<SdlAudioBackend>(512)));
         auto* backend = static_cast<SdlAudioBackend*>(AudioSystem::backend());
@@ -53,8 +80,6 @@ TEST(SdlAudioBackend, DiskDriverWritesTheMixUntilTheSourceIsTurnedDown) {
         ASSERT_TRUE(WaitForFrames(4800));
         AudioSystem::Close();
     }
-    unsetenv("SDL_AUDIODRIVER");
-    unsetenv("SDL_DISKAUDIOFILE");
 
     std::ifstream in(file, std::ios::binary);
     std::vector<int16_t> samples((std::filesystem::file_size(file) + 1) / 2);
@@ -76,4 +101,21 @@ TEST(SdlAudioBackend, DiskDriverWritesTheMixUntilTheSourceIsTurnedDown) {
             // silence inside the loud part would mean dropped buffers
             ASSERT_GT(i, last - 2 * 1000) << "silence at sample " << i << " before the turn-down";
         }
+}
+
+TEST(SdlAudioBackend, ADeviceThatCannotOpenLeavesTheGameSilentWithAWarning) {
+    LogCapture log;
+    {
+        ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+        EXPECT_FALSE(AudioSystem::Open(std::make_unique<SdlAudioBackend>()));
+    }
+    EXPECT_FALSE(AudioSystem::IsOpen());
+    EXPECT_TRUE(log.Contains("playing silently"));
+
+    Engine engine;
+    auto clip = AudioClip::FromS16("hum", 48000, 1, std::vector<int16_t>(480, 8192));
+    auto* source = engine.scene().CreateObject("Speaker")->AddComponent<AudioSource>();
+    source->clip = clip.get();
+    engine.Tick(0.02f);
+    EXPECT_FALSE(source->isPlaying());
 }
