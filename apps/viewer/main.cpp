@@ -74,6 +74,8 @@ std::string ContentRelative(const std::string& file) {
 
 std::unique_ptr<Scene> LoadFile(Engine& engine, content::AssetStore& store, const std::string& path) {
     Json json = content::ParseJsonFile(store.root() / path, path);
+    if (!json.is_object() || (!json.contains("root") && !json.contains("objects")))
+        throw ContentError(path + ": not a scene (\"objects\": [...]) or a template (\"root\": {...}) file");
     std::map<std::string, int> dropped;
     std::unique_ptr<Scene> scene;
     if (json.is_object() && json.contains("root")) {  // a template: show one copy of it
