@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -76,9 +77,23 @@ AnalyticsClient::~AnalyticsClient() {
 }
 
 AnalyticsClient& AnalyticsClient::DefaultInstance() {
-    // Never destroyed: a sender still running at exit must not meet a destroyed object.
-    static AnalyticsClient* instance = new AnalyticsClient();
+    // Never destroyed, and stopped at exit before other statics go: a sender still running then would
+    // meet destroyed objects. Stopping records the session end; what is not delivered stays queued.
+    static AnalyticsClient* instance = [] {
+        auto* client = new AnalyticsClient();
+        std::atexit([] { DefaultInstance().StopAtExit(); });
+        return client;
+    }();
     return *instance;
+}
+
+void AnalyticsClient::StopAtExit() {
+    {
+        // The log may already be gone.
+        std::lock_guard lock(mutex_);
+        logging_ = false;
+    }
+    Shutdown(std::chrono::milliseconds(0));
 }
 
 std::string AnalyticsClient::MaskKey(std::string_view key) {
@@ -253,7 +268,6 @@ void AnalyticsClient::Run() {
             continue;
         }
         std::string url = url_, key = key_, device = deviceId_;
-        bool logging = logging_;
         lock.unlock();
         Attempt attempt = SendOne(transport, url, key, device);
         std::chrono::milliseconds delay{0};
@@ -261,10 +275,10 @@ void AnalyticsClient::Run() {
             delay = backoff.NextDelay();
         else if (attempt == Attempt::Delivered)
             backoff.Reset();
-        if (attempt == Attempt::Failed && logging)
+        lock.lock();
+        if (attempt == Attempt::Failed && logging_)
             Log::Info(fmt::format("Analytics: next attempt in {} ms ({} failures in a row)", delay.count(),
                                   backoff.Failures()));
-        lock.lock();
         nextAttempt_ = Clock::now() + delay;
         settled_.notify_all();
     }

@@ -60,8 +60,8 @@ class AnalyticsClient {
     AnalyticsClient(const AnalyticsClient&) = delete;
     AnalyticsClient& operator=(const AnalyticsClient&) = delete;
 
-    // The process-wide client. It is never destroyed, so a program that does not call Shutdown
-    // simply leaves its undelivered events queued.
+    // The process-wide client. A program that does not call Shutdown has it stopped at exit, with
+    // its session end recorded and its undelivered events left queued for the next run.
     static AnalyticsClient& DefaultInstance();
 
     // The server address, such as "https://analytics.example.com"; requests go to its /v1/events.
@@ -103,6 +103,7 @@ class AnalyticsClient {
   private:
     enum class Attempt { Idle, Delivered, Failed };
 
+    void StopAtExit();
     void OpenLocked();
     void LogEventLocked(std::string_view name, const Properties* properties);
     void CountDropped(std::size_t count, std::string_view why);

@@ -286,6 +286,26 @@ TEST_F(AnalyticsClientTest, EventsLoggedBeforeAKillAreSentByTheNextRun) {
     EXPECT_EQ(events[1]["properties"]["n"], 2);
 }
 
+TEST_F(AnalyticsClientTest, DefaultClientLeftRunningAtExitRecordsTheSessionEnd) {
+    std::string dead = DeadUrl();
+    EXPECT_EXIT(
+        {
+            auto& client = AnalyticsClient::DefaultInstance();
+            client.SetServerUrl(dead);
+            client.SetLogging(true);
+            client.SetSessionTracking(true);
+            client.Initialize(kKey);
+            client.LogEvent("last_before_exit");
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "");
+    TestCollector server;
+    auto client = Start(server.Url());
+    ASSERT_TRUE(client->Flush(5s));
+    EXPECT_EQ(server.EventNames(),
+              (std::vector<std::string>{"client_session_begin", "last_before_exit", "client_session_end"}));
+}
+
 TEST_F(AnalyticsClientTest, DeviceIdIsMadeOnceAndADamagedOneIsReplaced) {
     std::string first;
     {
