@@ -47,7 +47,7 @@ Vector3 ToVector(const float* p) {
 // sooner it would reach them, so an agent whose destination lies on an edge (a point off the mesh
 // brought onto it, the reachable point nearest an unreachable one) would dither short of it forever.
 // Within this many radii of the end of its path an agent heads straight for it: the corner ahead is
-// in plain view on the mesh, and other agents still push it aside.
+// in plain view on the mesh, and the crowd still pushes overlapping agents apart.
 constexpr float kArrivalRadii = 4.0f;
 
 dtCrowdAgentParams ParamsOf(const NavMeshAgent& agent, bool arriving) {
@@ -59,9 +59,11 @@ dtCrowdAgentParams ParamsOf(const NavMeshAgent& agent, bool arriving) {
     p.maxSpeed = std::max(agent.speed, 0.0f);
     p.collisionQueryRange = p.radius * 12.0f;
     p.pathOptimizationRange = p.radius * 30.0f;
-    p.separationWeight = 2.0f;
-    p.updateFlags =
-        DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_SEPARATION | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+    // No separation force: it reaches as far as the collision query range (metres), and near the goal,
+    // where the crowd brakes, neighbours standing a few metres off would hold an agent short of it for
+    // good. Velocity sampling and the crowd's overlap resolution keep agents apart.
+    p.separationWeight = 0.0f;
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
     if (!arriving) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
     p.obstacleAvoidanceType = 0;
     p.queryFilterType = 0;

@@ -259,6 +259,21 @@ TEST_F(NavMeshAgentTest, TurnsToFaceWhereItGoesAtItsAngularSpeed) {
     }
 }
 
+// Agents standing a couple of metres to one side of a destination must not hold the arriving one
+// short of it.
+TEST_F(NavMeshAgentTest, ArrivesWithAgentsStandingBesideItsDestination) {
+    Level(false);
+    for (const Vector3 at : {Vector3(2, 0, 3), Vector3(2, 0, 5), Vector3(3.5f, 0, 4)})
+        Agent("Standing", at);
+    NavMeshAgent* runner = Agent("Runner", Vector3(0, 0, -6));
+    const Vector3 goal(0, 0, 3);
+    runner->SetDestination(goal);
+    Run(400);
+    EXPECT_LT(Flat(Position(runner), goal), 0.02f);
+    EXPECT_FALSE(runner->hasPath());
+    EXPECT_EQ(runner->remainingDistance(), 0);
+}
+
 // Moves of the transform made by others are taken over: a push slides along the mesh and stops at
 // walls, a jump puts the agent where it landed.
 TEST_F(NavMeshAgentTest, TakesOverMovesOfItsTransform) {
