@@ -20,6 +20,7 @@ namespace {
 
 struct Figures {
     double referenceSeconds = 0, fastSeconds = 0, fastOneThreadSeconds = 0;
+    double smoothingSeconds = 0, smoothingOneThreadSeconds = 0;
     int64_t additions = 0;
     int64_t blocks = 0;
 } figures;
@@ -92,6 +93,26 @@ BENCHMARK(BM_GroundStageReference)->Unit(benchmark::kMillisecond)->MinTime(2.0)-
 BENCHMARK(BM_GroundStageFastOneThread)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_GroundStageFast)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// The smoothing passes alone (the smoother's set-up included): what the vector kernel achieves.
+void Smoothing(benchmark::State& state, int threads) {
+    std::vector<float> seedGrid(128 * 128);
+    engine::Random::InitState(1);
+    for (float& v : seedGrid)
+        v = static_cast<float>(engine::Random::Range(0, 256));
+    const double s = Timed(
+        state, [&] { return std::make_unique<std::vector<float>>(seedGrid); },
+        [&](std::vector<float>& grid) { GroundSmoother(128, 128, 16.0f).Smooth(grid, 16, threads, {}); });
+    (threads == 1 ? figures.smoothingOneThreadSeconds : figures.smoothingSeconds) = s;
+}
+void BM_SmoothingFastOneThread(benchmark::State& state) {
+    Smoothing(state, 1);
+}
+void BM_SmoothingFast(benchmark::State& state) {
+    Smoothing(state, 0);
+}
+BENCHMARK(BM_SmoothingFastOneThread)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_SmoothingFast)->Unit(benchmark::kMillisecond)->UseManualTime();
+
 // The later stages on a map of about a million ground blocks: cost per block made.
 void LaterStage(benchmark::State& state, int stage) {
     VimbleGenerator gen;
@@ -150,26 +171,39 @@ int main(int argc, char** argv) {
 
     if (figures.fastSeconds > 0 && figures.referenceSeconds > 0) {
         const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        const auto peak = bench_blockmap::MeasureVectorPeak(cores, 0.5);
+        const auto one = bench_blockmap::MeasureVectorPeak(1, 0.5);
+        const auto all = bench_blockmap::MeasureVectorPeak(cores, 0.5);
         const double adds = static_cast<double>(figures.additions);
-        const double floorSeconds = adds / peak.addsPerSecond;
-        fmt::print("\nGround stage at the limits (128 x 128, radius 16, 16 passes, {} blocks):\n",
-                   figures.blocks);
-        fmt::print("  reference {:9.2f} ms\n", figures.referenceSeconds * 1e3);
-        if (figures.fastOneThreadSeconds > 0)
-            fmt::print("  fast, 1 thread {:9.2f} ms   {:6.1f}x the reference\n",
-                       figures.fastOneThreadSeconds * 1e3,
-                       figures.referenceSeconds / figures.fastOneThreadSeconds);
-        fmt::print("  fast, {} threads {:7.2f} ms   {:6.1f}x the reference   ({} kernel)\n", cores,
-                   figures.fastSeconds * 1e3, figures.referenceSeconds / figures.fastSeconds,
-                   GroundSmoother::UsesAvx2() ? "AVX2" : "baseline");
-        fmt::print("  float additions the sums must make: {:.3g}\n", adds);
-        fmt::print("  vector adders of this machine: {:.1f} G additions/s ({} threads, {} floats a vector)\n",
-                   peak.addsPerSecond / 1e9, peak.threads, peak.lanes);
+        // The limit: every addition at the adders' full rate on every core (one core's measured rate
+        // times the cores; measuring all cores at once shows how much of that a busy machine leaves).
+        const double nominal = one.addsPerSecond * cores;
+        const auto ratio = [&](double s) { return figures.referenceSeconds / s; };
+        const auto share = [&](double s, double rate) { return 100.0 * adds / s / rate; };
+        fmt::print("\nGround stage at the limits (128 x 128, radius 16, 16 passes, {} blocks, {} kernel):\n",
+                   figures.blocks, GroundSmoother::UsesAvx2() ? "AVX2" : "baseline");
+        fmt::print("  reference                  {:8.2f} ms\n", figures.referenceSeconds * 1e3);
+        fmt::print("  fast stage, 1 thread       {:8.2f} ms  {:5.1f}x the reference\n",
+                   figures.fastOneThreadSeconds * 1e3, ratio(figures.fastOneThreadSeconds));
+        fmt::print("  fast stage, up to {:2} threads {:7.2f} ms  {:5.1f}x the reference\n", cores,
+                   figures.fastSeconds * 1e3, ratio(figures.fastSeconds));
+        fmt::print("  of which smoothing: {:.2f} ms on 1 thread, {:.2f} ms on up to {} threads\n",
+                   figures.smoothingOneThreadSeconds * 1e3, figures.smoothingSeconds * 1e3, cores);
+        fmt::print("  float additions the sums must make: {:.4g}\n", adds);
         fmt::print(
-            "  arithmetic limit {:.3f} ms; the fast stage takes {:.1f}x that ({:.1f}% of the adders' peak)\n",
-            floorSeconds * 1e3, figures.fastSeconds / floorSeconds,
-            100.0 * floorSeconds / figures.fastSeconds);
+            "  vector adders: {:.1f} G additions/s on 1 thread ({} floats a vector); {} cores: {:.0f} G/s "
+            "nominal, "
+            "{:.0f} G/s measured all at once\n",
+            one.addsPerSecond / 1e9, one.lanes, cores, nominal / 1e9, all.addsPerSecond / 1e9);
+        fmt::print("  arithmetic limit: {:.3f} ms on 1 core, {:.3f} ms on {} cores\n",
+                   adds / one.addsPerSecond * 1e3, adds / nominal * 1e3, cores);
+        fmt::print(
+            "  smoothing on 1 thread reaches {:.0f}% of one core's adders; on {} threads {:.0f}% of all "
+            "cores' "
+            "nominal rate ({:.0f}% of what they gave at once)\n",
+            share(figures.smoothingOneThreadSeconds, one.addsPerSecond), cores,
+            share(figures.smoothingSeconds, nominal), share(figures.smoothingSeconds, all.addsPerSecond));
+        fmt::print("  the whole fast stage on {} threads: {:.1f}% of the nominal limit\n", cores,
+                   share(figures.fastSeconds, nominal));
     }
     return 0;
 }
