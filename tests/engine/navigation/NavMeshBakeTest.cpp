@@ -229,6 +229,15 @@ TEST_F(NavMeshBakeTest, BakeSettingsDecideWhereAgentsCanGo) {
         {"region area", [](NavMeshBakeTest& t) { t.Box("Crate", Vector3(0, 0.5f, 0), Vector3(2, 1, 2)); },
          &NavMeshSurface::minRegionArea, 0.1f, 2.0f,
          [](const NavMesh& mesh) { return mesh.Nearest(Vector3(0, 1.2f, 0))->point.y > 0.9f; }},
+        // A 1 m gap for a 0.3 m agent: 0.4 m of it is left at 0.1 m cells; with 0.5 m cells the radius
+        // rounds up to a whole cell on each side and nothing is left.
+        {"cell size", [](NavMeshBakeTest& t) { t.WallAlongX(-10, -0.5f, 0), t.WallAlongX(0.5f, 10, 0); },
+         &NavMeshSurface::cellSize, 0.1f, 0.5f, reaches(Vector3(0, 0, -5), Vector3(0, 0, 5))},
+        // A 0.35 m step with the default 0.4 m climb: 4 cells of 0.1 m up against 4 allowed, but
+        // 2 cells of 0.3 m against 1.
+        {"cell height",
+         [](NavMeshBakeTest& t) { t.Box("Step", Vector3(0, 0.175f, 0), Vector3(6, 0.35f, 6)); },
+         &NavMeshSurface::cellHeight, 0.1f, 0.3f, reaches(Vector3(-8, 0, 0), Vector3(0, 0.35f, 0))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
