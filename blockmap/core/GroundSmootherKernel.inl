@@ -37,7 +37,8 @@ inline void StoreLanes(float* p, const Lanes& v, int valid) {
     }
     float tmp[kLanes];
     __builtin_memcpy(tmp, &v, sizeof v);
-    for (int i = 0; i < valid; ++i) p[i] = tmp[i];
+    for (int i = 0; i < valid; ++i)
+        p[i] = tmp[i];
 }
 
 template <int U>
@@ -46,13 +47,15 @@ inline void SmoothGroup(const VimbleMapEditor::Core::SmoothPassArgs& a, const fl
     // The loops over u must unroll, so that the sums stay in registers.
     Lanes acc[U];
 #pragma GCC unroll 8
-    for (int u = 0; u < U; ++u) acc[u] = Lanes{};
+    for (int u = 0; u < U; ++u)
+        acc[u] = Lanes{};
     const int32_t* offsets = a.offsets;
     const int32_t n = a.offsetCount;
     for (int32_t o = 0; o < n; ++o) {
         const float* p = centre + offsets[o];
 #pragma GCC unroll 8
-        for (int u = 0; u < U; ++u) AddLanes(acc[u], p + kLanes * u);
+        for (int u = 0; u < U; ++u)
+            AddLanes(acc[u], p + kLanes * u);
     }
     for (int u = 0; u < U; ++u) {
         const int valid = validCells - kLanes * u;
@@ -97,7 +100,8 @@ template <int U>
 inline void SmoothPairGroup(const VimbleMapEditor::Core::SmoothPassArgs& a, int x, int z) {
     Lanes first[U], second[U];
 #pragma GCC unroll 8
-    for (int u = 0; u < U; ++u) first[u] = second[u] = Lanes{};
+    for (int u = 0; u < U; ++u)
+        first[u] = second[u] = Lanes{};
     const int pad = a.pad;
     for (int r = x - pad; r <= x + 1 + pad; ++r) {
         const int d0 = r - x, d1 = r - x - 1;
@@ -146,9 +150,12 @@ void VIMBLE_KERNEL_NAME(const SmoothPassArgs& a) {
             SmoothPairGroup<W>(a, x, v * kLanes);
             v += W;
         };
-        while (v + P <= vectors) group(Width<P>{});
-        while (v + 2 <= vectors) group(Width<2>{});
-        while (v < vectors) group(Width<1>{});
+        while (v + P <= vectors)
+            group(Width<P>{});
+        while (v + 2 <= vectors)
+            group(Width<2>{});
+        while (v < vectors)
+            group(Width<1>{});
     }
     for (; x < a.rowEnd; ++x) {
         const float* src = a.source + static_cast<int64_t>(x + a.pad) * a.stride + a.pad;
@@ -161,10 +168,14 @@ void VIMBLE_KERNEL_NAME(const SmoothPassArgs& a) {
             SmoothGroup<W>(a, src + z, dst + z, counts + z, a.sizeY - z);
             v += W;
         };
-        while (v + G <= vectors) group(Width<G>{});
-        while (v + 4 <= vectors) group(Width<4>{});
-        while (v + 2 <= vectors) group(Width<2>{});
-        while (v < vectors) group(Width<1>{});
+        while (v + G <= vectors)
+            group(Width<G>{});
+        while (v + 4 <= vectors)
+            group(Width<4>{});
+        while (v + 2 <= vectors)
+            group(Width<2>{});
+        while (v < vectors)
+            group(Width<1>{});
     }
 }
 
