@@ -24,8 +24,8 @@ class NavMeshSourceGeometry {
     };
 
     // Every collider the nav mesh treats as a wall or a floor: enabled on an active object, solid (not
-    // a trigger, not query-only), static (no rigid body) and not on an object that carries a
-    // NavMeshAgent (an agent's own collider is not an obstacle to it).
+    // a trigger, not query-only), static (no rigid body) and neither on nor under an object that
+    // carries a NavMeshAgent (an agent's own colliders are no obstacle to it).
     static bool IsStaticObstacle(const Collider& collider);
     static NavMeshSourceGeometry FromScene(const Scene& scene);
 
