@@ -5,8 +5,10 @@
 namespace engine {
 namespace {
 
-std::mutex& SinkMutex() {
-    static std::mutex m;
+// Recursive, and held while the sink runs: a sink that is being replaced (a LogCapture going away)
+// must not be called afterwards by another thread, and a sink may itself write a line.
+std::recursive_mutex& SinkMutex() {
+    static std::recursive_mutex m;
     return m;
 }
 
@@ -30,12 +32,8 @@ const char* ToString(LogLevel level) {
 }
 
 void Log::Write(LogLevel level, std::string_view text) {
-    Sink sink;
-    {
-        std::lock_guard lock(SinkMutex());
-        sink = CurrentSink();
-    }
-    if (sink) {
+    std::lock_guard lock(SinkMutex());
+    if (const Sink& sink = CurrentSink()) {
         sink(level, text);
         return;
     }

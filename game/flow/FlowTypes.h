@@ -1,0 +1,3 @@
+#pragma once
+// Registers the boot scene's components by their class names.
+void RegisterBootTypes();

@@ -1,0 +1,32 @@
+#include "game/flow/LoadSystem.h"
+
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "game/flow/SaveLoad.h"
+#include "game/services/AnalyticsInitializer.h"
+
+int LoadSystem::SceneFor(int wanted, int sceneCount) {
+    if (wanted >= 1 && wanted < sceneCount) return wanted;
+    if (kFallbackLevel < sceneCount) return kFallbackLevel;
+    return sceneCount > 1 ? sceneCount - 1 : 0;
+}
+
+void LoadSystem::Awake() {
+    AnalyticsInitializer::Initialize();
+    const GameData loaded = SaveLoad::Load();
+    data = GameData(loaded.currentLvl, loaded.currentGold, loaded.currentFiremen, loaded.fireFightSpeed,
+                    loaded.sessionCount + 1);
+    SaveLoad::Save(data.currentLvl, data.currentGold, data.currentFiremen, data.fireFightSpeed, data.sessionCount);
+    AnalyticsInitializer::SendSessionEvent(data.sessionCount);
+
+    engine::Engine* engine = scene().engine();
+    if (!engine) return;
+    const int wanted = ChangeOrder ? order : data.currentLvl;
+    const int next = SceneFor(wanted, engine->sceneCount());
+    if (next != wanted)
+        engine::Log::Warning("Scene " + std::to_string(wanted) + " is not a level scene; opening scene " +
+                             std::to_string(next));
+    if (next > 0) engine->LoadScene(next);
+}

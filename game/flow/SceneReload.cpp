@@ -1,0 +1,7 @@
+#include "game/flow/SceneReload.h"
+
+#include "engine/core/Engine.h"
+
+void SceneReload::ReloadScene() {
+    if (engine::Engine* engine = scene().engine()) engine->LoadScene(0);
+}
