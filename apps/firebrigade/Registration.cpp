@@ -1,8 +1,17 @@
 #include "Registration.h"
 
-#include "engine/core/TypeRegistry.h"
+#include "engine/animation/AnimationTypes.h"
+#include "engine/audio/AudioTypes.h"
+#include "engine/navigation/Navigation.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/RegisterRenderTypes.h"
+#include "game/flow/FlowTypes.h"
 
 void RegisterGameTypes() {
-    // The engine's own types register themselves; game and platform modules add theirs here.
-    (void)engine::TypeRegistry::Get();
+    engine::RegisterPhysicsTypes();
+    engine::RegisterNavigationTypes();
+    engine::RegisterAnimationTypes();
+    engine::RegisterAudioTypes();
+    engine::render::RegisterRenderTypes();
+    RegisterBootTypes();
 }

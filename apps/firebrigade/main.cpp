@@ -1,62 +1,108 @@
-// The game's main program: opens the scene list at scene 0 and runs the frame loop.
+// The game's main program: opens the scene list at scene 0 and runs the frame loop, in a window or
+// headless at a fixed frame time.
 //
-//   firebrigade [--headless] [--frames N] [--frame-time S] [--data-dir DIR] [--content-dir DIR]
+//   firebrigade [--headless] [--offscreen] [--frames N] [--frame-time S] [--screenshot FILE]
+//               [--screenshot-frame K] [--width W] [--height H] [--data-dir DIR] [--content-dir DIR]
 
-#include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
-#include <filesystem>
+#include <memory>
 
 #include "Registration.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/NullAudioBackend.h"
+#include "engine/audio/SdlAudioBackend.h"
 #include "engine/content/HeadlessRunner.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/render/RunWindowed.h"
+#include "engine/services/AnalyticsClient.h"
+
+namespace {
+
+// Sound goes to the device in a window, and into a buffer nobody listens to in headless runs (the
+// sources still play, so the game behaves the same).
+void OpenAudio(bool headless) {
+    if (!headless && engine::AudioSystem::Open(std::make_unique<engine::SdlAudioBackend>())) return;
+    if (!headless) engine::Log::Warning("No audio device: the game runs silent");
+    engine::AudioSystem::Open(std::make_unique<engine::NullAudioBackend>());
+}
+
+// Gives queued analytics events a short while to go out; what is not sent stays queued on disk for the
+// next run.
+void Finish() {
+    engine::AudioSystem::Close();
+    engine::AnalyticsClient::DefaultInstance().Shutdown(std::chrono::seconds(2));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"Fire Brigade"};
     bool headless = false;
+    engine::render::WindowOptions window;
     int frames = -1;
-    float frameTime = 1.0f / 60.0f;
+    float frameTime = 0;
     std::string dataDir, contentDir;
-    app.add_flag("--headless", headless, "run without a window at a fixed frame time");
-    app.add_option("--frames", frames, "number of frames to run (headless default: 600)")
+    app.add_flag("--headless", headless, "run without a window or drawing, at a fixed frame time");
+    app.add_flag("--offscreen", window.offscreen, "draw without a display (for screenshots)");
+    app.add_option("--frames", frames, "number of frames to run (headless default: 600; window: until closed)")
         ->check(CLI::Range(0, 1000000000));
-    app.add_option("--frame-time", frameTime, "seconds per frame in headless runs")
+    app.add_option("--frame-time", frameTime, "seconds per frame (headless default 1/60; window default: real time)")
         ->check(CLI::Range(0.0001f, 1.0f));
-    app.add_option("--data-dir", dataDir,
-                   "folder for saved progress and queued analytics (default: per-user)");
+    app.add_option("--screenshot", window.screenshotFile, "write a PNG of one frame to FILE");
+    app.add_option("--screenshot-frame", window.screenshotFrame, "the frame to take (default: the last one)");
+    app.add_option("--width", window.width, "window width in pixels")->check(CLI::Range(64, 8192));
+    app.add_option("--height", window.height, "window height in pixels")->check(CLI::Range(64, 8192));
+    app.add_option("--data-dir", dataDir, "folder for saved progress and queued analytics (default: per-user)");
     app.add_option("--content-dir", contentDir, "folder holding scenes.json and the content files")
         ->check(CLI::ExistingDirectory);
     CLI11_PARSE(app, argc, argv);
+    if (headless && !window.screenshotFile.empty()) {
+        std::fprintf(stderr, "firebrigade: --screenshot needs drawing; use --offscreen instead of --headless\n");
+        return 2;
+    }
 
     if (!dataDir.empty()) engine::Application::SetPersistentDataPath(dataDir);
     if (!contentDir.empty()) engine::Application::SetContentPath(contentDir);
     RegisterGameTypes();
-
-    if (!headless) {
-        std::fprintf(stderr,
-                     "firebrigade: this build has no window yet; running headless (use --headless)\n");
-        headless = true;
-    }
-    if (frames < 0) frames = 600;
+    OpenAudio(headless);
 
     engine::content::HeadlessRunner runner;
-    runner.frameTime = frameTime;
     runner.engine().sceneLoadedHooks.push_back([](engine::Scene& s) {
         std::printf("scene %d opened: %s\n", s.buildIndex(), s.name().c_str());
         std::fflush(stdout);
     });
+    int status = 0;
     try {
         runner.OpenSceneList();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "firebrigade: %s\n", e.what());
+        Finish();
         return 1;
     }
-    runner.Step(frames);
+
+    if (headless) {
+        runner.frameTime = frameTime > 0 ? frameTime : 1.0f / 60.0f;
+        if (frames < 0) frames = 600;
+        runner.Step(frames);
+        std::printf("ran %d frames of %.4f s: ", frames, runner.frameTime);
+    } else {
+        window.frames = frames < 0 ? 0 : frames;
+        window.fixedFrameTime = frameTime;
+        const engine::render::RunResult result = engine::render::RunWindowed(runner.engine(), window);
+        if (!result.ok()) {
+            std::fprintf(stderr, "firebrigade: %s\n", result.error.c_str());
+            status = 1;
+        } else if (result.screenshotWritten) {
+            std::printf("screenshot written to %s\n", window.screenshotFile.c_str());
+        }
+        std::printf("ran %d frames: ", result.framesRun);
+    }
     const engine::Scene& s = runner.scene();
-    std::printf("ran %d frames of %.4f s: scene %d (%s), %zu objects, data folder %s\n", frames, frameTime,
-                s.buildIndex(), s.name().c_str(), s.objectCount(),
+    std::printf("scene %d (%s), %zu objects, data folder %s\n", s.buildIndex(), s.name().c_str(), s.objectCount(),
                 engine::Application::persistentDataPath().c_str());
-    return 0;
+    Finish();
+    return status;
 }

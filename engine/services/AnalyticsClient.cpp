@@ -306,7 +306,8 @@ AnalyticsClient::Attempt AnalyticsClient::SendOne(AnalyticsTransport& transport,
     if (!AnalyticsTransport::IsAllowedUrl(url)) {
         if (!warnedUrl_)
             Log::Warning("Analytics: the server address \"" + url +
-                         "\" is not https (plain http is allowed to loopback only); events stay queued");
+                         "\" is not used (it must be https, or plain http to loopback; the placeholder .invalid address "
+                         "is never contacted); events stay queued");
         warnedUrl_ = true;
         return Attempt::Failed;
     }

@@ -80,6 +80,10 @@ bool AnalyticsTransport::IsAllowedUrl(const std::string& url) {
     if (curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) return false;
     std::unique_ptr<char, TextDeleter> hostText(host);
     std::string s = Lower(scheme);
+    // The shipped configuration names a host under the reserved .invalid domain: it stands for "no
+    // server configured" and is never looked up, so an unconfigured build sends nothing anywhere.
+    const std::string h = Lower(host);
+    if (h == "invalid" || h.ends_with(".invalid")) return false;
     if (s == "https") return true;
     return s == "http" && IsLoopbackHost(Lower(host));
 }

@@ -234,6 +234,8 @@ TEST_F(AnalyticsClientTest, PlainHttpGoesOnlyToLoopback) {
         {"http://127.0.0.1.example.com", false},
         {"http://192.0.2.1", false},
         {"ftp://127.0.0.1", false},
+        {"https://analytics.invalid", false},  // the shipped placeholder: never contacted
+        {"https://a.b.INVALID/x", false},
         {"not a url", false},
         {"", false},
     };
@@ -246,7 +248,7 @@ TEST_F(AnalyticsClientTest, PlainHttpGoesOnlyToLoopback) {
     EXPECT_FALSE(client->Flush(100ms));
     EXPECT_EQ(client->PendingEvents(), 1u);
     client->Shutdown(0ms);
-    EXPECT_TRUE(log.Contains("is not https"));
+    EXPECT_TRUE(log.Contains("is not used (it must be https"));
 }
 
 TEST_F(AnalyticsClientTest, WithoutKeyNothingIsSentAndEventsStay) {
