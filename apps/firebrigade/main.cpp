@@ -83,22 +83,28 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (headless) {
-        runner.frameTime = frameTime > 0 ? frameTime : 1.0f / 60.0f;
-        if (frames < 0) frames = 600;
-        runner.Step(frames);
-        std::printf("ran %d frames of %.4f s: ", frames, runner.frameTime);
-    } else {
+    if (!headless) {
         window.frames = frames < 0 ? 0 : frames;
         window.fixedFrameTime = frameTime;
         const engine::render::RunResult result = engine::render::RunWindowed(runner.engine(), window);
-        if (!result.ok()) {
+        if (!result.ok() && result.framesRun == 0 && !window.offscreen && window.screenshotFile.empty()) {
+            // No display to open a window on: carry on as a headless run rather than stop.
+            std::fprintf(stderr, "firebrigade: no window (%s); running headless instead (--offscreen draws "
+                                 "without a display)\n", result.error.c_str());
+            headless = true;
+        } else if (!result.ok()) {
             std::fprintf(stderr, "firebrigade: %s\n", result.error.c_str());
             status = 1;
         } else if (result.screenshotWritten) {
             std::printf("screenshot written to %s\n", window.screenshotFile.c_str());
         }
-        std::printf("ran %d frames: ", result.framesRun);
+        if (!headless) std::printf("ran %d frames: ", result.framesRun);
+    }
+    if (headless) {
+        runner.frameTime = frameTime > 0 ? frameTime : 1.0f / 60.0f;
+        if (frames < 0) frames = 600;
+        runner.Step(frames);
+        std::printf("ran %d frames of %.4f s: ", frames, runner.frameTime);
     }
     const engine::Scene& s = runner.scene();
     std::printf("scene %d (%s), %zu objects, data folder %s\n", s.buildIndex(), s.name().c_str(), s.objectCount(),
