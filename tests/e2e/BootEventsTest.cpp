@@ -83,3 +83,19 @@ TEST_F(BootEventsTest, EventsOfARunWithoutAServerArriveOnTheNextRunOnce) {
     EXPECT_EQ(GameEvents(collector).front()["name"], "session_first");
     for (const auto& e : collector.Events()) EXPECT_EQ(collector.Receipts(e["id"]), 1);
 }
+
+TEST_F(BootEventsTest, ABatchAnsweredWithAServerErrorIsSentAgainAndCountedOnce) {
+    TestCollector collector;
+    collector.FailNext(1, 500);  // stored, but the game hears 500 and must send the batch again
+    const auto r = RunGame(collector.Url());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_TRUE(collector.WaitForEvents(2, std::chrono::seconds(5)));
+    const auto events = GameEvents(collector);
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[0]["name"], "session_first");
+    EXPECT_EQ(events[1]["name"], "session_start");
+    int resent = 0;
+    for (const auto& e : collector.Events()) resent += collector.Receipts(e["id"]) == 2 ? 1 : 0;
+    EXPECT_GE(resent, 2) << "the failed batch came again";
+    EXPECT_GE(collector.Requests().size(), 2u);
+}
