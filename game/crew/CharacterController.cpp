@@ -1,0 +1,60 @@
+#include "game/crew/CharacterController.h"
+
+#include <glm/geometric.hpp>
+
+#include "engine/core/Math.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+#include "engine/navigation/DestinationFollower.h"
+#include "game/crew/CharacterAnimator.h"
+#include "game/crew/FollowedObject.h"
+#include "game/sound/Sound.h"
+
+void CharacterController::Reflect(engine::TypeBuilder& b) {
+    b.Field("sound", &CharacterController::sound)
+        .Field("target", &CharacterController::target)
+        .Field("puppet", &CharacterController::puppet)
+        .Field("speed", &CharacterController::speed)
+        .Field("followedObject", &CharacterController::followedObject);
+}
+
+void CharacterController::Initialize(FollowedObject* engine, Sound* soundManager) {
+    followedObject = engine ? engine->GetComponent<engine::Rigidbody>() : nullptr;
+    sound = soundManager;
+}
+
+void CharacterController::Start() {
+    rb = GetComponent<engine::Rigidbody>();
+    animator = GetComponent<CharacterAnimator>();
+    pathFinder = GetComponent<engine::NavMeshAgent>();
+    if (auto* follower = GetComponent<engine::DestinationFollower>()) follower->target = target;
+}
+
+void CharacterController::Update() {
+    if (!target) return;
+    const engine::Vector3 slot = target->position();
+    distance = glm::distance(transform().position(), slot);
+    const bool engineResting = !followedObject || engine::math::IsZero(followedObject->velocity());
+    inTrigger = distance <= kSettleDistance && engineResting;
+    if (PuppetIn(engine::Puppet::Unpinned)) return;
+    if (animator) {
+        animator->Move(!inTrigger, distance * kBlendPerUnit);
+        animator->Look(slot);
+    }
+    if (pathFinder) pathFinder->SetEnabled(distance > kAgentDistance);
+}
+
+void CharacterController::FixedUpdate() {
+    if (!rb) return;
+    if (inTrigger || PuppetIn(engine::Puppet::Unpinned) || PuppetIn(engine::Puppet::GettingUp)) {
+        rb->constraints = engine::RigidbodyConstraints::FreezeAll;
+        return;
+    }
+    if (!target) return;
+    const engine::Vector3 dir = engine::math::Normalized(target->position() - transform().position());
+    const float dt = engine::Time::fixedDeltaTime();
+    const float vy = rb->velocity().y;
+    rb->SetVelocity(engine::Vector3(dir.x * speed * dt, 0, dir.z * speed * dt) + transform().up() * vy);
+    rb->constraints =
+        engine::RigidbodyConstraints::FreezeRotationX | engine::RigidbodyConstraints::FreezeRotationZ;
+}

@@ -1,0 +1,65 @@
+#include "game/crew/FollowedObject.h"
+
+#include <cmath>
+
+#include "engine/core/Math.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "game/flow/SaveLoad.h"
+#include "game/sound/Sound.h"
+
+void FollowedObject::Reflect(engine::TypeBuilder& b) {
+    b.Field("joystick", &FollowedObject::joystick)
+        .Field("slots", &FollowedObject::slots)
+        .Field("sound", &FollowedObject::sound)
+        .Field("speed", &FollowedObject::speed)
+        .Field("marker", &FollowedObject::marker);
+}
+
+void FollowedObject::Start() {
+    rb = GetComponent<engine::Rigidbody>();
+    if (transform().childCount() > 0) transform().GetChild(0)->SetEulerAngles(engine::Vector3(0));
+    LayOutSlots();
+}
+
+std::vector<engine::Ref<engine::Transform>>& FollowedObject::Initialize() {
+    const int crew = SaveLoad::Load().currentFiremen;
+    for (int i = 0; i < crew; ++i)
+        AddSlot();
+    return slots;
+}
+
+engine::Transform* FollowedObject::AddSlot() {
+    engine::SceneObject* slot = scene().CreateObject("Slot");
+    slot->transform().SetParent(&transform(), true);
+    slots.push_back(&slot->transform());
+    LayOutSlots();
+    return &slot->transform();
+}
+
+std::vector<engine::Vector3> FollowedObject::RadiusPositions(int slotsCount, float radius) {
+    std::vector<engine::Vector3> positions;
+    for (int i = 0; i < slotsCount; ++i) {
+        const float a = (static_cast<float>(i) * engine::math::kPi * 2.0f) / static_cast<float>(slotsCount);
+        positions.emplace_back(radius * std::cos(a), radius * 0.0f, radius * std::sin(a));
+    }
+    return positions;
+}
+
+void FollowedObject::LayOutSlots() {
+    const auto positions = RadiusPositions(static_cast<int>(slots.size()), kSlotRadius);
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (slots[i]) slots[i]->SetLocalPosition(positions[i]);
+}
+
+void FollowedObject::Move() {
+    if (!rb) return;
+    const float v = joystick ? joystick->Vertical() : 0.0f;
+    const float h = joystick ? joystick->Horizontal() : 0.0f;
+    const float dt = engine::Time::fixedDeltaTime();
+    const float vy = rb->velocity().y;
+    const engine::Vector3 velocity(v * speed * dt, vy, -h * speed * dt);
+    rb->SetVelocity(velocity);
+    if (marker) marker->LookAt(marker->position() - velocity);
+    if (sound) sound->CrownRun(!engine::math::IsZero(velocity));
+}

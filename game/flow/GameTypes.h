@@ -1,0 +1,3 @@
+#pragma once
+// Registers the level scenes' gameplay components by their class names.
+void RegisterGameplayTypes();

@@ -1,0 +1,88 @@
+#pragma once
+// The level hub. At the scene start it has the fire engine make the crew slots and the spawner fill
+// them, hands every fire, cat and hostage a reference to itself, and reports the level start. It keeps
+// the lists of what is still to be done, declares the win on the first frame they are all empty, keeps
+// the money earned in the level, carries out purchases against the stored money, moves on to the next
+// level and, on the tutorial level, chooses the tutorial pointer's next target.
+
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "engine/core/Reflection.h"
+#include "engine/core/Transform.h"
+
+class Cat;
+class Fire;
+class Firemen;
+class FollowedObject;
+class HostageController;
+class Sound;
+class Tutorial;
+
+class Level : public engine::Component {
+  public:
+    static constexpr int kReward = 100;
+    static constexpr int kPrice = 500;
+    static constexpr float kFireFightScaleFactor = 0.1f;
+    static constexpr int kLastLevel = 8;
+    static constexpr int kRepeatLevel = 5;
+
+    engine::Event OnLoose;
+    engine::Event OnWin;
+    engine::Event OnFireRemove;
+    engine::Event OnHostageRemove;
+    engine::Event OnCatRemove;
+    int levelCount = 0;
+    engine::Ref<Tutorial> tutorial;
+    engine::Ref<Firemen> firemen;
+    engine::Ref<FollowedObject> followedObject;
+    std::vector<engine::Ref<Fire>> fires;
+    std::vector<engine::Ref<HostageController>> hostages;
+    std::vector<engine::Ref<Cat>> cats;
+    engine::Ref<Sound> soundManager;
+    int moneyCount = 0;
+    int tuthostageCount = 0;
+    int tutcatsCount = 0;
+    bool lvlFinishedSuccess = false;
+    bool lvlFinishedUnsuccess = false;
+
+    static void Reflect(engine::TypeBuilder& b);
+
+    void Start();
+    void Update();
+
+    const std::vector<engine::Ref<Fire>>& Fires() const { return fires; }
+    const std::vector<engine::Ref<HostageController>>& Hostages() const { return hostages; }
+    const std::vector<engine::Ref<Cat>>& Cats() const { return cats; }
+
+    bool LvlFinishedSuccess() const { return lvlFinishedSuccess; }
+    // Raises OnWin when the flag turns true; setting the value it has does nothing.
+    void LvlFinishedSuccess(bool value);
+    bool LvlFinishedUnsuccess() const { return lvlFinishedUnsuccess; }
+    // Raises OnLoose and logs "unsuccess called" when the flag turns true.
+    void LvlFinishedUnsuccess(bool value);
+
+    void DecreaseFire(Fire* fireToRemove);
+    void DecreaseHostage(HostageController* hostageToRemove);
+    void DecreaseCats(Cat* catToRemove);
+    void DecreaseDoors();
+    void NextHostage();
+    void NextCat();
+
+    void AddMoney();
+    void SaveMoney(int multiplier);
+    void AddFireMan();
+    void AddFireFightSpeed();
+    void LoadNextLVl(int counter);
+    void TurnOffFiremen();
+    void TurnOffHostages();
+    void EndLevel();
+
+    // The tutorial pointer's next target; null once everything is dealt with.
+    engine::Transform* TutorialTarget() const;
+
+  private:
+    void TutorialStep();
+    static bool Standing(const engine::Ref<engine::Transform>& door);
+};

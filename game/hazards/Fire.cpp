@@ -1,0 +1,79 @@
+#include "game/hazards/Fire.h"
+
+#include <algorithm>
+
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Collider.h"
+#include "game/crew/CharacterAnimator.h"
+#include "game/crew/CharacterController.h"
+#include "game/flow/Level.h"
+#include "game/sound/Sound.h"
+
+void Fire::Reflect(engine::TypeBuilder& b) {
+    b.Field("level", &Fire::level)
+        .Field("particleSystem", &Fire::particleSystem)
+        .Field("onDestroy", &Fire::onDestroy)
+        .Field("fireFightScale", &Fire::fireFightScale)
+        .Field("sound", &Fire::sound)
+        .Field("dummies", &Fire::dummies);
+}
+
+void Fire::Initialize(Level* lvl, float fightScale, Sound* soundManager) {
+    level = lvl;
+    fireFightScale = fightScale;
+    sound = soundManager;
+}
+
+float Fire::ShrinkRate() const {
+    return 1.0f / std::max(kBaseDivisor - fireFightScale, kMinDivisor);
+}
+
+CharacterController* Fire::Fireman(engine::Collider& other) {
+    return other.gameObject().GetComponent<CharacterController>();
+}
+
+void Fire::OnTriggerEnter(engine::Collider& other) {
+    CharacterController* fireman = Fireman(other);
+    if (!fireman) return;
+    if (auto* animator = fireman->GetComponent<CharacterAnimator>())
+        animator->Extinguish(&transform(), true, sound);
+    if (std::find(dummies.begin(), dummies.end(), engine::Ref<CharacterController>(fireman)) == dummies.end())
+        dummies.push_back(fireman);
+}
+
+void Fire::OnTriggerStay(engine::Collider& other) {
+    if (!Fireman(other) || !particleSystem) return;
+    engine::Vector3 scale = particleSystem->localScale();
+    if (scale.x <= kDeadScale) return;
+    scale -= engine::Vector3(engine::Time::fixedDeltaTime() * ShrinkRate());
+    particleSystem->SetLocalScale(scale);
+    if (!onDestroy && scale.x < kEndScale) {
+        StartSequence(DestroyWithDelay());
+        onDestroy = true;
+    }
+}
+
+void Fire::OnTriggerExit(engine::Collider& other) {
+    CharacterController* fireman = Fireman(other);
+    if (!fireman) return;
+    StopFighting(*fireman);
+    std::erase(dummies, engine::Ref<CharacterController>(fireman));
+}
+
+engine::Sequence Fire::DestroyWithDelay() {
+    co_await engine::WaitForSeconds{kEndingSeconds};
+    if (level) level->DecreaseFire(this);
+    scene().Destroy(&gameObject());
+}
+
+void Fire::OnDestroy() {
+    for (const auto& fireman : dummies)
+        if (fireman) StopFighting(*fireman);
+    if (level) level->AddMoney();
+}
+
+void Fire::StopFighting(CharacterController& fireman) {
+    if (auto* animator = fireman.GetComponent<CharacterAnimator>())
+        animator->Extinguish(&transform(), false, sound);
+}
