@@ -1,5 +1,5 @@
 #pragma once
-// Fixture for the progress store: a fresh data folder (from GameAnalyticsTest, which also catches what
+// Fixture for the progress store: a fresh data folder (from GameEventsTest, which also catches what
 // the store reports to analytics) and helpers to look at the files in it.
 
 #include <filesystem>
@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "game/flow/SaveLoad.h"
-#include "tests/game/services/GameAnalyticsTest.h"
+#include "tests/game/services/GameEventsTest.h"
 
-class SaveStoreTest : public GameAnalyticsTest {
+class SaveStoreTest : public GameEventsTest {
   protected:
     using Bytes = std::vector<std::uint8_t>;
 
     void TearDown() override {
         SaveLoad::SetBeforeReplaceHook({});
-        GameAnalyticsTest::TearDown();
+        GameEventsTest::TearDown();
     }
 
     std::filesystem::path File() const { return folder.Path() / "gamedata.bin"; }

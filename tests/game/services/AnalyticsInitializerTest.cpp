@@ -2,13 +2,13 @@
 
 #include <functional>
 
-#include "tests/game/services/GameAnalyticsTest.h"
+#include "tests/game/services/GameEventsTest.h"
 
 namespace {
 
 using nlohmann::json;
 
-using AnalyticsInitializerTest = GameAnalyticsTest;
+using AnalyticsInitializerTest = GameEventsTest;
 
 TEST_F(AnalyticsInitializerTest, InitializeStartsTheDefaultClientFromTheBuildConfiguration) {
     AnalyticsInitializer::Initialize();

@@ -16,7 +16,7 @@
 #include "tests/engine/services/TempFolder.h"
 #include "tests/engine/services/TestCollector.h"
 
-class GameAnalyticsTest : public ::testing::Test {
+class GameEventsTest : public ::testing::Test {
   protected:
     static constexpr const char* kKey = "abcdefabcdefabcdefabcdefabcdef01";
 
