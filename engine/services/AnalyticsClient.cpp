@@ -234,7 +234,13 @@ bool AnalyticsClient::Shutdown(std::chrono::milliseconds timeout) {
         if (!queue_) return true;
         if (initialized_ && tracking_) LogEventLocked(kSessionEndEvent, nullptr);
     }
-    bool delivered = Flush(timeout);
+    std::string url;
+    {
+        std::lock_guard lock(mutex_);
+        url = url_;
+    }
+    // Waiting for delivery only makes sense when there is a server the events may go to.
+    bool delivered = Flush(AnalyticsTransport::IsAllowedUrl(url) ? timeout : std::chrono::milliseconds(0));
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
