@@ -1,0 +1,271 @@
+// The level controller: start wiring, win and loss, removals, money, purchases and the next level.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/physics/BoxCollider.h"
+#include "game/crew/Firemen.h"
+#include "game/flow/Level.h"
+#include "game/hazards/Cat.h"
+#include "game/hazards/Fire.h"
+#include "game/hazards/HostageController.h"
+#include "tests/game/GameSceneTest.h"
+
+namespace {
+
+using engine::Vector3;
+
+class LevelTest : public GameSceneTest {
+  protected:
+    void SetUp() override {
+        GameSceneTest::SetUp();
+        e.SetSceneLoader(
+            [](engine::Engine& en, int index) { return std::make_unique<engine::Scene>(&en, "", index); }, 9);
+        level = Object("Level")->AddComponent<Level>();
+        level->levelCount = 3;
+        level->OnWin += [this] { ++wins; };
+        level->OnLoose += [this] { ++losses; };
+    }
+    // Fire engine, crew spawner with four spawn points and a fireman template, and the sound.
+    void AddCrew() {
+        fireEngine = MakeEngine(1);
+        crew = Object("Crew")->AddComponent<Firemen>();
+        crew->template_ = &MakeFireman(templates)->transform();
+        for (int i = 0; i < 4; ++i)
+            crew->spawnPoint.push_back(
+                &Object("Spawn", Vector3(5.0f * static_cast<float>(i), 0, 20))->transform());
+        level->followedObject = fireEngine;
+        level->firemen = crew;
+        level->soundManager = MakeSound(1);
+    }
+    Fire* AddFire() {
+        Fire* fire = Object("Fire", Vector3(0, 0, -30))->AddComponent<Fire>();
+        level->fires.push_back(fire);
+        return fire;
+    }
+    Cat* AddCat() {
+        Cat* cat = Object("Cat", Vector3(30, 0, 0))->AddComponent<Cat>();
+        level->cats.push_back(cat);
+        return cat;
+    }
+    HostageController* AddHostage() {
+        HostageController* h = Object("Hostage", Vector3(-30, 0, 0))->AddComponent<HostageController>();
+        level->hostages.push_back(h);
+        return h;
+    }
+
+    engine::Scene templates{nullptr, "templates"};
+    Level* level = nullptr;
+    FollowedObject* fireEngine = nullptr;
+    Firemen* crew = nullptr;
+    int wins = 0;
+    int losses = 0;
+};
+
+TEST_F(LevelTest, TheStartWiresCrewFiresCatsAndHostages) {
+    Store(3, 0, 3, 2);
+    AddCrew();
+    Fire* a = AddFire();
+    Fire* b = AddFire();
+    Cat* cat = AddCat();
+    HostageController* hostage = AddHostage();
+    Step();
+    ASSERT_EQ(fireEngine->slots.size(), 3u);
+    ASSERT_EQ(crew->count(), 3);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(crew->firemen[i]->target, fireEngine->slots[i]);
+    for (Fire* f : {a, b}) {
+        EXPECT_EQ(f->level.Get(), level);
+        EXPECT_EQ(f->sound.Get(), level->soundManager.Get());
+        EXPECT_EQ(f->fireFightScale, 2.0f * 0.1f);
+    }
+    EXPECT_EQ(cat->level.Get(), level);
+    EXPECT_EQ(hostage->level.Get(), level);
+    EXPECT_EQ(wins, 0);
+}
+
+TEST_F(LevelTest, AnEmptyLevelIsWonOnItsFirstFrameAndOnlyOnce) {
+    Step();
+    EXPECT_TRUE(level->LvlFinishedSuccess());
+    EXPECT_EQ(wins, 1);
+    Step(30);
+    EXPECT_EQ(wins, 1);
+}
+
+TEST_F(LevelTest, RemovalsRaiseTheirEventsAndPayRescuesButNotFires) {
+    Fire* fire = AddFire();
+    Cat* cat = AddCat();
+    HostageController* hostage = AddHostage();
+    int fireEvents = 0, catEvents = 0, hostageEvents = 0;
+    level->OnFireRemove += [&] { ++fireEvents; };
+    level->OnCatRemove += [&] { ++catEvents; };
+    level->OnHostageRemove += [&] { ++hostageEvents; };
+    Step();
+
+    level->DecreaseCats(cat);
+    EXPECT_TRUE(level->Cats().empty());
+    EXPECT_EQ(catEvents, 1);
+    EXPECT_EQ(level->moneyCount, 100);
+    level->DecreaseHostage(hostage);
+    EXPECT_TRUE(level->Hostages().empty());
+    EXPECT_EQ(hostageEvents, 1);
+    EXPECT_EQ(level->moneyCount, 200);
+    Step();
+    EXPECT_EQ(wins, 0);  // a fire is left
+
+    // Removing what is not in the list changes nothing but still raises and pays.
+    level->DecreaseCats(cat);
+    EXPECT_EQ(catEvents, 2);
+    EXPECT_EQ(level->moneyCount, 300);
+
+    level->DecreaseFire(fire);
+    EXPECT_EQ(fireEvents, 1);
+    EXPECT_EQ(level->moneyCount, 300);
+    EXPECT_EQ(wins, 0);  // the win waits for the next frame's check
+    Step();
+    EXPECT_EQ(wins, 1);
+}
+
+TEST_F(LevelTest, EndLevelEmptiesTheListsSoTheNextCheckWins) {
+    AddFire();
+    AddCat();
+    Step(3);
+    EXPECT_EQ(wins, 0);
+    level->EndLevel();
+    Step();
+    EXPECT_EQ(wins, 1);
+}
+
+TEST_F(LevelTest, LosingRaisesOnLooseLogsAndResetsTheStickEachTimeItIsArmed) {
+    AddCrew();
+    AddFire();
+    Step();
+    fireEngine->joystick->SetAxes(1, 1);
+    level->LvlFinishedUnsuccess(true);
+    EXPECT_EQ(losses, 1);
+    EXPECT_EQ(log.Count("unsuccess called"), 1);
+    EXPECT_EQ(fireEngine->joystick->Horizontal(), 0.0f);
+    EXPECT_EQ(fireEngine->joystick->Vertical(), 0.0f);
+    level->LvlFinishedUnsuccess(true);
+    EXPECT_EQ(losses, 1);
+    level->LvlFinishedUnsuccess(false);
+    EXPECT_EQ(losses, 1);
+    EXPECT_EQ(log.Count("unsuccess called"), 1);
+    level->LvlFinishedUnsuccess(true);
+    EXPECT_EQ(losses, 2);
+    EXPECT_EQ(log.Count("unsuccess called"), 2);
+    // A lost level whose last hazard goes is won as well.
+    level->EndLevel();
+    Step();
+    EXPECT_EQ(wins, 1);
+    EXPECT_TRUE(level->LvlFinishedUnsuccess());
+}
+
+TEST_F(LevelTest, SaveMoneyBanksTheLevelMoneyTimesTheMultiplierEachCall) {
+    Store(4, 100, 3, 1, 7);
+    level->moneyCount = 200;
+    level->SaveMoney(2);
+    EXPECT_EQ(SaveLoad::Load(), GameData(4, 500, 3, 1, 7));
+    level->SaveMoney(2);
+    EXPECT_EQ(SaveLoad::Load(), GameData(4, 900, 3, 1, 7));
+    EXPECT_EQ(level->moneyCount, 200);
+}
+
+TEST_F(LevelTest, BuyingAFiremanNeedsFiveHundredStored) {
+    struct Case {
+        int stored;
+        bool bought;
+    };
+    const Case cases[] = {{499, false}, {500, true}, {1200, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        fireEngine = nullptr;
+        AddCrew();
+        Store(2, c.stored, 2, 0, 1);
+        level->moneyCount = 300;  // the level's own money does not count
+        const size_t slots = fireEngine->slots.size();
+        level->AddFireMan();
+        EXPECT_EQ(fireEngine->slots.size(), slots + (c.bought ? 1 : 0));
+        EXPECT_EQ(crew->count(), c.bought ? 1 : 0);
+        EXPECT_EQ(SaveLoad::Load(),
+                  c.bought ? GameData(2, c.stored - 500, 3, 0, 1) : GameData(2, c.stored, 2, 0, 1));
+        if (c.bought) {
+            EXPECT_EQ(crew->firemen[0]->target, fireEngine->slots.back());
+        }
+    }
+}
+
+TEST_F(LevelTest, BuyingFireFightSpeedRaisesTheScaleOfTheNextLevelOnly) {
+    struct Case {
+        int stored;
+        GameData after;
+    };
+    const Case cases[] = {
+        {499, GameData(1, 499, 3, 2, 0)}, {500, GameData(1, 0, 3, 3, 0)}, {700, GameData(1, 200, 3, 3, 0)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Store(1, c.stored, 3, 2);
+        level->AddFireFightSpeed();
+        EXPECT_EQ(SaveLoad::Load(), c.after);
+    }
+    Fire* running = AddFire();
+    Step();
+    EXPECT_FLOAT_EQ(running->fireFightScale, 0.3f);
+    Store(1, 700, 3, 3);
+    level->AddFireFightSpeed();
+    EXPECT_FLOAT_EQ(running->fireFightScale, 0.3f);
+}
+
+TEST_F(LevelTest, LoadNextLvlWalksTheLevelsAndReturnsToFiveAfterEight) {
+    struct Case {
+        int levelCount, stored, counter;
+        int scene, storedAfter;
+    };
+    const Case cases[] = {
+        {3, 3, 1, 4, 4}, {7, 7, 1, 8, 8}, {8, 8, 1, 5, 9}, {5, 12, 1, 5, 13}, {2, 2, 2, 4, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.levelCount);
+        Store(c.stored, 0, 3);
+        level->levelCount = c.levelCount;
+        level->LoadNextLVl(c.counter);
+        EXPECT_EQ(level->levelCount, c.scene);
+        EXPECT_EQ(e.PendingSceneIndex(), c.scene);
+        EXPECT_EQ(SaveLoad::Load().currentLvl, c.storedAfter);
+    }
+}
+
+TEST_F(LevelTest, TurningOffHidesTheCrewAndEveryHostageLeft) {
+    Store(1, 0, 2);
+    AddCrew();
+    HostageController* a = AddHostage();
+    HostageController* b = AddHostage();
+    Step();
+    level->TurnOffFiremen();
+    EXPECT_FALSE(crew->gameObject().activeSelf());
+    for (const auto& fireman : crew->firemen)
+        EXPECT_FALSE(fireman->gameObject().activeInHierarchy());
+    level->TurnOffHostages();
+    EXPECT_FALSE(a->gameObject().activeSelf());
+    EXPECT_FALSE(b->gameObject().activeSelf());
+}
+
+// The road of one fire: a fireman runs into it, it is put out, the level is won and pays.
+TEST_F(LevelTest, AFiremanPutsOutTheOnlyFireAndTheLevelIsWonOnce) {
+    Store(1, 0, 1);
+    AddCrew();
+    crew->spawnPoint[0]->SetPosition(Vector3(0.5f, 0, 0));
+    Fire* fire = AddFire();
+    fire->transform().SetPosition(Vector3(0.5f, 0, 0));
+    auto* volume = fire->gameObject().AddComponent<engine::BoxCollider>();
+    volume->isTrigger = true;
+    fire->particleSystem = &Object("Flames", Vector3(0), &fire->transform())->transform();
+    Step(static_cast<int>(5.6f / kStep));
+    EXPECT_TRUE(level->Fires().empty());
+    EXPECT_EQ(level->moneyCount, 100);
+    EXPECT_EQ(wins, 1);
+    Step(10);
+    EXPECT_EQ(wins, 1);
+}
+
+}  // namespace

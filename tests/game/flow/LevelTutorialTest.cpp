@@ -1,0 +1,124 @@
+// The level controller on the tutorial level: the pointer's target order and the step counters.
+
+#include <gtest/gtest.h>
+
+#include "game/flow/Level.h"
+#include "game/hazards/Cat.h"
+#include "game/hazards/ChoppedObject.h"
+#include "game/hazards/Fire.h"
+#include "game/hazards/HostageController.h"
+#include "game/screens/Tutorial.h"
+#include "tests/game/GameSceneTest.h"
+
+namespace {
+
+using engine::Vector3;
+
+class LevelTutorialTest : public GameSceneTest {
+  protected:
+    void SetUp() override {
+        GameSceneTest::SetUp();
+        level = Object("Level")->AddComponent<Level>();
+        tutorial = Object("Tutorial")->AddComponent<Tutorial>();
+        tutorial->safeZone = &Object("SafeZone")->transform();
+        level->tutorial = tutorial.Get();
+        for (int i = 0; i < 2; ++i) {
+            auto* door = Object("Door")->AddComponent<ChoppedObject>();
+            door->tutorial = true;
+            door->lvl = level;
+            doors.push_back(door);
+            tutorial->doors.push_back(&door->transform());
+        }
+        fire = Object("Fire")->AddComponent<Fire>();
+        level->fires.push_back(fire);
+        for (int i = 0; i < 2; ++i) {
+            hostages.push_back(Object("Hostage")->AddComponent<HostageController>());
+            level->hostages.push_back(hostages.back());
+            cats.push_back(Object("Cat")->AddComponent<Cat>());
+            level->cats.push_back(cats.back());
+        }
+    }
+    engine::Transform* Target() const { return tutorial->target.Get(); }
+
+    Level* level = nullptr;
+    engine::Ref<Tutorial> tutorial;
+    std::vector<ChoppedObject*> doors;
+    Fire* fire = nullptr;
+    std::vector<HostageController*> hostages;
+    std::vector<Cat*> cats;
+};
+
+TEST_F(LevelTutorialTest, TheTargetsComeInTheTutorialsOrder) {
+    Step();
+    EXPECT_EQ(level->TutorialTarget(), &fire->transform());
+    level->DecreaseFire(fire);
+    EXPECT_EQ(Target(), &doors[0]->transform());
+
+    doors[0]->DestroyChoppedObject();  // clears its entry, then moves the pointer on
+    EXPECT_FALSE(tutorial->doors[0]);
+    EXPECT_EQ(tutorial->doors.size(), 2u);
+    EXPECT_EQ(Target(), &hostages[0]->transform());
+
+    level->NextHostage();
+    EXPECT_EQ(level->tuthostageCount, 1);
+    EXPECT_TRUE(log.Contains("1"));
+    EXPECT_EQ(Target(), &hostages[1]->transform());
+    level->NextHostage();
+    EXPECT_EQ(Target(), tutorial->safeZone.Get());
+    level->DecreaseHostage(hostages[0]);
+    EXPECT_EQ(Target(), tutorial->safeZone.Get());
+    level->DecreaseHostage(hostages[1]);
+    EXPECT_EQ(Target(), &doors[1]->transform());
+
+    doors[1]->DestroyChoppedObject();
+    EXPECT_EQ(Target(), &cats[0]->transform());
+    level->NextCat();
+    EXPECT_EQ(Target(), &cats[1]->transform());
+    level->NextCat();
+    EXPECT_EQ(Target(), tutorial->safeZone.Get());
+    level->DecreaseCats(cats[0]);
+    EXPECT_EQ(Target(), &cats[1]->transform());
+    EXPECT_TRUE(tutorial);
+
+    // Nothing left: the pointer removes itself.
+    level->DecreaseCats(cats[1]);
+    EXPECT_EQ(level->TutorialTarget(), nullptr);
+    Step();
+    EXPECT_FALSE(tutorial);
+    EXPECT_TRUE(level->LvlFinishedSuccess());
+}
+
+TEST_F(LevelTutorialTest, ADestroyedDoorNoLongerStands) {
+    level->fires.clear();
+    EXPECT_EQ(level->TutorialTarget(), &doors[0]->transform());
+    scene().Destroy(&doors[0]->gameObject());
+    Step();
+    EXPECT_EQ(level->TutorialTarget(), &hostages[0]->transform());
+}
+
+TEST_F(LevelTutorialTest, BetweenOneAndTwoHostagesReachedThePointerWaitsForTheSecondDoor) {
+    level->fires.clear();
+    tutorial->doors[0] = nullptr;
+    level->tuthostageCount = 1;
+    EXPECT_EQ(level->TutorialTarget(), &doors[1]->transform());
+    level->tuthostageCount = 2;
+    EXPECT_EQ(level->TutorialTarget(), tutorial->safeZone.Get());
+}
+
+TEST_F(LevelTutorialTest, WithoutATutorialTheCountersOnlyCountAndRemovalsSkipThePointer) {
+    level->tutorial = nullptr;
+    tutorial->target = nullptr;
+    level->NextHostage();
+    level->NextHostage();
+    level->NextCat();
+    EXPECT_EQ(level->tuthostageCount, 2);
+    EXPECT_EQ(level->tutcatsCount, 1);
+    EXPECT_TRUE(log.Contains("2"));
+    level->DecreaseFire(fire);
+    level->DecreaseDoors();
+    EXPECT_FALSE(tutorial->target);
+    Step();
+    EXPECT_TRUE(tutorial);
+}
+
+}  // namespace
