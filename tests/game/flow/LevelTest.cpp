@@ -10,6 +10,7 @@
 #include "game/hazards/Cat.h"
 #include "game/hazards/Fire.h"
 #include "game/hazards/HostageController.h"
+#include "game/services/AnalyticsInitializer.h"
 #include "tests/game/GameSceneTest.h"
 
 namespace {
@@ -83,6 +84,20 @@ TEST_F(LevelTest, TheStartWiresCrewFiresCatsAndHostages) {
     EXPECT_EQ(cat->level.Get(), level);
     EXPECT_EQ(hostage->level.Get(), level);
     EXPECT_EQ(wins, 0);
+}
+
+TEST_F(LevelTest, APlainLevelReportsOnlyItsStart) {
+    AddFire();
+    Store(1, 0, 3);  // a first run would also report "session_first"
+    auto& client = engine::AnalyticsClient::DefaultInstance();
+    const size_t before = client.PendingEvents();
+    Step();
+    EXPECT_EQ(client.PendingEvents(), before + 1);
+    EXPECT_EQ(AnalyticsInitializer::levelIDEventProps["levelID"], engine::AnalyticsWire::Value(3));
+    level->EndLevel();
+    Step();
+    EXPECT_EQ(wins, 1);
+    EXPECT_EQ(client.PendingEvents(), before + 1);
 }
 
 TEST_F(LevelTest, AnEmptyLevelIsWonOnItsFirstFrameAndOnlyOnce) {

@@ -8,6 +8,7 @@
 #include "game/hazards/Fire.h"
 #include "game/hazards/HostageController.h"
 #include "game/screens/Tutorial.h"
+#include "game/services/AnalyticsInitializer.h"
 #include "tests/game/GameSceneTest.h"
 
 namespace {
@@ -86,6 +87,21 @@ TEST_F(LevelTutorialTest, TheTargetsComeInTheTutorialsOrder) {
     Step();
     EXPECT_FALSE(tutorial);
     EXPECT_TRUE(level->LvlFinishedSuccess());
+}
+
+TEST_F(LevelTutorialTest, TheStartReportsTheTutorialAndTheLevelAndTheWinTheTutorialsEnd) {
+    level->levelCount = 1;
+    Store(1, 0, 3);  // a first run would also report "session_first"
+    auto& client = engine::AnalyticsClient::DefaultInstance();
+    const size_t before = client.PendingEvents();
+    Step();
+    EXPECT_EQ(client.PendingEvents(), before + 2);  // "tutorial_started", "level_started"
+    EXPECT_EQ(AnalyticsInitializer::levelIDEventProps["levelID"], engine::AnalyticsWire::Value(1));
+    Step(5);
+    EXPECT_EQ(client.PendingEvents(), before + 2);
+    level->EndLevel();
+    Step();
+    EXPECT_EQ(client.PendingEvents(), before + 3);  // "tutorial_completed"
 }
 
 TEST_F(LevelTutorialTest, ADestroyedDoorNoLongerStands) {
