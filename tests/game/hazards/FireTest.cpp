@@ -147,6 +147,21 @@ TEST_F(FireTest, TheDestroyedFireReleasesEveryFiremanStillInside) {
     EXPECT_EQ(VolumeOf(sound, Sound::kFireSound), 0.0f);
 }
 
+TEST_F(FireTest, WhileEndingItShrinksOnUntilMinusPointOne) {
+    fire->particleSystem->SetLocalScale(engine::Vector3(0.19f));
+    for (int i = 0; i < 6; ++i)
+        Fireman(Vector3(0.2f * static_cast<float>(i) - 0.5f, 0, 0));
+    Step();
+    EXPECT_TRUE(fire->onDestroy);  // below 0.2 after the first step with firemen inside
+    Step(30);
+    ASSERT_TRUE(fire);
+    const float floor = ScaleX();
+    EXPECT_LE(floor, -0.1f);
+    EXPECT_GT(floor, -0.1f - 6 * kStep / 5.5f);
+    Step(10);
+    EXPECT_EQ(ScaleX(), floor);
+}
+
 TEST_F(FireTest, OnlyFiremenCount) {
     auto* stranger = Object("Barrel", Vector3(0))->AddComponent<engine::SphereCollider>();
     stranger->gameObject().AddComponent<engine::Rigidbody>()->isKinematic = true;
