@@ -5,7 +5,9 @@
 #include "engine/navigation/Navigation.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/RegisterRenderTypes.h"
+#include "game/controls/ControlsTypes.h"
 #include "game/flow/FlowTypes.h"
+#include "game/flow/GameTypes.h"
 
 void RegisterGameTypes() {
     engine::RegisterPhysicsTypes();
@@ -14,4 +16,6 @@ void RegisterGameTypes() {
     engine::RegisterAudioTypes();
     engine::render::RegisterRenderTypes();
     RegisterBootTypes();
+    RegisterGameplayTypes();
+    RegisterControlsTypes();
 }

@@ -3,6 +3,7 @@
 //
 //   firebrigade [--headless] [--offscreen] [--frames N] [--frame-time S] [--screenshot FILE]
 //               [--screenshot-frame K] [--width W] [--height H] [--data-dir DIR] [--content-dir DIR]
+//               [--autopilot]
 
 #include <CLI/CLI.hpp>
 
@@ -18,6 +19,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/RunWindowed.h"
 #include "engine/services/AnalyticsClient.h"
+#include "game/controls/Autopilot.h"
 
 namespace {
 
@@ -45,6 +47,7 @@ int main(int argc, char** argv) {
     int frames = -1;
     float frameTime = 0;
     std::string dataDir, contentDir;
+    bool autopilot = false;
     app.add_flag("--headless", headless, "run without a window or drawing, at a fixed frame time");
     app.add_flag("--offscreen", window.offscreen, "draw without a display (for screenshots)");
     app.add_option("--frames", frames, "number of frames to run (headless default: 600; window: until closed)")
@@ -58,6 +61,7 @@ int main(int argc, char** argv) {
     app.add_option("--data-dir", dataDir, "folder for saved progress and queued analytics (default: per-user)");
     app.add_option("--content-dir", contentDir, "folder holding scenes.json and the content files")
         ->check(CLI::ExistingDirectory);
+    app.add_flag("--autopilot", autopilot, "let the game steer the fire engine to the fires by itself");
     CLI11_PARSE(app, argc, argv);
     if (headless && !window.screenshotFile.empty()) {
         std::fprintf(stderr, "firebrigade: --screenshot needs drawing; use --offscreen instead of --headless\n");
@@ -74,6 +78,7 @@ int main(int argc, char** argv) {
         std::printf("scene %d opened: %s\n", s.buildIndex(), s.name().c_str());
         std::fflush(stdout);
     });
+    if (autopilot) runner.engine().sceneLoadedHooks.push_back(Autopilot::Attach);
     int status = 0;
     try {
         runner.OpenSceneList();

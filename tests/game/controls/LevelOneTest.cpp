@@ -1,0 +1,86 @@
+// Level 1 as shipped, played by the autopilot in a headless engine.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "engine/animation/AnimationTypes.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/AudioTypes.h"
+#include "engine/audio/NullAudioBackend.h"
+#include "engine/content/HeadlessRunner.h"
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "engine/navigation/Navigation.h"
+#include "engine/navigation/NavigationSystem.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/RegisterRenderTypes.h"
+#include "game/controls/Autopilot.h"
+#include "game/controls/ControlsTypes.h"
+#include "game/crew/CharacterController.h"
+#include "game/crew/Firemen.h"
+#include "game/crew/FollowedObject.h"
+#include "game/crew/FollowingCamera.h"
+#include "game/flow/GameTypes.h"
+#include "game/flow/Level.h"
+#include "game/flow/SaveLoad.h"
+#include "game/hazards/Fire.h"
+#include "tests/engine/services/TempFolder.h"
+
+namespace {
+
+class LevelOneTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine::RegisterPhysicsTypes();
+        engine::RegisterNavigationTypes();
+        engine::RegisterAnimationTypes();
+        engine::RegisterAudioTypes();
+        engine::render::RegisterRenderTypes();
+        RegisterGameplayTypes();
+        RegisterControlsTypes();
+        engine::Application::SetPersistentDataPath(folder.Path());
+        ASSERT_TRUE(engine::AudioSystem::Open(std::make_unique<engine::NullAudioBackend>()));
+    }
+    void TearDown() override {
+        runner.scene().Unload();
+        engine::AudioSystem::Close();
+    }
+
+    engine::LogCapture log;
+    testing_support::TempFolder folder;
+    engine::content::HeadlessRunner runner;
+};
+
+TEST_F(LevelOneTest, TheAutopilotPutsOutEveryFireAndWins) {
+    SaveLoad::Save(1, 0, 3, 0, 1);
+    runner.LoadSceneFile("scenes/level1.json");
+    Level* level = runner.scene().FindObjectOfType<Level>();
+    ASSERT_NE(level, nullptr);
+    Autopilot::Attach(runner.scene());
+    runner.Step();
+    ASSERT_EQ(level->fires.size(), 3u);
+    ASSERT_NE(level->firemen, nullptr);
+    EXPECT_EQ(level->firemen->count(), 3);
+    const engine::NavigationSystem* nav = engine::NavigationSystem::Find(runner.scene());
+    ASSERT_TRUE(nav && nav->mesh()) << "the yard has a nav mesh";
+
+    const int frames = runner.StepUntil([&] { return level->LvlFinishedSuccess(); }, 1500);
+    ASSERT_TRUE(level->LvlFinishedSuccess()) << "fires left: " << level->fires.size();
+    std::printf("level 1 won after %d frames\n", frames);
+    EXPECT_EQ(level->moneyCount, 300) << "100 for each fire put out";
+    runner.Step();
+    EXPECT_EQ(log.Count("level 1 won"), 1);
+    EXPECT_TRUE(runner.scene().FindObjectsOfType<Fire>().empty());
+
+    auto* camera = runner.scene().FindObjectOfType<FollowingCamera>();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_TRUE(camera->anim);
+    EXPECT_EQ(camera->transform().position(), camera->fireEnginePosition);
+    engine::Transform& crew = *camera->fireEngineAnimator->transform().GetChild(0);
+    for (int k = 1; k < crew.childCount(); ++k)
+        EXPECT_EQ(crew.GetChild(k)->gameObject().activeSelf(), k <= 3) << "figure " << k;
+    EXPECT_TRUE(camera->fireEngineAnimator->GetBool("Finish"));
+}
+
+}  // namespace
