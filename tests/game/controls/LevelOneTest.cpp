@@ -62,6 +62,8 @@ TEST_F(LevelOneTest, TheAutopilotPutsOutEveryFireAndWins) {
     ASSERT_EQ(level->fires.size(), 3u);
     ASSERT_NE(level->firemen, nullptr);
     EXPECT_EQ(level->firemen->count(), 3);
+    for (const auto& fireman : level->firemen->firemen)
+        EXPECT_EQ(fireman->gameObject().layer(), 6) << "hostages react to layer 6 only";
     const engine::NavigationSystem* nav = engine::NavigationSystem::Find(runner.scene());
     ASSERT_TRUE(nav && nav->mesh()) << "the yard has a nav mesh";
 
@@ -81,6 +83,10 @@ TEST_F(LevelOneTest, TheAutopilotPutsOutEveryFireAndWins) {
     for (int k = 1; k < crew.childCount(); ++k)
         EXPECT_EQ(crew.GetChild(k)->gameObject().activeSelf(), k <= 3) << "figure " << k;
     EXPECT_TRUE(camera->fireEngineAnimator->GetBool("Finish"));
+
+    // Every reference, animation track and bake setting of the level's content finds what it names.
+    for (const auto& line : log.Lines())
+        EXPECT_EQ(line.level, engine::LogLevel::Info) << line.text;
 }
 
 }  // namespace
