@@ -17,6 +17,7 @@
 #include "engine/render/RegisterRenderTypes.h"
 #include "game/controls/Autopilot.h"
 #include "game/controls/ControlsTypes.h"
+#include "game/controls/OnScreenJoystick.h"
 #include "game/crew/CharacterController.h"
 #include "game/crew/Firemen.h"
 #include "game/crew/FollowedObject.h"
@@ -64,6 +65,9 @@ TEST_F(LevelOneTest, TheAutopilotPutsOutEveryFireAndWins) {
     EXPECT_EQ(level->firemen->count(), 3);
     for (const auto& fireman : level->firemen->firemen)
         EXPECT_EQ(fireman->gameObject().layer(), 6) << "hostages react to layer 6 only";
+    ASSERT_NE(level->followedObject, nullptr);
+    EXPECT_NE(dynamic_cast<OnScreenJoystick*>(level->followedObject->joystick.Get()), nullptr)
+        << "the engine reads the on-screen stick";
     const engine::NavigationSystem* nav = engine::NavigationSystem::Find(runner.scene());
     ASSERT_TRUE(nav && nav->mesh()) << "the yard has a nav mesh";
 
