@@ -1,6 +1,7 @@
 // One headless frame of level 1 while the fire engine drives a circle and the crew runs after it:
 // physics, the firemen's agents and drives, their animation and facing, the level's checks.
-// Frames are 1/50 s, one physics step each.
+// Frames are 1/50 s, one physics step each. The run without a crew is the floor: the yard, the engine
+// and the level alone.
 
 #include <benchmark/benchmark.h>
 
@@ -88,7 +89,7 @@ void BM_LevelFrame(benchmark::State& state) {
     engine::Log::SetSink(nullptr);
     fs::remove_all(data);
 }
-BENCHMARK(BM_LevelFrame)->Arg(3)->Arg(30)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelFrame)->Arg(0)->Arg(3)->Arg(30)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
