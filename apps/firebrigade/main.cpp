@@ -50,26 +50,30 @@ int main(int argc, char** argv) {
     bool autopilot = false;
     app.add_flag("--headless", headless, "run without a window or drawing, at a fixed frame time");
     app.add_flag("--offscreen", window.offscreen, "draw without a display (for screenshots)");
-    app.add_option("--frames", frames, "number of frames to run (headless default: 600; window: until closed)")
+    app.add_option("--frames", frames,
+                   "number of frames to run (headless default: 600; window: until closed)")
         ->check(CLI::Range(0, 1000000000));
-    app.add_option("--frame-time", frameTime, "seconds per frame (headless default 1/60; window default: real time)")
+    app.add_option("--frame-time", frameTime,
+                   "seconds per frame (headless default 1/60; window default: real time)")
         ->check(CLI::Range(0.0001f, 1.0f));
     app.add_option("--screenshot", window.screenshotFile, "write a PNG of one frame to FILE");
     app.add_option("--screenshot-frame", window.screenshotFrame, "the frame to take (default: the last one)");
     app.add_option("--width", window.width, "window width in pixels")->check(CLI::Range(64, 8192));
     app.add_option("--height", window.height, "window height in pixels")->check(CLI::Range(64, 8192));
-    app.add_option("--data-dir", dataDir, "folder for saved progress and queued analytics (default: per-user)");
+    app.add_option("--data-dir", dataDir,
+                   "folder for saved progress and queued analytics (default: per-user)");
     app.add_option("--content-dir", contentDir, "folder holding scenes.json and the content files")
         ->check(CLI::ExistingDirectory);
     app.add_flag("--autopilot", autopilot, "let the game steer the fire engine to the fires by itself");
     CLI11_PARSE(app, argc, argv);
     if (headless && !window.screenshotFile.empty()) {
-        std::fprintf(stderr, "firebrigade: --screenshot needs drawing; use --offscreen instead of --headless\n");
+        std::fprintf(stderr,
+                     "firebrigade: --screenshot needs drawing; use --offscreen instead of --headless\n");
         return 2;
     }
 
-    if (!dataDir.empty()) engine::Application::SetPersistentDataPath(dataDir);
-    if (!contentDir.empty()) engine::Application::SetContentPath(contentDir);
+    if (!dataDir.empty()) engine::Application::SetDataFolder(dataDir);
+    if (!contentDir.empty()) engine::Application::SetContentFolder(contentDir);
     RegisterGameTypes();
     OpenAudio(headless);
 
@@ -94,8 +98,10 @@ int main(int argc, char** argv) {
         const engine::render::RunResult result = engine::render::RunWindowed(runner.engine(), window);
         if (!result.ok() && result.framesRun == 0 && !window.offscreen && window.screenshotFile.empty()) {
             // No display to open a window on: carry on as a headless run rather than stop.
-            std::fprintf(stderr, "firebrigade: no window (%s); running headless instead (--offscreen draws "
-                                 "without a display)\n", result.error.c_str());
+            std::fprintf(stderr,
+                         "firebrigade: no window (%s); running headless instead (--offscreen draws "
+                         "without a display)\n",
+                         result.error.c_str());
             headless = true;
         } else if (!result.ok()) {
             std::fprintf(stderr, "firebrigade: %s\n", result.error.c_str());
@@ -112,8 +118,8 @@ int main(int argc, char** argv) {
         std::printf("ran %d frames of %.4f s: ", frames, runner.frameTime);
     }
     const engine::Scene& s = runner.scene();
-    std::printf("scene %d (%s), %zu objects, data folder %s\n", s.buildIndex(), s.name().c_str(), s.objectCount(),
-                engine::Application::persistentDataPath().c_str());
+    std::printf("scene %d (%s), %zu objects, data folder %s\n", s.buildIndex(), s.name().c_str(),
+                s.objectCount(), engine::Application::DataFolder().c_str());
     Finish();
     return status;
 }

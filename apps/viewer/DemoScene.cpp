@@ -3,8 +3,8 @@
 #include "engine/core/SceneObject.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
-#include "engine/render/MeshRenderer.h"
-#include "engine/render/ParticleSystem.h"
+#include "engine/render/ParticleEffect.h"
+#include "engine/render/ShapeRenderer.h"
 
 namespace viewer {
 
@@ -18,7 +18,7 @@ SceneObject& Shape(Scene& s, const char* name, PrimitiveMesh mesh, Color color, 
     SceneObject* o = s.CreateObject(name);
     o->transform().SetLocalPosition(position);
     o->transform().SetLocalScale(scale);
-    auto* r = o->AddComponent<MeshRenderer>();
+    auto* r = o->AddComponent<ShapeRenderer>();
     r->mesh = mesh;
     r->color = color;
     return *o;
@@ -47,15 +47,15 @@ std::unique_ptr<Scene> BuildDemoScene(Engine& engine) {
 
     SceneObject* fire = s.CreateObject("Fire");
     fire->transform().SetLocalPosition({-2.0f, 0.0f, -2.5f});
-    fire->AddComponent<ParticleSystem>()->preset = ParticlePreset::Flame;
+    fire->AddComponent<ParticleEffect>()->preset = ParticlePreset::Flame;
 
     SceneObject* hose = s.CreateObject("Hose");
     hose->transform().SetLocalPosition({2.5f, 0.8f, -2.5f});
-    hose->transform().SetLocalEulerAngles({-20, -90, 0});
-    hose->AddComponent<ParticleSystem>()->preset = ParticlePreset::WaterSpray;
+    hose->transform().SetLocalEuler({-20, -90, 0});
+    hose->AddComponent<ParticleEffect>()->preset = ParticlePreset::WaterSpray;
 
     SceneObject* sun = s.CreateObject("Sun");
-    sun->transform().SetLocalEulerAngles({50, -30, 0});
+    sun->transform().SetLocalEuler({50, -30, 0});
     sun->AddComponent<Light>();
 
     SceneObject* cam = s.CreateObject("Main Camera");

@@ -10,26 +10,26 @@
 namespace viewer {
 
 using engine::Input;
-using engine::KeyCode;
+using engine::InputKey;
 
-void OrbitCamera::Update() {
+void OrbitCamera::OnFrame() {
     // Real time, so that the view still turns while a scene has its time scale at zero.
-    const float dt = engine::Time::unscaledDeltaTime();
-    yaw -= Input::GetAxis("Horizontal") * turnSpeed * dt;
-    pitch += Input::GetAxis("Vertical") * turnSpeed * dt;
+    const float dt = engine::Time::unscaledFrameSeconds();
+    yaw -= Input::Axis("Horizontal") * turnSpeed * dt;
+    pitch += Input::Axis("Vertical") * turnSpeed * dt;
     for (const engine::Pointer& p : Input::pointers()) {
         yaw += p.delta.x * 0.3f;
         pitch -= p.delta.y * 0.3f;
         break;
     }
-    float zoom = -Input::mouseScrollDelta().y * 0.1f;
-    if (Input::GetKey(KeyCode::Q)) zoom -= dt;
-    if (Input::GetKey(KeyCode::E)) zoom += dt;
+    float zoom = -Input::MouseWheel().y * 0.1f;
+    if (Input::KeyHeld(InputKey::Q)) zoom -= dt;
+    if (Input::KeyHeld(InputKey::E)) zoom += dt;
     distance = std::max(0.1f, distance * std::exp(zoom));
     pitch = std::clamp(pitch, -89.0f, 89.0f);
 }
 
-void OrbitCamera::LateUpdate() {
+void OrbitCamera::OnLateFrame() {
     Apply();
 }
 

@@ -15,8 +15,8 @@ class OrbitCamera final : public engine::Component {
     float pitch = 28;      // degrees above the horizon
     float turnSpeed = 90;  // degrees per second for keys
 
-    void Update();
-    void LateUpdate();
+    void OnFrame();
+    void OnLateFrame();
     // Places the camera for the current values.
     void Apply();
 };

@@ -10,7 +10,7 @@
 
 namespace viewer {
 
-void ViewerOverlay::OnGUI() {
+void ViewerOverlay::OnGui() {
     std::string line = title;
     if (renderer) {
         const auto& s = renderer->stats();

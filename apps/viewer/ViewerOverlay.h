@@ -16,7 +16,7 @@ class ViewerOverlay final : public engine::Component {
     std::string title;
     const engine::render::Renderer* renderer = nullptr;
 
-    void OnGUI();
+    void OnGui();
 };
 
 }  // namespace viewer

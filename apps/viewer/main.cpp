@@ -31,10 +31,10 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshData.h"
-#include "engine/render/MeshRenderer.h"
 #include "engine/render/RegisterRenderTypes.h"
 #include "engine/render/RenderList.h"
 #include "engine/render/RunWindowed.h"
+#include "engine/render/ShapeRenderer.h"
 
 namespace fs = std::filesystem;
 using namespace engine;
@@ -64,7 +64,7 @@ void StripUnknown(Json& object, std::map<std::string, int>& dropped) {
 
 // Content-relative form of `file`, which may already be one.
 std::string ContentRelative(const std::string& file) {
-    const fs::path root = fs::weakly_canonical(Application::contentPath());
+    const fs::path root = fs::weakly_canonical(Application::ContentFolder());
     if (fs::exists(file)) {
         const fs::path rel = fs::weakly_canonical(file).lexically_relative(root);
         if (!rel.empty() && *rel.begin() != "..") return rel.generic_string();
@@ -98,8 +98,8 @@ std::pair<Vector3, float> Bounds(const Scene& scene) {
     const RenderList* list = RenderList::Find(scene);
     if (!list || list->renderers().empty()) return {Vector3(0), 1.0f};
     Vector3 lo(1e30f), hi(-1e30f);
-    for (const MeshRenderer* r : list->renderers()) {
-        const Matrix4x4 m = r->transform().localToWorldMatrix();
+    for (const ShapeRenderer* r : list->renderers()) {
+        const Matrix4x4 m = r->transform().LocalToWorld();
         const MeshData& mesh = MeshData::Primitive(r->mesh);
         const Vector3 c(m * Vector4(mesh.boundsCenter, 1));
         const float s =
@@ -114,7 +114,7 @@ void AddViewerParts(Scene& scene, const std::string& title) {
     const RenderList* list = RenderList::Find(scene);
     if (!list || list->lights().empty()) {
         SceneObject* sun = scene.CreateObject("Viewer Light");
-        sun->transform().SetLocalEulerAngles({50, -30, 0});
+        sun->transform().SetLocalEuler({50, -30, 0});
         sun->AddComponent<Light>();
     }
     if (!list || list->cameras().empty()) {
@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
     app.add_flag("--gles", options.gles, "use an OpenGL ES 3.0 context");
     app.add_option("--content-dir", contentDir, "the content folder")->check(CLI::ExistingDirectory);
     CLI11_PARSE(app, argc, argv);
-    if (!contentDir.empty()) Application::SetContentPath(contentDir);
+    if (!contentDir.empty()) Application::SetContentFolder(contentDir);
     if (!options.screenshotFile.empty() && options.frames <= 0)
         options.frames = std::max(options.screenshotFrame, 30);
     if (options.offscreen && options.frames <= 0) options.frames = 30;
@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
     AddViewerParts(engine.scene(), title);
 
     const RunResult result = RunWindowed(engine, options, [&](Window&, Renderer& renderer) {
-        for (auto* overlay : engine.scene().FindObjectsOfType<viewer::ViewerOverlay>())
+        for (auto* overlay : engine.scene().FindComponents<viewer::ViewerOverlay>())
             overlay->renderer = &renderer;
     });
     if (!result.ok()) {

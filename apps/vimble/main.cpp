@@ -53,7 +53,7 @@ int Generate(engine::content::AssetStore& store, const std::string& settings, co
     GeneratorSettingsFile::Read(settings, generator, store);
     const size_t columns = static_cast<size_t>(generator.SizeX()) * static_cast<size_t>(generator.SizeY());
     if (seedRandom) {
-        engine::Random::InitState(*seedRandom);
+        engine::Random::Seed(*seedRandom);
         generator.CalculateSeed();
     } else {
         std::vector<uint8_t> seed = ReadBytes(seedFile);
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
 
     try {
         RegisterVimbleCoreTypes();
-        engine::content::AssetStore store(contentDir.empty() ? engine::Application::contentPath()
+        engine::content::AssetStore store(contentDir.empty() ? engine::Application::ContentFolder()
                                                              : std::filesystem::path(contentDir));
         if (*generate)
             return Generate(store, settings, seedFileOption->count() ? seedFile : std::string(),

@@ -18,7 +18,7 @@ namespace {
 constexpr float kFrame = 1.0f / 60;
 
 AnimatorController& Fireman() {
-    static content::AssetStore store(Application::contentPath());
+    static content::AssetStore store(Application::ContentFolder());
     return store.LoadAsset<AnimatorController>("animation/fireman.json");
 }
 
@@ -98,7 +98,7 @@ void BM_DirectCurvesFiremen(benchmark::State& state) {
                 } else {
                     Vector3 e(0);
                     if (!track.x.empty()) e.x = track.x.Evaluate(time);
-                    t->SetLocalEulerAngles(e);
+                    t->SetLocalEuler(e);
                 }
             }
         engine.Tick(kFrame);

@@ -30,7 +30,7 @@ void AtTheLimits(VimbleGenerator& gen) {
     gen.SetSizeY(VimbleGenerator::MAX_SIZE);
     gen.SetGround_IterationRadius(16.0f);
     gen.SetGround_Iteration(16);
-    engine::Random::InitState(1);
+    engine::Random::Seed(1);
     gen.CalculateSeed();
 }
 
@@ -96,9 +96,9 @@ BENCHMARK(BM_GroundStageFast)->Unit(benchmark::kMillisecond)->UseManualTime();
 // The smoothing passes alone (the smoother's set-up included): what the vector kernel achieves.
 void Smoothing(benchmark::State& state, int threads) {
     std::vector<float> seedGrid(128 * 128);
-    engine::Random::InitState(1);
+    engine::Random::Seed(1);
     for (float& v : seedGrid)
-        v = static_cast<float>(engine::Random::Range(0, 256));
+        v = static_cast<float>(engine::Random::Between(0, 256));
     const double s = Timed(
         state, [&] { return std::make_unique<std::vector<float>>(seedGrid); },
         [&](std::vector<float>& grid) { GroundSmoother(128, 128, 16.0f).Smooth(grid, 16, threads, {}); });

@@ -13,7 +13,7 @@ struct Idle : Component {
 
 struct Ticking : Component {
     int updates = 0;
-    void Update() { ++updates; }
+    void OnFrame() { ++updates; }
 };
 
 // Creates n objects with one component and destroys them at the end of a frame.
@@ -60,17 +60,17 @@ void BM_Frame(benchmark::State& state) {
     Engine engine;
     for (int i = 0; i < total; ++i) {
         SceneObject* o = engine.scene().CreateObject("o");
-        if (i % (total / ticking) == 0 && static_cast<int>(engine.scene().LiveCount(kUpdate)) < ticking)
+        if (i % (total / ticking) == 0 && static_cast<int>(engine.scene().LiveCount(kFrame)) < ticking)
             o->AddComponent<Ticking>();
         else
             o->AddComponent<Idle>();
     }
-    engine.time().fixedDeltaTime = 1.0f;  // no physics steps in these frames
+    engine.time().stepSeconds = 1.0f;  // no physics steps in these frames
     engine.Tick(0.01f);
     for (auto _ : state)
         engine.Tick(0.01f);
     state.counters["objects"] = total;
-    state.counters["updating"] = static_cast<double>(engine.scene().LiveCount(kUpdate));
+    state.counters["updating"] = static_cast<double>(engine.scene().LiveCount(kFrame));
 }
 BENCHMARK(BM_Frame)
     ->Args({1000, 1000})

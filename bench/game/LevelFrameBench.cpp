@@ -57,7 +57,7 @@ void BM_LevelFrame(benchmark::State& state) {
     engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
     const fs::path data = fs::temp_directory_path() / ("fb-bench-game-" + std::to_string(::getpid()));
     fs::remove_all(data);
-    engine::Application::SetPersistentDataPath(data);
+    engine::Application::SetDataFolder(data);
     engine::AudioSystem::Open(std::make_unique<engine::NullAudioBackend>());
     const int crew = static_cast<int>(state.range(0));
     SaveLoad::Save(1, 0, crew, 0, 1);
@@ -66,7 +66,7 @@ void BM_LevelFrame(benchmark::State& state) {
         runner.frameTime = 0.02f;
         runner.LoadSceneFile("scenes/level1.json");
         runner.Step();
-        Level* level = runner.scene().FindObjectOfType<Level>();
+        Level* level = runner.scene().FindComponent<Level>();
         if (!level || !level->followedObject || !level->firemen || level->firemen->count() != crew) {
             state.SkipWithError("level 1 did not start with the crew asked for");
         } else {

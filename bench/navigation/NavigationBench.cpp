@@ -11,9 +11,9 @@
 
 #include "engine/core/Engine.h"
 #include "engine/navigation/DestinationFollower.h"
-#include "engine/navigation/NavMeshAgent.h"
-#include "engine/navigation/NavMeshSurface.h"
+#include "engine/navigation/NavSurface.h"
 #include "engine/navigation/NavigationSystem.h"
+#include "engine/navigation/PathAgent.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/SphereCollider.h"
@@ -42,7 +42,7 @@ void BuildLevel(Scene& scene, float size, int obstacles) {
             o->AddComponent<SphereCollider>()->radius = a * 0.5f;
         } else if (i % 7 == 5) {
             o->transform().SetPosition(at + Vector3(0, 0.4f, 0));
-            o->transform().SetEulerAngles(Vector3(0, static_cast<float>(i * 37 % 180), 0));
+            o->transform().SetEuler(Vector3(0, static_cast<float>(i * 37 % 180), 0));
             auto* c = o->AddComponent<CapsuleCollider>();
             c->radius = 0.4f;
             c->height = 2 * a;
@@ -50,11 +50,11 @@ void BuildLevel(Scene& scene, float size, int obstacles) {
         } else {
             const float h = 1.0f + static_cast<float>(i * 3 % 4) * 0.7f;
             o->transform().SetPosition(at + Vector3(0, h / 2, 0));
-            o->transform().SetEulerAngles(Vector3(0, static_cast<float>(i * 37 % 90), 0));
+            o->transform().SetEuler(Vector3(0, static_cast<float>(i * 37 % 90), 0));
             o->AddComponent<BoxCollider>()->size = Vector3(a, h, 1.0f + static_cast<float>(i * 11 % 3));
         }
     }
-    scene.CreateObject("Navigation")->AddComponent<NavMeshSurface>();
+    scene.CreateObject("Navigation")->AddComponent<NavSurface>();
 }
 
 // Bakes the whole level: collecting the colliders' triangles, voxels, regions, polygons, Detour tile.
@@ -98,9 +98,9 @@ void BM_AgentStep(benchmark::State& state) {
     NavigationSystem& navigation = NavigationSystem::For(engine.scene());
     navigation.Bake();
     const Ring ring{n};
-    std::vector<NavMeshAgent*> agents;
+    std::vector<PathAgent*> agents;
     for (int i = 0; i < n; ++i)
-        agents.push_back(engine.scene().CreateObject("Agent")->AddComponent<NavMeshAgent>());
+        agents.push_back(engine.scene().CreateObject("Agent")->AddComponent<PathAgent>());
     int arrived = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -112,7 +112,7 @@ void BM_AgentStep(benchmark::State& state) {
         for (int step = 0; step < kRunSteps; ++step)
             navigation.OnPhysicsStep(engine.scene(), kStep);
         arrived = 0;
-        for (const NavMeshAgent* a : agents)
+        for (const PathAgent* a : agents)
             arrived += a->hasPath() ? 0 : 1;
     }
     CountSteps(state);
@@ -179,7 +179,7 @@ void BM_FollowingCrewFrame(benchmark::State& state) {
         SceneObject* o = engine.scene().CreateObject("Fireman");
         o->transform().SetPosition(
             Vector3(-20 + static_cast<float>(i % 8), 0, -20 + static_cast<float>(i / 8)));
-        o->AddComponent<NavMeshAgent>();
+        o->AddComponent<PathAgent>();
         o->AddComponent<DestinationFollower>()->target = &slot->transform();
     }
     float t = 0;

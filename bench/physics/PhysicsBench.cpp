@@ -28,11 +28,11 @@ constexpr int kGrid = 100, kLayers = 10;  // 100 × 100 × 10 = 100,000 blocks
 class Chaser : public Component {
   public:
     float phase = 0;
-    void FixedUpdate() {
+    void OnPhysicsUpdate() {
         phase += kStep;
         const Vector3 target(50 + 30 * std::cos(phase), 1, 50 + 30 * std::sin(phase));
         const Vector3 d = target - transform().position();
-        auto* rb = GetComponent<Rigidbody>();
+        auto* rb = Find<Rigidbody>();
         const float vy = rb->velocity().y;
         const Vector3 dir = glm::length(d) > 1e-3f ? glm::normalize(d) : Vector3(0);
         rb->SetVelocity(Vector3(dir.x * 3, vy, dir.z * 3));
@@ -44,7 +44,7 @@ class Chaser : public Component {
 class Shuttle : public Component {
   public:
     float t = 0;
-    void FixedUpdate() {
+    void OnPhysicsUpdate() {
         t += kStep;
         transform().SetPosition(Vector3(50 + 20 * std::sin(t), 1, 50));
     }
@@ -85,7 +85,7 @@ struct Level {
         for (int i = 0; i < kKinematic; ++i) {
             SceneObject* o = s.CreateObject("Engine");
             o->AddComponent<BoxCollider>()->size = Vector3(2, 1.5f, 4);
-            o->AddComponent<Rigidbody>()->isKinematic = true;
+            o->AddComponent<Rigidbody>()->kinematic = true;
             o->AddComponent<Shuttle>();
         }
         engine.TickFrames(50, kStep);  // everyone joined and the crates have landed
@@ -238,7 +238,7 @@ void QueryBlocks(benchmark::State& state, Level& level) {
     int i = 0, found = 0;
     for (auto _ : state) {
         const Vector3 centre((i * 37) % kGrid, -12 + (i * 7) % kLayers, (i * 53) % kGrid);
-        found += world.OverlapSphere(centre, 0.1f, buffer, 16, PhysicsWorld::kAllLayers, false);
+        found += world.QuerySphere(centre, 0.1f, buffer, 16, PhysicsWorld::kAllLayers, false);
         ++i;
     }
     if (found != i) state.SkipWithError("every probe must find exactly its block");

@@ -1,6 +1,6 @@
 // Frame time of a field of cubes at 960 × 540 offscreen, on whatever OpenGL the machine has (Mesa's
 // software renderer on a machine without a GPU):
-//   - through the engine (scene objects with MeshRenderer components, one instanced call per mesh)
+//   - through the engine (scene objects with ShapeRenderer components, one instanced call per mesh)
 //     in turns with a bare instanced draw of the same cubes with the same shaders and instance data,
 //     uploaded once: the floor, with no scene walk, no culling and no upload;
 //   - through the engine with one draw call per object (the renderer's comparison mode);
@@ -25,10 +25,10 @@
 #include "engine/render/Camera.h"
 #include "engine/render/GlFunctions.h"
 #include "engine/render/MeshData.h"
-#include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderList.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shaders.h"
+#include "engine/render/ShapeRenderer.h"
 #include "engine/render/Window.h"
 
 using namespace engine;
@@ -78,7 +78,7 @@ struct CubeField {
                     SceneObject* o = s.CreateObject("Cube");
                     o->transform().SetLocalPosition({float(x) - nx / 2.0f, float(y) - ny / 2.0f, float(z)});
                     o->transform().SetLocalScale(Vector3(0.6f));
-                    auto* r = o->AddComponent<MeshRenderer>();
+                    auto* r = o->AddComponent<ShapeRenderer>();
                     r->color = {0.3f + 0.7f * float(x) / float(nx), 0.3f + 0.7f * float(y) / float(ny), 0.6f,
                                 1};
                 }
@@ -100,7 +100,7 @@ CubeField& Field(int n) {
     static std::map<int, std::unique_ptr<CubeField>> fields;
     auto& f = fields[n];
     if (!f) f = std::make_unique<CubeField>(n);
-    f->camera->transform().SetEulerAngles({0, 0, 0});
+    f->camera->transform().SetEuler({0, 0, 0});
     f->engine.MakeCurrent();
     return *f;
 }
@@ -143,7 +143,7 @@ BENCHMARK(BM_EngineOneDrawPerObject)
 
 void BM_EngineAllOutsideTheView(benchmark::State& state) {
     CubeField& field = Field(int(state.range(0)));
-    field.camera->transform().SetEulerAngles({0, 180, 0});  // every cube behind the camera
+    field.camera->transform().SetEuler({0, 180, 0});  // every cube behind the camera
     RunEngineFrames(state, "BM_EngineAllOutsideTheView", field, true);
     if (TheRenderer().stats().verticesSubmitted != 0) state.SkipWithError("culled cubes reached the GPU");
 }

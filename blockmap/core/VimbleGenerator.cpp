@@ -161,7 +161,7 @@ void VimbleGenerator::CalculateSeed() {
     const size_t n = static_cast<size_t>(SizeX()) * static_cast<size_t>(SizeY());
     std::vector<uint8_t> seed(n);
     for (size_t i = 0; i < n; ++i)
-        seed[i] = static_cast<uint8_t>(engine::Random::Range(0, 256));
+        seed[i] = static_cast<uint8_t>(engine::Random::Between(0, 256));
     m_Seed = std::move(seed);
 }
 
@@ -405,9 +405,9 @@ void VimbleGenerator::Generate_Item(VimbleMap* map, const ProgressCallback& prog
                 const int32_t y1 = std::min(column->high + 1, hi);
                 if (y0 > y1) continue;
                 const uint32_t b = SeedAt(x, z, W);
-                engine::Random::InitState(static_cast<int32_t>(ruleSeed + b * b));
-                const float q = engine::Random::Value();
-                const float w = engine::Random::Value();
+                engine::Random::Seed(static_cast<int32_t>(ruleSeed + b * b));
+                const float q = engine::Random::Unit();
+                const float w = engine::Random::Unit();
                 // Whether the rule places here does not depend on the level.
                 if (p != ItemData::MAX_PROBABILITY && q * 100.0f >= static_cast<float>(p)) continue;
 

@@ -69,7 +69,7 @@ void Animator::Unbind() {
                 t->SetLocalScale(ch.restVec);
                 break;
             case TrackProperty::Active:
-                if (t->gameObject().activeSelf() != ch.restActive) t->gameObject().SetActive(ch.restActive);
+                if (t->object().activeSelf() != ch.restActive) t->object().SetActive(ch.restActive);
                 break;
         }
     }
@@ -119,7 +119,7 @@ void Animator::Bind(AnimatorController* c) {
                 ch.restEuler = math::ToEuler(ch.restRot);
                 break;
             case TrackProperty::Active:
-                ch.restActive = target->gameObject().activeSelf();
+                ch.restActive = target->object().activeSelf();
                 break;
         }
         channels_.push_back(ch);
@@ -132,7 +132,7 @@ void Animator::Bind(AnimatorController* c) {
     for (const auto& path : missing)
         Log::Warning(
             fmt::format("animator on '{}': controller {} animates '{}', which is not under the object",
-                        gameObject().name(), c->Describe(), path));
+                        object().name(), c->Describe(), path));
 
     for (size_t s = 0; s < c->states.size(); ++s) {
         const AnimatorState& src = c->states[s];
@@ -199,18 +199,19 @@ void Animator::ResetToDefaults() {
 
 // --- lifecycle -------------------------------------------------------------------------------
 
-void Animator::OnDisable() {
+void Animator::OnDisabled() {
     wasDisabled_ = true;
 }
 
-void Animator::OnEnable() {
+void Animator::OnEnabled() {
     if (wasDisabled_ && !keepStateOnDisable && IsBoundToCurrent()) ResetToDefaults();
     wasDisabled_ = false;
 }
 
-void Animator::Update() {
+void Animator::OnFrame() {
     if (!EnsureBound()) return;
-    const float dt = (unscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime()) * std::max(speed, 0.0f);
+    const float dt =
+        (unscaledTime ? Time::unscaledFrameSeconds() : Time::frameSeconds()) * std::max(speed, 0.0f);
     stateTime_ += dt * Rate(state_);
     if (blending_) {
         blendElapsed_ += dt;
@@ -351,7 +352,7 @@ void Animator::ApplyPose() {
                 t->SetLocalScale(ch.vec);
                 break;
             case TrackProperty::Active:
-                if (t->gameObject().activeSelf() != ch.active) t->gameObject().SetActive(ch.active);
+                if (t->object().activeSelf() != ch.active) t->object().SetActive(ch.active);
                 break;
         }
     }

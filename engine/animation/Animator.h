@@ -41,9 +41,9 @@ class Animator : public Component {
             .Field("keepStateOnDisable", &Animator::keepStateOnDisable);
     }
 
-    void Update();
-    void OnEnable();
-    void OnDisable();
+    void OnFrame();
+    void OnEnabled();
+    void OnDisabled();
 
     void SetBool(std::string_view name, bool value);
     void SetFloat(std::string_view name, float value);

@@ -86,7 +86,7 @@ std::shared_ptr<const PcmBuffer> AudioClip::pcm() const {
         else
             Log::Error(fmt::format("audio clip {}: no synthesised effect is called '{}'", name, library));
     } else if (!file.empty()) {
-        if (auto loaded = LoadWav((Application::contentPath() / file).string())) pcm_ = loaded->pcm();
+        if (auto loaded = LoadWav((Application::ContentFolder() / file).string())) pcm_ = loaded->pcm();
     }
     return pcm_;
 }

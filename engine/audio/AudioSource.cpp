@@ -11,21 +11,21 @@ AudioMixer* AudioSource::LiveMixer() const {
     return m && generation_ == AudioSystem::generation() ? m : nullptr;
 }
 
-void AudioSource::Start() {
+void AudioSource::OnStart() {
     started_ = true;
-    if (playOnAwake) Play();
+    if (playOnStart) Play();
 }
 
-void AudioSource::OnEnable() {
+void AudioSource::OnEnabled() {
     // The first enabling comes before the fields of a new component are set; Start plays then.
-    if (started_ && playOnAwake) Play();
+    if (started_ && playOnStart) Play();
 }
 
-void AudioSource::OnDisable() {
+void AudioSource::OnDisabled() {
     StopVoices();
 }
 
-void AudioSource::OnDestroy() {
+void AudioSource::OnDestroyed() {
     StopVoices();
 }
 
@@ -40,7 +40,7 @@ void AudioSource::StopVoices() {
 }
 
 void AudioSource::Play() {
-    if (!isActiveAndEnabled() || !clip) return;
+    if (!IsLive() || !clip) return;
     AudioMixer* m = AudioSystem::mixer();
     if (!m) return;
     if (AudioMixer* live = LiveMixer()) live->Stop(voice_);
@@ -75,7 +75,7 @@ void AudioSource::PushVolume() {
         m->SetVolume(c.voice, v * c.scale);
 }
 
-void AudioSource::LateUpdate() {
+void AudioSource::OnLateFrame() {
     PushVolume();
     if (AudioMixer* m = LiveMixer())
         std::erase_if(copies_, [&](const Copy& c) { return !m->IsPlaying(c.voice); });
@@ -84,7 +84,7 @@ void AudioSource::LateUpdate() {
 }
 
 bool AudioSource::PlayCopy(const AudioClip& c, float volumeScale, int maxCopies) {
-    if (!isActiveAndEnabled()) return false;
+    if (!IsLive()) return false;
     AudioMixer* m = AudioSystem::mixer();
     if (!m) return false;
     const auto pcm = c.pcm();

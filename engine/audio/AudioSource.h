@@ -1,7 +1,7 @@
 #pragma once
 // Plays a clip on the process's audio output (AudioSystem).
 //
-// With `playOnAwake` the source starts playing when its scene starts (its first frame), and again each
+// With `playOnStart` the source starts playing when its scene starts (its first frame), and again each
 // time it is switched back on. Switching the source or its object off stops everything it plays, its
 // one-shot copies included: a switched-off source is silent. Volume changes, through SetVolume or by
 // writing `volume` (picked up at the end of the frame), reach the clip and its one-shot copies alike.
@@ -22,21 +22,21 @@ class AudioSource : public Component {
     Ref<AudioClip> clip;
     float volume = 1;  // 0 .. 1
     bool loop = false;
-    bool playOnAwake = true;
+    bool playOnStart = true;
 
     static void Reflect(TypeBuilder& b) {
         b.Field("clip", &AudioSource::clip)
             .Field("volume", &AudioSource::volume)
             .With<RangeAttribute>(0.0f, 1.0f)
             .Field("loop", &AudioSource::loop)
-            .Field("playOnAwake", &AudioSource::playOnAwake);
+            .Field("playOnStart", &AudioSource::playOnStart);
     }
 
-    void Start();
-    void OnEnable();
-    void OnDisable();
-    void OnDestroy();
-    void LateUpdate();
+    void OnStart();
+    void OnEnabled();
+    void OnDisabled();
+    void OnDestroyed();
+    void OnLateFrame();
 
     // Starts the clip from its beginning (again, if it was playing).
     void Play();

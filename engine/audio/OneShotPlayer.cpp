@@ -11,12 +11,12 @@ float g_volume = 1;
 int g_maxCopies = OneShotPlayer::kDefaultMaxCopies;
 }  // namespace
 
-bool OneShotPlayer::PlayOneShot(AudioSource& source) {
+bool OneShotPlayer::PlayOnce(AudioSource& source) {
     const AudioClip* c = source.clip.Get();
-    return c && PlayOneShot(source, *c);
+    return c && PlayOnce(source, *c);
 }
 
-bool OneShotPlayer::PlayOneShot(AudioSource& source, const AudioClip& clip) {
+bool OneShotPlayer::PlayOnce(AudioSource& source, const AudioClip& clip) {
     return source.PlayCopy(clip, g_volume, g_maxCopies);
 }
 

@@ -14,8 +14,8 @@ class OneShotPlayer {
     static constexpr int kDefaultMaxCopies = 4;
 
     // Plays source.clip once; false when nothing started (no clip, source off, no output, cap reached).
-    static bool PlayOneShot(AudioSource& source);
-    static bool PlayOneShot(AudioSource& source, const AudioClip& clip);
+    static bool PlayOnce(AudioSource& source);
+    static bool PlayOnce(AudioSource& source, const AudioClip& clip);
 
     static float volume();
     static void SetVolume(float volume);  // 0 .. 1

@@ -94,7 +94,7 @@ AssetStore::~AssetStore() {
 }
 
 AssetStore& AssetStore::Default() {
-    static AssetStore store(Application::contentPath());
+    static AssetStore store(Application::ContentFolder());
     return store;
 }
 

@@ -28,7 +28,7 @@ class AssetStore {
     AssetStore(const AssetStore&) = delete;
     AssetStore& operator=(const AssetStore&) = delete;
 
-    // The store over Application::contentPath(); made on first use.
+    // The store over Application::ContentFolder(); made on first use.
     static AssetStore& Default();
 
     const std::filesystem::path& root() const { return root_; }

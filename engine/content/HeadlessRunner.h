@@ -15,7 +15,7 @@ namespace engine::content {
 
 class HeadlessRunner {
   public:
-    // Uses the default content store (Application::contentPath()) unless given one.
+    // Uses the default content store (Application::ContentFolder()) unless given one.
     explicit HeadlessRunner(AssetStore* store = nullptr);
 
     Engine& engine() { return engine_; }

@@ -208,7 +208,7 @@ void AssignIds(const SceneObject& o, const std::string& parentPath, FileWriteCon
         id = path + "#" + std::to_string(n);
     ctx.ids[&o] = id;
     for (const Transform* c : o.transform().children())
-        AssignIds(c->gameObject(), path, ctx);
+        AssignIds(c->object(), path, ctx);
 }
 
 Json WriteObject(const SceneObject& o, FileWriteContext& ctx) {
@@ -234,7 +234,7 @@ Json WriteObject(const SceneObject& o, FileWriteContext& ctx) {
     if (!comps.empty()) out["components"] = std::move(comps);
     Json kids = Json::array();
     for (const Transform* c : t.children())
-        kids.push_back(WriteObject(c->gameObject(), ctx));
+        kids.push_back(WriteObject(c->object(), ctx));
     if (!kids.empty()) out["children"] = std::move(kids);
     return out;
 }
@@ -249,10 +249,10 @@ Json WriteObjectTree(const SceneObject& root, AssetStore& store) {
 Json WriteScene(const Scene& scene, AssetStore& store) {
     FileWriteContext ctx(store);
     for (const Transform* r : scene.rootObjects())
-        AssignIds(r->gameObject(), "", ctx);
+        AssignIds(r->object(), "", ctx);
     Json objects = Json::array();
     for (const Transform* r : scene.rootObjects())
-        objects.push_back(WriteObject(r->gameObject(), ctx));
+        objects.push_back(WriteObject(r->object(), ctx));
     return Json{{"name", scene.name()}, {"objects", std::move(objects)}};
 }
 

@@ -32,7 +32,7 @@ std::filesystem::path DefaultDataPath() {
 }
 }  // namespace
 
-std::string Application::persistentDataPath() {
+std::string Application::DataFolder() {
     auto& s = State();
     std::lock_guard lock(s.mutex);
     if (s.data.empty()) s.data = DefaultDataPath();
@@ -45,13 +45,13 @@ std::string Application::persistentDataPath() {
     return path;
 }
 
-void Application::SetPersistentDataPath(const std::filesystem::path& path) {
+void Application::SetDataFolder(const std::filesystem::path& path) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
     s.data = path;
 }
 
-std::filesystem::path Application::contentPath() {
+std::filesystem::path Application::ContentFolder() {
     auto& s = State();
     std::lock_guard lock(s.mutex);
     if (s.content.empty()) {
@@ -63,7 +63,7 @@ std::filesystem::path Application::contentPath() {
     return s.content;
 }
 
-void Application::SetContentPath(const std::filesystem::path& path) {
+void Application::SetContentFolder(const std::filesystem::path& path) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
     s.content = path;

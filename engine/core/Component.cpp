@@ -25,7 +25,7 @@ Scene& Component::scene() const {
     return object_->scene();
 }
 
-bool Component::isActiveAndEnabled() const {
+bool Component::IsLive() const {
     return enabled_ && !destroying_ && object_ && object_->activeInHierarchy() &&
            !object_->IsBeingDestroyed();
 }
@@ -53,7 +53,7 @@ void Component::StopAllSequences() {
 
 namespace {
 Sequence DelayedCall(std::function<void()> fn, float delay) {
-    co_await WaitForSeconds{delay};
+    co_await WaitSeconds{delay};
     fn();
 }
 }  // namespace
@@ -62,7 +62,7 @@ void Component::Invoke(std::function<void()> fn, float delaySeconds) {
     scene().StartSequence(*this, DelayedCall(std::move(fn), delaySeconds), true);
 }
 
-void Component::CancelInvoke() {
+void Component::CancelCallsLater() {
     // Delayed calls are the sequences started with isDelayedCall; stop only those.
     scene().StopAllSequences(*this, true);
 }

@@ -2,19 +2,19 @@
 // Components: behaviour attached to a scene object.
 //
 // A component type derives from Component and defines any of these public members, which the scene
-// calls only for types that define them (a type without Update costs nothing per frame):
+// calls only for types that define them (a type without OnFrame costs nothing per frame):
 //
-//   void Awake();            created: on creation, or when the object first becomes active
-//   void OnEnable();         became enabled and active in the hierarchy
-//   void OnDisable();        stopped being enabled or active
-//   void Start();            once, before the component's first physics step or frame update
-//   void FixedUpdate();      every physics step, before the simulation
-//   void Update();           every frame
-//   void LateUpdate();       every frame, after the frame updates and the due timed sequences
-//   void OnGUI();            every frame, in the immediate-mode GUI pass
-//   void OnTriggerEnter(Collider&), OnTriggerStay(Collider&), OnTriggerExit(Collider&);
-//   void OnCollisionEnter(const Collision&), OnCollisionExit(const Collision&);
-//   void OnDestroy();        the component or its object is being destroyed (only after Awake)
+//   void OnCreated();          created: on creation, or when the object first becomes active
+//   void OnEnabled();          became enabled and active in the hierarchy
+//   void OnDisabled();         stopped being enabled or active
+//   void OnStart();            once, before the component's first physics step or frame update
+//   void OnPhysicsUpdate();    every physics step, before the simulation
+//   void OnFrame();            every frame
+//   void OnLateFrame();        every frame, after the frame updates and the due timed sequences
+//   void OnGui();              every frame, in the immediate-mode GUI pass
+//   void OnTriggerBegin(Collider&), OnTriggerInside(Collider&), OnTriggerEnd(Collider&);
+//   void OnContactBegin(const Collision&), OnContactEnd(const Collision&);
+//   void OnDestroyed();        the component or its object is being destroyed (only after OnCreated)
 //
 // The callbacks must be public: the detection is a requires-expression, which cannot see private
 // members. Fields that content files set are declared with a static Reflect(TypeBuilder&) function
@@ -45,14 +45,14 @@ using CollisionFn = void (*)(Component&, const Collision&);
 
 struct ComponentCallbacks {
     ComponentFn awake = nullptr, onEnable = nullptr, onDisable = nullptr, start = nullptr;
-    ComponentFn fixedUpdate = nullptr, update = nullptr, lateUpdate = nullptr, onGUI = nullptr;
+    ComponentFn physicsUpdate = nullptr, update = nullptr, lateFrame = nullptr, onGui = nullptr;
     ComponentFn onDestroy = nullptr;
-    TriggerFn onTriggerEnter = nullptr, onTriggerStay = nullptr, onTriggerExit = nullptr;
-    CollisionFn onCollisionEnter = nullptr, onCollisionExit = nullptr;
+    TriggerFn onTriggerBegin = nullptr, onTriggerInside = nullptr, onTriggerEnd = nullptr;
+    CollisionFn onContactBegin = nullptr, onContactEnd = nullptr;
 };
 
 // Frame callbacks that the scene keeps a list of live components for.
-enum FrameCallback : int { kFixedUpdate = 0, kUpdate, kLateUpdate, kOnGUI, kFrameCallbackCount };
+enum FrameCallback : int { kPhysicsUpdate = 0, kFrame, kLateFrame, kGui, kFrameCallbackCount };
 
 // Describes one component type: its name in content files, its lifecycle callbacks, how to make one,
 // its reflected fields and its editor metadata.
@@ -73,14 +73,14 @@ class ComponentType {
 
     bool HasFrameCallback(FrameCallback cb) const {
         switch (cb) {
-            case kFixedUpdate:
-                return callbacks.fixedUpdate != nullptr;
-            case kUpdate:
+            case kPhysicsUpdate:
+                return callbacks.physicsUpdate != nullptr;
+            case kFrame:
                 return callbacks.update != nullptr;
-            case kLateUpdate:
-                return callbacks.lateUpdate != nullptr;
-            case kOnGUI:
-                return callbacks.onGUI != nullptr;
+            case kLateFrame:
+                return callbacks.lateFrame != nullptr;
+            case kGui:
+                return callbacks.onGui != nullptr;
             default:
                 return false;
         }
@@ -103,7 +103,7 @@ class Component : public Object {
   public:
     ~Component() override;
 
-    SceneObject& gameObject() const { return *object_; }
+    SceneObject& object() const { return *object_; }
     Transform& transform() const;
     Scene& scene() const;
     const ComponentType& type() const { return *type_; }
@@ -111,11 +111,11 @@ class Component : public Object {
     bool enabled() const { return enabled_; }
     void SetEnabled(bool value);
     // Enabled, on an object that is active in the hierarchy, and not being destroyed.
-    bool isActiveAndEnabled() const;
+    bool IsLive() const;
     bool IsBeingDestroyed() const { return destroying_; }
 
     template <class T>
-    T* GetComponent() const;
+    T* Find() const;
 
     // Starts a timed sequence on this component; its first step runs before this returns.
     // Returns an empty handle when the component cannot run sequences (inactive or being destroyed),
@@ -126,9 +126,9 @@ class Component : public Object {
     int RunningSequenceCount() const { return sequenceCount_; }
 
     // Calls `fn` after `delaySeconds` of scaled game time, unless cancelled, the component destroyed or
-    // its object switched off first. StopAllSequences leaves delayed calls alone; CancelInvoke ends them.
+    // its object switched off first. StopAllSequences leaves delayed calls alone; CancelCallsLater ends them.
     void Invoke(std::function<void()> fn, float delaySeconds);
-    void CancelInvoke();
+    void CancelCallsLater();
 
   protected:
     Component() = default;

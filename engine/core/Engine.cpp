@@ -81,36 +81,36 @@ void Engine::Tick(float frameSeconds, std::optional<float> realSeconds) {
     MakeCurrent();
     TimeState& t = time_;
     frameSeconds = std::max(frameSeconds, 0.0f);
-    t.unscaledDeltaTime = frameSeconds;
+    t.unscaledFrameSeconds = frameSeconds;
     t.timeScale = std::max(t.timeScale, 0.0f);
-    t.deltaTime = std::min(frameSeconds, t.maximumDeltaTime) * t.timeScale;
-    t.time += t.deltaTime;
+    t.frameSeconds = std::min(frameSeconds, t.maxFrameSeconds) * t.timeScale;
+    t.time += t.frameSeconds;
     t.unscaledTime += frameSeconds;
-    t.realtimeSinceStartup += realSeconds.value_or(frameSeconds);
+    t.realSeconds += realSeconds.value_or(frameSeconds);
     ++t.frameCount;
 
     Scene& s = *scene_;
     s.RunStarts();
-    if (t.fixedDeltaTime > 0) {
-        t.fixedAccumulator += t.deltaTime;
+    if (t.stepSeconds > 0) {
+        t.fixedAccumulator += t.frameSeconds;
         // A small tolerance so that a frame time equal to the step length gives exactly one step.
-        while (t.fixedAccumulator + 1e-7 >= t.fixedDeltaTime) {
-            t.fixedAccumulator -= t.fixedDeltaTime;
-            t.fixedTime += t.fixedDeltaTime;
+        while (t.fixedAccumulator + 1e-7 >= t.stepSeconds) {
+            t.fixedAccumulator -= t.stepSeconds;
+            t.fixedTime += t.stepSeconds;
             t.inFixedStep = true;
             s.RunStarts();
-            s.RunPhysicsStep(t.fixedDeltaTime);
+            s.RunPhysicsStep(t.stepSeconds);
             t.inFixedStep = false;
         }
         if (t.fixedAccumulator < 0) t.fixedAccumulator = 0;
     }
     s.RunStarts();
-    s.RunFrameCallbacks(kUpdate);
+    s.RunFrameCallbacks(kFrame);
     s.RunDueSequences();
-    s.RunFrameCallbacks(kLateUpdate);
+    s.RunFrameCallbacks(kLateFrame);
     for (auto& hook : renderHooks)
         hook(s);
-    s.RunFrameCallbacks(kOnGUI);
+    s.RunFrameCallbacks(kGui);
     for (auto& hook : guiHooks)
         hook(s);
     s.RunEndOfFrameSequences();

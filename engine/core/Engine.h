@@ -2,16 +2,16 @@
 // The engine: time, the scene list, the running scene and the frame loop.
 //
 // One frame (Tick), in this order:
-//   1. time advances (scaled by timeScale, clamped to maximumDeltaTime)
-//   2. pending Start calls
-//   3. as many physics steps as the accumulated scaled time calls for; each: FixedUpdate callbacks,
+//   1. time advances (scaled by timeScale, clamped to maxFrameSeconds)
+//   2. pending OnStart calls
+//   3. as many physics steps as the accumulated scaled time calls for; each: OnPhysicsUpdate callbacks,
 //      then the scene systems (simulation, trigger and collision callbacks)
-//   4. pending Start calls of components that came alive during the physics steps
-//   5. Update callbacks
+//   4. pending OnStart calls of components that came alive during the physics steps
+//   5. OnFrame callbacks
 //   6. timed sequences that are due (next frame, scaled seconds, real seconds)
-//   7. LateUpdate callbacks
+//   7. OnLateFrame callbacks
 //   8. drawing (render hooks)
-//   9. OnGUI callbacks, then GUI hooks
+//   9. OnGui callbacks, then GUI hooks
 //  10. end-of-frame sequences
 //  11. deferred destruction
 //  12. a requested scene change: the old scene is unloaded, the new one loaded and woken

@@ -26,7 +26,7 @@ Random::State& Current() {
 
 }  // namespace
 
-void Random::InitState(int32_t seed) {
+void Random::Seed(int32_t seed) {
     Current() = Seeded(seed);
 }
 
@@ -43,11 +43,11 @@ uint32_t Random::NextUInt() {
     return result;
 }
 
-float Random::Value() {
+float Random::Unit() {
     return static_cast<float>(NextUInt() >> 8) / 16777215.0f;
 }
 
-int32_t Random::Range(int32_t minInclusive, int32_t maxExclusive) {
+int32_t Random::Between(int32_t minInclusive, int32_t maxExclusive) {
     if (maxExclusive <= minInclusive) return minInclusive;
     const uint32_t range = static_cast<uint32_t>(static_cast<int64_t>(maxExclusive) - minInclusive);
     uint64_t m = static_cast<uint64_t>(NextUInt()) * range;
@@ -62,8 +62,8 @@ int32_t Random::Range(int32_t minInclusive, int32_t maxExclusive) {
     return static_cast<int32_t>(static_cast<int64_t>(minInclusive) + static_cast<int64_t>(m >> 32));
 }
 
-float Random::Range(float minInclusive, float maxInclusive) {
-    return minInclusive + (maxInclusive - minInclusive) * Random::Value();
+float Random::Between(float minInclusive, float maxInclusive) {
+    return minInclusive + (maxInclusive - minInclusive) * Random::Unit();
 }
 
 Random::State Random::GetState() {

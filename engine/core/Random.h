@@ -3,17 +3,17 @@
 //
 // Algorithm (fixed; maps and levels depend on it bit for bit):
 //   state: four uint32 words s0..s3 (xoshiro128**).
-//   InitState(seed): a SplitMix32 sequence started at (uint32)seed fills s0, s1, s2, s3 in that order;
+//   Seed(seed): a SplitMix32 sequence started at (uint32)seed fills s0, s1, s2, s3 in that order;
 //     SplitMix32 step: z = (x += 0x9E3779B9); z = (z ^ (z >> 16)) * 0x85EBCA6B;
 //                      z = (z ^ (z >> 13)) * 0xC2B2AE35; return z ^ (z >> 16).
 //   NextUInt(): result = rotl(s1 * 5, 7) * 9; t = s1 << 9; s2 ^= s0; s3 ^= s1; s1 ^= s2; s0 ^= s3;
 //     s2 ^= t; s3 = rotl(s3, 11).
-//   Value(): (NextUInt() >> 8) / 16777215.0f, a float in [0, 1] with both ends reachable.
-//   Range(min, max): min when max <= min; otherwise min + the top 32 bits of NextUInt() * (max - min)
+//   Unit(): (NextUInt() >> 8) / 16777215.0f, a float in [0, 1] with both ends reachable.
+//   Between(min, max): min when max <= min; otherwise min + the top 32 bits of NextUInt() * (max - min)
 //     taken as a 64-bit product, with Lemire's rejection of the biased low part, so every int in
 //     [min, max) is equally likely.
-//   Range(minf, maxf): minf + (maxf - minf) * Value().
-// Before the first InitState the generator behaves as if seeded with 0.
+//   Between(minf, maxf): minf + (maxf - minf) * Unit().
+// Before the first Seed the generator behaves as if seeded with 0.
 
 #include <cstdint>
 
@@ -26,10 +26,10 @@ class Random {
         bool operator==(const State&) const = default;
     };
 
-    static void InitState(int32_t seed);
-    static float Value();
-    static int32_t Range(int32_t minInclusive, int32_t maxExclusive);
-    static float Range(float minInclusive, float maxInclusive);
+    static void Seed(int32_t seed);
+    static float Unit();
+    static int32_t Between(int32_t minInclusive, int32_t maxExclusive);
+    static float Between(float minInclusive, float maxInclusive);
     static uint32_t NextUInt();
 
     static State GetState();

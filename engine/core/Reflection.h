@@ -286,7 +286,7 @@ T* CastReference(Object* o, ReadContext& ctx) {
     if (auto* t = dynamic_cast<T*>(o)) return t;
     if constexpr (std::is_base_of_v<Component, T>) {
         if (auto* so = dynamic_cast<SceneObject*>(o)) {
-            if (T* c = so->GetComponent<T>()) return c;
+            if (T* c = so->Find<T>()) return c;
             ctx.Fail("object '" + so->name() + "' has no component of the field's type");
         }
     }
@@ -318,7 +318,7 @@ struct Codec<Ref<T>> {
         if (t == nullptr) return nullptr;
         if constexpr (std::is_base_of_v<Component, T>) {
             // a component is referenced through its object and found again by type
-            return ctx.ReferenceTo(&t->gameObject());
+            return ctx.ReferenceTo(&t->object());
         } else {
             return ctx.ReferenceTo(t);
         }
@@ -516,38 +516,36 @@ ComponentType& ComponentType::Of() {
         t.cppType = &typeid(T);
         t.name = typeid(T).name();
         auto& cb = t.callbacks;
-        if constexpr (requires(T & c) { c.Awake(); })
-            cb.awake = [](Component& c) { static_cast<T&>(c).Awake(); };
-        if constexpr (requires(T & c) { c.OnEnable(); })
-            cb.onEnable = [](Component& c) { static_cast<T&>(c).OnEnable(); };
-        if constexpr (requires(T & c) { c.OnDisable(); })
-            cb.onDisable = [](Component& c) { static_cast<T&>(c).OnDisable(); };
-        if constexpr (requires(T & c) { c.Start(); })
-            cb.start = [](Component& c) { static_cast<T&>(c).Start(); };
-        if constexpr (requires(T & c) { c.FixedUpdate(); })
-            cb.fixedUpdate = [](Component& c) { static_cast<T&>(c).FixedUpdate(); };
-        if constexpr (requires(T & c) { c.Update(); })
-            cb.update = [](Component& c) { static_cast<T&>(c).Update(); };
-        if constexpr (requires(T & c) { c.LateUpdate(); })
-            cb.lateUpdate = [](Component& c) { static_cast<T&>(c).LateUpdate(); };
-        if constexpr (requires(T & c) { c.OnGUI(); })
-            cb.onGUI = [](Component& c) { static_cast<T&>(c).OnGUI(); };
-        if constexpr (requires(T & c) { c.OnDestroy(); })
-            cb.onDestroy = [](Component& c) { static_cast<T&>(c).OnDestroy(); };
-        if constexpr (requires(T & c, Collider & o) { c.OnTriggerEnter(o); })
-            cb.onTriggerEnter = [](Component& c, Collider& o) { static_cast<T&>(c).OnTriggerEnter(o); };
-        if constexpr (requires(T & c, Collider & o) { c.OnTriggerStay(o); })
-            cb.onTriggerStay = [](Component& c, Collider& o) { static_cast<T&>(c).OnTriggerStay(o); };
-        if constexpr (requires(T & c, Collider & o) { c.OnTriggerExit(o); })
-            cb.onTriggerExit = [](Component& c, Collider& o) { static_cast<T&>(c).OnTriggerExit(o); };
-        if constexpr (requires(T & c, const Collision& o) { c.OnCollisionEnter(o); })
-            cb.onCollisionEnter = [](Component& c, const Collision& o) {
-                static_cast<T&>(c).OnCollisionEnter(o);
+        if constexpr (requires(T & c) { c.OnCreated(); })
+            cb.awake = [](Component& c) { static_cast<T&>(c).OnCreated(); };
+        if constexpr (requires(T & c) { c.OnEnabled(); })
+            cb.onEnable = [](Component& c) { static_cast<T&>(c).OnEnabled(); };
+        if constexpr (requires(T & c) { c.OnDisabled(); })
+            cb.onDisable = [](Component& c) { static_cast<T&>(c).OnDisabled(); };
+        if constexpr (requires(T & c) { c.OnStart(); })
+            cb.start = [](Component& c) { static_cast<T&>(c).OnStart(); };
+        if constexpr (requires(T & c) { c.OnPhysicsUpdate(); })
+            cb.physicsUpdate = [](Component& c) { static_cast<T&>(c).OnPhysicsUpdate(); };
+        if constexpr (requires(T & c) { c.OnFrame(); })
+            cb.update = [](Component& c) { static_cast<T&>(c).OnFrame(); };
+        if constexpr (requires(T & c) { c.OnLateFrame(); })
+            cb.lateFrame = [](Component& c) { static_cast<T&>(c).OnLateFrame(); };
+        if constexpr (requires(T & c) { c.OnGui(); })
+            cb.onGui = [](Component& c) { static_cast<T&>(c).OnGui(); };
+        if constexpr (requires(T & c) { c.OnDestroyed(); })
+            cb.onDestroy = [](Component& c) { static_cast<T&>(c).OnDestroyed(); };
+        if constexpr (requires(T & c, Collider & o) { c.OnTriggerBegin(o); })
+            cb.onTriggerBegin = [](Component& c, Collider& o) { static_cast<T&>(c).OnTriggerBegin(o); };
+        if constexpr (requires(T & c, Collider & o) { c.OnTriggerInside(o); })
+            cb.onTriggerInside = [](Component& c, Collider& o) { static_cast<T&>(c).OnTriggerInside(o); };
+        if constexpr (requires(T & c, Collider & o) { c.OnTriggerEnd(o); })
+            cb.onTriggerEnd = [](Component& c, Collider& o) { static_cast<T&>(c).OnTriggerEnd(o); };
+        if constexpr (requires(T & c, const Collision& o) { c.OnContactBegin(o); })
+            cb.onContactBegin = [](Component& c, const Collision& o) {
+                static_cast<T&>(c).OnContactBegin(o);
             };
-        if constexpr (requires(T & c, const Collision& o) { c.OnCollisionExit(o); })
-            cb.onCollisionExit = [](Component& c, const Collision& o) {
-                static_cast<T&>(c).OnCollisionExit(o);
-            };
+        if constexpr (requires(T & c, const Collision& o) { c.OnContactEnd(o); })
+            cb.onContactEnd = [](Component& c, const Collision& o) { static_cast<T&>(c).OnContactEnd(o); };
         if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
             t.create = [] { return std::unique_ptr<Component>(new T()); };
         if constexpr (HasComponentReflect<T>) {

@@ -43,7 +43,7 @@ SceneObject* Scene::CreateObject(std::string name, Transform* parent) {
     else
         roots_.push_back(&t);
     raw->activeInHierarchy_ =
-        running_ && raw->activeSelf_ && (!parent || parent->gameObject().activeInHierarchy());
+        running_ && raw->activeSelf_ && (!parent || parent->object().activeInHierarchy());
     return raw;
 }
 
@@ -79,7 +79,7 @@ SceneObject* Scene::CloneTree(const SceneObject& original, Transform* parent, Cl
         copy->components_.push_back(std::move(nc));
     }
     for (const Transform* child : ot.children_)
-        if (!child->gameObject().IsBeingDestroyed()) CloneTree(child->gameObject(), &t, ctx, pairs);
+        if (!child->object().IsBeingDestroyed()) CloneTree(child->object(), &t, ctx, pairs);
     return copy;
 }
 
@@ -126,16 +126,16 @@ void Scene::DestroyImmediate(Object* target) {
 void Scene::Collect(SceneObject& obj, std::vector<SceneObject*>& out) const {
     out.push_back(&obj);
     for (Transform* child : obj.transform().children_)
-        Collect(child->gameObject(), out);
+        Collect(child->object(), out);
 }
 
 void Scene::DestroyComponentNow(Component& c) {
-    // OnDisable runs while the component still counts as alive; OnDestroy after.
+    // OnDisabled runs while the component still counts as alive; OnDestroyed after.
     if (c.live_) DisableComponent(c);
     c.destroying_ = true;
     StopAllSequences(c, true);
     if (c.awoken_ && c.type_->callbacks.onDestroy) c.type_->callbacks.onDestroy(c);
-    c.gameObject().RemoveComponent(&c);
+    c.object().RemoveComponent(&c);
 }
 
 void Scene::DestroyTrees(const std::vector<SceneObject*>& roots) {
@@ -152,7 +152,7 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& roots) {
             if (c.live_) DisableComponent(c);
             StopAllSequences(c, true);
         }
-    // OnDestroy bottom-up: children before their parent.
+    // OnDestroyed bottom-up: children before their parent.
     for (auto it = all.rbegin(); it != all.rend(); ++it)
         for (size_t i = 0; i < (*it)->components_.size(); ++i) {
             Component& c = *(*it)->components_[i];
@@ -199,8 +199,8 @@ SceneObject* Scene::Find(std::string_view nameOrPath) const {
         const size_t slash = nameOrPath.find('/');
         const std::string_view first = nameOrPath.substr(0, slash);
         for (Transform* r : roots_)
-            if (r->gameObject().name() == first)
-                if (Transform* t = r->Find(nameOrPath.substr(slash + 1))) return &t->gameObject();
+            if (r->object().name() == first)
+                if (Transform* t = r->Find(nameOrPath.substr(slash + 1))) return &t->object();
         return nullptr;
     }
     SceneObject* found = nullptr;
@@ -276,7 +276,7 @@ void Scene::CompactList(FrameCallback which) {
 void Scene::PropagateActive(SceneObject& obj) {
     if (obj.destroying_) return;
     const Transform* parent = obj.transform().parent();
-    const bool now = running_ && obj.activeSelf_ && (!parent || parent->gameObject().activeInHierarchy());
+    const bool now = running_ && obj.activeSelf_ && (!parent || parent->object().activeInHierarchy());
     if (now == obj.activeInHierarchy_) return;
     obj.activeInHierarchy_ = now;
     // Components may add or remove components and children from their callbacks: walk by index and
@@ -296,7 +296,7 @@ void Scene::PropagateActive(SceneObject& obj) {
     }
     std::vector<Ref<SceneObject>> kids;
     for (Transform* t : obj.transform().children_)
-        kids.emplace_back(&t->gameObject());
+        kids.emplace_back(&t->object());
     for (auto& k : kids)
         if (SceneObject* o = k.Get()) PropagateActive(*o);
 }
@@ -306,7 +306,7 @@ void Scene::Activate() {
     running_ = true;
     std::vector<Ref<SceneObject>> roots;
     for (Transform* r : roots_)
-        roots.emplace_back(&r->gameObject());
+        roots.emplace_back(&r->object());
     for (auto& r : roots)
         if (SceneObject* o = r.Get()) PropagateActive(*o);
     for (auto& s : systems_)
@@ -318,7 +318,7 @@ void Scene::Unload() {
     unloading_ = true;
     std::vector<SceneObject*> roots;
     for (Transform* r : roots_)
-        roots.push_back(&r->gameObject());
+        roots.push_back(&r->object());
     DestroyTrees(roots);
     destroyQueue_.clear();
     pendingStarts_.clear();
@@ -352,17 +352,17 @@ void Scene::RunFrameCallbacks(FrameCallback which) {
         Component* c = list.items[i];
         if (!c || !c->started_) continue;
         switch (which) {
-            case kFixedUpdate:
-                c->type_->callbacks.fixedUpdate(*c);
+            case kPhysicsUpdate:
+                c->type_->callbacks.physicsUpdate(*c);
                 break;
-            case kUpdate:
+            case kFrame:
                 c->type_->callbacks.update(*c);
                 break;
-            case kLateUpdate:
-                c->type_->callbacks.lateUpdate(*c);
+            case kLateFrame:
+                c->type_->callbacks.lateFrame(*c);
                 break;
-            case kOnGUI:
-                c->type_->callbacks.onGUI(*c);
+            case kGui:
+                c->type_->callbacks.onGui(*c);
                 break;
             default:
                 break;
@@ -373,7 +373,7 @@ void Scene::RunFrameCallbacks(FrameCallback which) {
 }
 
 void Scene::RunPhysicsStep(float stepSeconds) {
-    RunFrameCallbacks(kFixedUpdate);
+    RunFrameCallbacks(kPhysicsUpdate);
     for (size_t i = 0; i < systems_.size(); ++i)
         systems_[i]->OnPhysicsStep(*this, stepSeconds);
 }
@@ -399,7 +399,7 @@ void Scene::RunDestroyQueue() {
                 // A tree whose ancestor is also going is destroyed with it.
                 bool covered = false;
                 for (Transform* p = obj->transform().parent(); p; p = p->parent())
-                    if (p->gameObject().destroyQueued_) covered = true;
+                    if (p->object().destroyQueued_) covered = true;
                 if (!covered) trees.push_back(obj);
             } else if (auto* c = dynamic_cast<Component*>(o)) {
                 if (!c->destroying_ && !c->object_->destroyQueued_) DestroyComponentNow(*c);
@@ -413,8 +413,8 @@ void Scene::RunDestroyQueue() {
 
 SequenceHandle Scene::StartSequence(Component& owner, Sequence seq, bool isDelayedCall) {
     if (!seq.Valid()) return {};
-    if (!owner.isActiveAndEnabled() || unloading_) {
-        Log::Warning("A timed sequence cannot start on '" + owner.gameObject().name() +
+    if (!owner.IsLive() || unloading_) {
+        Log::Warning("A timed sequence cannot start on '" + owner.object().name() +
                      "': the component is disabled or its object is inactive");
         return {};
     }
@@ -448,7 +448,7 @@ void Scene::Step(SequenceSlot& slot) {
         try {
             std::rethrow_exception(promise.error);
         } catch (const std::exception& e) {
-            Log::Error(std::string("A timed sequence on '") + slot.owner->gameObject().name() +
+            Log::Error(std::string("A timed sequence on '") + slot.owner->object().name() +
                        "' ended with an exception: " + e.what());
         } catch (...) {
             Log::Error("A timed sequence ended with an unknown exception");
@@ -468,7 +468,7 @@ void Scene::Step(SequenceSlot& slot) {
             slot.due = t.time + promise.wait.seconds;
             break;
         case WaitKind::RealSeconds:
-            slot.due = t.realtimeSinceStartup + promise.wait.seconds;
+            slot.due = t.realSeconds + promise.wait.seconds;
             break;
         default:
             slot.due = 0;
@@ -533,7 +533,7 @@ void Scene::RunDueSequences() {
                 due = t.time + kTimeEpsilon >= s->due && t.frameCount > s->frame;
                 break;
             case WaitKind::RealSeconds:
-                due = t.realtimeSinceStartup + kTimeEpsilon >= s->due && t.frameCount > s->frame;
+                due = t.realSeconds + kTimeEpsilon >= s->due && t.frameCount > s->frame;
                 break;
             default:
                 break;

@@ -20,7 +20,7 @@ class Engine;
 class SceneSystem {
   public:
     virtual ~SceneSystem() = default;
-    // Called in every physics step after the components' FixedUpdate.
+    // Called in every physics step after the components' OnPhysicsUpdate.
     virtual void OnPhysicsStep(Scene&, float /*stepSeconds*/) {}
     // Called once when the scene starts running, after every object has been woken.
     virtual void OnSceneStarted(Scene&) {}
@@ -50,7 +50,7 @@ class Scene {
     SceneObject* Instantiate(const SceneObject& original, Transform* parent = nullptr);
     // Marks an object or a component for destruction at the end of the frame.
     void Destroy(Object* target);
-    // Destroys at once: OnDisable and OnDestroy are called and the object is gone when this returns.
+    // Destroys at once: OnDisabled and OnDestroyed are called and the object is gone when this returns.
     void DestroyImmediate(Object* target);
 
     const std::vector<Transform*>& rootObjects() const { return roots_; }
@@ -58,9 +58,9 @@ class Scene {
     // First object (depth-first over the roots) with the name, or a '/'-separated path from a root.
     SceneObject* Find(std::string_view nameOrPath) const;
     template <class T>
-    T* FindObjectOfType(bool includeInactive = false) const;
+    T* FindComponent(bool includeInactive = false) const;
     template <class T>
-    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
+    std::vector<T*> FindComponents(bool includeInactive = false) const;
 
     // Systems.
     template <class T, class... Args>
@@ -144,7 +144,7 @@ void Scene::VisitHierarchy(bool includeInactive, Visit&& visit) const {
     while (!stack.empty()) {
         const Transform* t = stack.back();
         stack.pop_back();
-        const SceneObject& o = t->gameObject();
+        const SceneObject& o = t->object();
         if (o.IsBeingDestroyed()) continue;
         if (!includeInactive && !o.activeInHierarchy() && running_) continue;
         if (!includeInactive && !o.activeSelf()) continue;
@@ -155,20 +155,20 @@ void Scene::VisitHierarchy(bool includeInactive, Visit&& visit) const {
 }
 
 template <class T>
-T* Scene::FindObjectOfType(bool includeInactive) const {
+T* Scene::FindComponent(bool includeInactive) const {
     T* found = nullptr;
     VisitHierarchy(includeInactive, [&](const SceneObject& o) {
-        found = o.GetComponent<T>();
+        found = o.Find<T>();
         return found != nullptr;
     });
     return found;
 }
 
 template <class T>
-std::vector<T*> Scene::FindObjectsOfType(bool includeInactive) const {
+std::vector<T*> Scene::FindComponents(bool includeInactive) const {
     std::vector<T*> out;
     VisitHierarchy(includeInactive, [&](const SceneObject& o) {
-        for (T* c : o.GetComponents<T>())
+        for (T* c : o.FindAll<T>())
             out.push_back(c);
         return false;
     });

@@ -38,7 +38,7 @@ class SceneObject final : public Object {
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }
-    // Switching an object off disables every component in its subtree (OnDisable, no more frame
+    // Switching an object off disables every component in its subtree (OnDisabled, no more frame
     // callbacks, timed sequences ended); switching it on again enables them.
     void SetActive(bool value);
 
@@ -58,17 +58,17 @@ class SceneObject final : public Object {
     Component* AddComponent(const ComponentType& type);
 
     template <class T>
-    T* GetComponent() const;
+    T* Find() const;
     template <class T>
-    std::vector<T*> GetComponents() const;
+    std::vector<T*> FindAll() const;
     // Searches this object, then its descendants depth-first in child order. Inactive objects are
     // skipped unless includeInactive.
     template <class T>
-    T* GetComponentInChildren(bool includeInactive = false) const;
+    T* FindInChildren(bool includeInactive = false) const;
     template <class T>
-    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    std::vector<T*> FindAllInChildren(bool includeInactive = false) const;
     template <class T>
-    T* GetComponentInParent() const;
+    T* FindInParents() const;
 
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
@@ -107,7 +107,7 @@ T* SceneObject::AddComponent(Args&&... args) {
 }
 
 template <class T>
-T* SceneObject::GetComponent() const {
+T* SceneObject::Find() const {
     if constexpr (std::is_same_v<T, Transform>) {
         return transform_;
     } else {
@@ -118,7 +118,7 @@ T* SceneObject::GetComponent() const {
 }
 
 template <class T>
-std::vector<T*> SceneObject::GetComponents() const {
+std::vector<T*> SceneObject::FindAll() const {
     std::vector<T*> out;
     for (const auto& c : components_)
         if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsBeingDestroyed()) out.push_back(t);
@@ -132,12 +132,12 @@ bool SceneObject::VisitTree(bool includeInactive, Visit&& visit) const {
         if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsBeingDestroyed())
             if (visit(t)) return true;
     for (Transform* child : transform_->children())
-        if (child->gameObject().template VisitTree<T>(includeInactive, visit)) return true;
+        if (child->object().template VisitTree<T>(includeInactive, visit)) return true;
     return false;
 }
 
 template <class T>
-T* SceneObject::GetComponentInChildren(bool includeInactive) const {
+T* SceneObject::FindInChildren(bool includeInactive) const {
     T* found = nullptr;
     VisitTree<T>(includeInactive, [&](T* t) {
         found = t;
@@ -147,7 +147,7 @@ T* SceneObject::GetComponentInChildren(bool includeInactive) const {
 }
 
 template <class T>
-std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const {
+std::vector<T*> SceneObject::FindAllInChildren(bool includeInactive) const {
     std::vector<T*> out;
     VisitTree<T>(includeInactive, [&](T* t) {
         out.push_back(t);
@@ -157,15 +157,15 @@ std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const
 }
 
 template <class T>
-T* SceneObject::GetComponentInParent() const {
+T* SceneObject::FindInParents() const {
     for (const Transform* t = transform_; t; t = t->parent())
-        if (T* c = t->gameObject().template GetComponent<T>()) return c;
+        if (T* c = t->object().template Find<T>()) return c;
     return nullptr;
 }
 
 template <class T>
-T* Component::GetComponent() const {
-    return object_->GetComponent<T>();
+T* Component::Find() const {
+    return object_->Find<T>();
 }
 
 }  // namespace engine

@@ -2,7 +2,7 @@
 // Timed sequences: C++20 coroutines started on a component.
 //
 //   engine::Sequence Chop(int n) {
-//       for (int i = 0; i < n; ++i) { Hit(); co_await engine::WaitForSeconds{0.4f}; }
+//       for (int i = 0; i < n; ++i) { Hit(); co_await engine::WaitSeconds{0.4f}; }
 //       Break();
 //   }
 //   StartSequence(Chop(2));   // the first step (up to the first co_await) runs inside this call
@@ -78,21 +78,21 @@ struct WaitAwaiter {
 }  // namespace detail
 
 // Resume on the next frame.
-struct WaitForNextFrame {
+struct WaitNextFrame {
     auto operator co_await() const noexcept { return detail::WaitAwaiter<WaitKind::NextFrame>{0}; }
 };
 // Resume once this many seconds of scaled game time have passed (frozen while the time scale is 0).
-struct WaitForSeconds {
+struct WaitSeconds {
     float seconds;
     auto operator co_await() const noexcept { return detail::WaitAwaiter<WaitKind::ScaledSeconds>{seconds}; }
 };
 // Resume once this many seconds of real (unscaled) time have passed.
-struct WaitForRealSeconds {
+struct WaitRealSeconds {
     float seconds;
     auto operator co_await() const noexcept { return detail::WaitAwaiter<WaitKind::RealSeconds>{seconds}; }
 };
 // Resume at the end of the current frame, after drawing and the GUI.
-struct WaitForEndOfFrame {
+struct WaitEndOfFrame {
     auto operator co_await() const noexcept { return detail::WaitAwaiter<WaitKind::EndOfFrame>{0}; }
 };
 

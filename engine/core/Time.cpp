@@ -17,18 +17,18 @@ TimeState& Time::State() {
     return e ? e->time() : Fallback();
 }
 
-float Time::deltaTime() {
+float Time::frameSeconds() {
     const TimeState& t = State();
-    return t.inFixedStep ? t.fixedDeltaTime : t.deltaTime;
+    return t.inFixedStep ? t.stepSeconds : t.frameSeconds;
 }
-float Time::unscaledDeltaTime() {
-    return State().unscaledDeltaTime;
+float Time::unscaledFrameSeconds() {
+    return State().unscaledFrameSeconds;
 }
-float Time::fixedDeltaTime() {
-    return State().fixedDeltaTime;
+float Time::stepSeconds() {
+    return State().stepSeconds;
 }
-void Time::SetFixedDeltaTime(float seconds) {
-    State().fixedDeltaTime = std::max(seconds, 0.0001f);
+void Time::SetStepSeconds(float seconds) {
+    State().stepSeconds = std::max(seconds, 0.0001f);
 }
 float Time::timeScale() {
     return State().timeScale;
@@ -42,8 +42,8 @@ float Time::time() {
 float Time::unscaledTime() {
     return static_cast<float>(State().unscaledTime);
 }
-float Time::realtimeSinceStartup() {
-    return static_cast<float>(State().realtimeSinceStartup);
+float Time::realSeconds() {
+    return static_cast<float>(State().realSeconds);
 }
 uint64_t Time::frameCount() {
     return State().frameCount;

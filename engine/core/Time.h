@@ -7,14 +7,14 @@
 namespace engine {
 
 struct TimeState {
-    float deltaTime = 0;           // scaled frame time (clamped to maximumDeltaTime first)
-    float unscaledDeltaTime = 0;   // frame time as given
-    float fixedDeltaTime = 0.02f;  // physics step length
-    float timeScale = 1;           // 0 stops physics steps and scaled waits
-    float maximumDeltaTime = 1.0f / 3.0f;
+    float frameSeconds = 0;          // scaled frame time (clamped to maxFrameSeconds first)
+    float unscaledFrameSeconds = 0;  // frame time as given
+    float stepSeconds = 0.02f;       // physics step length
+    float timeScale = 1;             // 0 stops physics steps and scaled waits
+    float maxFrameSeconds = 1.0f / 3.0f;
     double time = 0;          // scaled seconds since start
     double unscaledTime = 0;  // unscaled seconds since start
-    double realtimeSinceStartup = 0;
+    double realSeconds = 0;
     double fixedTime = 0;  // scaled time of the last physics step
     double fixedAccumulator = 0;
     uint64_t frameCount = 0;
@@ -25,15 +25,15 @@ struct TimeState {
 class Time {
   public:
     // Inside a physics step this is the step length, elsewhere the scaled frame time.
-    static float deltaTime();
-    static float unscaledDeltaTime();
-    static float fixedDeltaTime();
-    static void SetFixedDeltaTime(float seconds);
+    static float frameSeconds();
+    static float unscaledFrameSeconds();
+    static float stepSeconds();
+    static void SetStepSeconds(float seconds);
     static float timeScale();
     static void SetTimeScale(float scale);  // negative values count as 0
     static float time();
     static float unscaledTime();
-    static float realtimeSinceStartup();
+    static float realSeconds();
     static uint64_t frameCount();
     static int targetFrameRate();
     static void SetTargetFrameRate(int fps);

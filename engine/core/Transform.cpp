@@ -19,7 +19,7 @@ std::vector<Transform*>& SiblingList(Transform& t) {
 }
 }  // namespace
 
-int Transform::GetSiblingIndex() const {
+int Transform::siblingIndex() const {
     auto& list = SiblingList(const_cast<Transform&>(*this));
     auto it = std::find(list.begin(), list.end(), this);
     return it == list.end() ? 0 : static_cast<int>(it - list.begin());
@@ -34,7 +34,7 @@ void Transform::SetSiblingIndex(int index) {
     list.insert(list.begin() + index, this);
 }
 
-void Transform::SetAsLastSibling() {
+void Transform::MoveToLastSibling() {
     SetSiblingIndex(1 << 30);
 }
 
@@ -58,7 +58,7 @@ Transform* Transform::Find(std::string_view path) const {
         const std::string_view part = path.substr(0, slash);
         const Transform* next = nullptr;
         for (Transform* c : current->children_)
-            if (c->gameObject().name() == part) {
+            if (c->object().name() == part) {
                 next = c;
                 break;
             }
@@ -76,13 +76,13 @@ void Transform::DetachFromParent() {
     parent_ = nullptr;
 }
 
-void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+void Transform::SetParent(Transform* newParent, bool keepWorldPlacement) {
     if (newParent == parent_) return;
     if (newParent && newParent->IsChildOf(*this)) return;  // would make a cycle
     if (newParent && &newParent->scene() != &scene()) return;
     const Vector3 worldPos = position();
     const Quaternion worldRot = rotation();
-    const Vector3 oldScale = lossyScale();
+    const Vector3 oldScale = worldScale();
 
     DetachFromParent();
     parent_ = newParent;
@@ -91,35 +91,35 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     else
         scene().roots_.push_back(this);
 
-    if (worldPositionStays) {
+    if (keepWorldPlacement) {
         SetPosition(worldPos);
         SetRotation(worldRot);
-        const Vector3 parentScale = parent_ ? parent_->lossyScale() : Vector3(1);
+        const Vector3 parentScale = parent_ ? parent_->worldScale() : Vector3(1);
         auto div = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
         localScale_ = {div(oldScale.x, parentScale.x), div(oldScale.y, parentScale.y),
                        div(oldScale.z, parentScale.z)};
     }
-    gameObject().scene().PropagateActive(gameObject());
+    object().scene().PropagateActive(object());
 }
 
-Matrix4x4 Transform::localToWorldMatrix() const {
+Matrix4x4 Transform::LocalToWorld() const {
     Matrix4x4 m = math::TRS(localPosition_, localRotation_, localScale_);
     for (const Transform* p = parent_; p; p = p->parent_)
         m = math::TRS(p->localPosition_, p->localRotation_, p->localScale_) * m;
     return m;
 }
 
-Matrix4x4 Transform::worldToLocalMatrix() const {
-    return glm::inverse(localToWorldMatrix());
+Matrix4x4 Transform::WorldToLocal() const {
+    return glm::inverse(LocalToWorld());
 }
 
 Vector3 Transform::position() const {
     if (!parent_) return localPosition_;
-    return Vector3(parent_->localToWorldMatrix() * Vector4(localPosition_, 1));
+    return Vector3(parent_->LocalToWorld() * Vector4(localPosition_, 1));
 }
 
 void Transform::SetPosition(const Vector3& world) {
-    localPosition_ = parent_ ? Vector3(parent_->worldToLocalMatrix() * Vector4(world, 1)) : world;
+    localPosition_ = parent_ ? Vector3(parent_->WorldToLocal() * Vector4(world, 1)) : world;
 }
 
 Quaternion Transform::rotation() const {
@@ -138,19 +138,19 @@ void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
     SetRotation(q);
 }
 
-Vector3 Transform::lossyScale() const {
+Vector3 Transform::worldScale() const {
     Vector3 s = localScale_;
     for (const Transform* p = parent_; p; p = p->parent_)
         s *= p->localScale_;
     return s;
 }
 
-Vector3 Transform::TransformPoint(const Vector3& local) const {
-    return Vector3(localToWorldMatrix() * Vector4(local, 1));
+Vector3 Transform::ToWorldPoint(const Vector3& local) const {
+    return Vector3(LocalToWorld() * Vector4(local, 1));
 }
 
-Vector3 Transform::InverseTransformPoint(const Vector3& world) const {
-    return Vector3(worldToLocalMatrix() * Vector4(world, 1));
+Vector3 Transform::ToLocalPoint(const Vector3& world) const {
+    return Vector3(WorldToLocal() * Vector4(world, 1));
 }
 
 void Transform::LookAt(const Vector3& worldTarget, const Vector3& worldUp) {

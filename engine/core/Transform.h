@@ -15,16 +15,16 @@ class Transform final : public Component {
 
     // Hierarchy.
     Transform* parent() const { return parent_; }
-    // With worldPositionStays the object keeps its world position, rotation and (as far as a
+    // With keepWorldPlacement the object keeps its world position, rotation and (as far as a
     // transform can express it) scale; otherwise its local values are kept.
-    void SetParent(Transform* newParent, bool worldPositionStays = true);
+    void SetParent(Transform* newParent, bool keepWorldPlacement = true);
     int childCount() const { return static_cast<int>(children_.size()); }
     Transform* GetChild(int index) const;
     const std::vector<Transform*>& children() const { return children_; }
-    int GetSiblingIndex() const;
+    int siblingIndex() const;
     void SetSiblingIndex(int index);  // clamped into the sibling range
-    void SetAsFirstSibling() { SetSiblingIndex(0); }
-    void SetAsLastSibling();
+    void MoveToFirstSibling() { SetSiblingIndex(0); }
+    void MoveToLastSibling();
     bool IsChildOf(const Transform& ancestor) const;  // true for itself too
     Transform* root();
     // Direct child by name, or a path of names separated by '/'.
@@ -37,29 +37,29 @@ class Transform final : public Component {
     void SetLocalRotation(const Quaternion& q) { localRotation_ = glm::normalize(q); }
     const Vector3& localScale() const { return localScale_; }
     void SetLocalScale(const Vector3& v) { localScale_ = v; }
-    Vector3 localEulerAngles() const { return math::ToEuler(localRotation_); }
-    void SetLocalEulerAngles(const Vector3& degrees) { localRotation_ = math::FromEuler(degrees); }
+    Vector3 localEuler() const { return math::ToEuler(localRotation_); }
+    void SetLocalEuler(const Vector3& degrees) { localRotation_ = math::FromEuler(degrees); }
 
     // World placement.
     Vector3 position() const;
     void SetPosition(const Vector3& world);
     Quaternion rotation() const;
     void SetRotation(const Quaternion& world);
-    Vector3 eulerAngles() const { return math::ToEuler(rotation()); }
-    void SetEulerAngles(const Vector3& degrees) { SetRotation(math::FromEuler(degrees)); }
-    Vector3 lossyScale() const;
+    Vector3 euler() const { return math::ToEuler(rotation()); }
+    void SetEuler(const Vector3& degrees) { SetRotation(math::FromEuler(degrees)); }
+    Vector3 worldScale() const;
     void SetPositionAndRotation(const Vector3& p, const Quaternion& q);
 
     Vector3 forward() const { return rotation() * Vector3(0, 0, 1); }
     Vector3 right() const { return rotation() * Vector3(1, 0, 0); }
     Vector3 up() const { return rotation() * Vector3(0, 1, 0); }
 
-    Matrix4x4 localToWorldMatrix() const;
-    Matrix4x4 worldToLocalMatrix() const;
-    Vector3 TransformPoint(const Vector3& local) const;
-    Vector3 InverseTransformPoint(const Vector3& world) const;
-    Vector3 TransformDirection(const Vector3& local) const { return rotation() * local; }
-    Vector3 InverseTransformDirection(const Vector3& world) const { return glm::inverse(rotation()) * world; }
+    Matrix4x4 LocalToWorld() const;
+    Matrix4x4 WorldToLocal() const;
+    Vector3 ToWorldPoint(const Vector3& local) const;
+    Vector3 ToLocalPoint(const Vector3& world) const;
+    Vector3 ToWorldDirection(const Vector3& local) const { return rotation() * local; }
+    Vector3 ToLocalDirection(const Vector3& world) const { return glm::inverse(rotation()) * world; }
 
     // Turns the object so that its forward axis points at the target, with `worldUp` as up hint.
     void LookAt(const Vector3& worldTarget, const Vector3& worldUp = Vector3(0, 1, 0));

@@ -39,7 +39,7 @@ bool Button(const Rect& rect, std::string_view text) {
     frame.Record({GuiItem::Kind::Button, screen, std::string(text), size, clicked});
 
     DrawSurface& s = DrawSurface::Current();
-    const bool hover = screen.Contains(frame.ToGuiPoint(Input::mousePosition()));
+    const bool hover = screen.Contains(frame.ToGuiPoint(Input::MousePosition()));
     const float rounding = 4.0f * frame.ScaleOfMatrix();
     s.FillRect(screen, frame.IsHeld(id) ? kButtonHeld : hover ? kButtonHover : kButton, rounding);
     s.StrokeRect(screen, kFrame, 1.0f, rounding);

@@ -1,7 +1,7 @@
 #pragma once
-// The immediate-mode GUI, for components' OnGUI():
+// The immediate-mode GUI, for components' OnGui():
 //
-//   void OnGUI() {
+//   void OnGui() {
 //       const Matrix4x4 saved = gui::GetMatrix();
 //       gui::SetMatrix(saved * gui::ScaleMatrix(GUIScale));
 //       gui::Label({12, 12, 120, 22}, "Iteration");

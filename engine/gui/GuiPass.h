@@ -1,6 +1,6 @@
 #pragma once
 // Runs the immediate-mode GUI inside the engine's frame: it begins the GUI frame after the other
-// drawing (as a render hook, so add it after the renderer's) and ends it after the OnGUI callbacks
+// drawing (as a render hook, so add it after the renderer's) and ends it after the OnGui callbacks
 // and the other GUI hooks have run (as a GUI hook). With an ImGuiLayer the GUI is drawn; without one
 // it is only recorded, which is how tests run it without a window.
 

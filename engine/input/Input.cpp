@@ -6,7 +6,7 @@
 namespace engine {
 namespace {
 
-constexpr size_t kKeys = static_cast<size_t>(KeyCode::Count);
+constexpr size_t kKeys = static_cast<size_t>(InputKey::Count);
 constexpr size_t kPadButtons = static_cast<size_t>(GamepadButton::Count);
 constexpr size_t kPadAxes = static_cast<size_t>(GamepadAxis::Count);
 
@@ -29,12 +29,12 @@ InputState& S() {
     return state;
 }
 
-size_t Index(KeyCode key) {
+size_t Index(InputKey key) {
     return static_cast<size_t>(key);
 }
 
-bool ValidKey(KeyCode key) {
-    return key != KeyCode::None && Index(key) < kKeys;
+bool ValidKey(InputKey key) {
+    return key != InputKey::None && Index(key) < kKeys;
 }
 
 bool ValidMouse(int button) {
@@ -58,18 +58,18 @@ float DeadZone(float v) {
     return std::fabs(v) < Input::kStickDeadZone ? 0.0f : std::clamp(v, -1.0f, 1.0f);
 }
 
-float KeyAxis(KeyCode plusA, KeyCode plusB, KeyCode minusA, KeyCode minusB) {
+float KeyAxis(InputKey plusA, InputKey plusB, InputKey minusA, InputKey minusB) {
     float v = 0;
-    if (Input::GetKey(plusA) || Input::GetKey(plusB)) v += 1;
-    if (Input::GetKey(minusA) || Input::GetKey(minusB)) v -= 1;
+    if (Input::KeyHeld(plusA) || Input::KeyHeld(plusB)) v += 1;
+    if (Input::KeyHeld(minusA) || Input::KeyHeld(minusB)) v -= 1;
     return v;
 }
 
 float PadAxis(GamepadButton plus, GamepadButton minus, GamepadAxis stick) {
     float v = 0;
-    if (Input::GetGamepadButton(plus)) v += 1;
-    if (Input::GetGamepadButton(minus)) v -= 1;
-    return v != 0 ? v : DeadZone(Input::GetGamepadAxis(stick));
+    if (Input::GamepadHeld(plus)) v += 1;
+    if (Input::GamepadHeld(minus)) v -= 1;
+    return v != 0 ? v : DeadZone(Input::GamepadAxisValue(stick));
 }
 
 }  // namespace
@@ -78,41 +78,41 @@ bool Pointer::isMouse() const {
     return id == Input::kMousePointerId;
 }
 
-bool Input::GetKey(KeyCode key) {
+bool Input::KeyHeld(InputKey key) {
     return ValidKey(key) && S().keyHeld[Index(key)];
 }
-bool Input::GetKeyDown(KeyCode key) {
+bool Input::KeyPressed(InputKey key) {
     return ValidKey(key) && S().keyDown[Index(key)];
 }
-bool Input::GetKeyUp(KeyCode key) {
+bool Input::KeyReleased(InputKey key) {
     return ValidKey(key) && S().keyUp[Index(key)];
 }
-bool Input::anyKey() {
+bool Input::AnyKeyHeld() {
     const auto& s = S();
     return std::any_of(s.keyHeld.begin(), s.keyHeld.end(), [](bool b) { return b; }) ||
            std::any_of(s.mouseHeld.begin(), s.mouseHeld.end(), [](bool b) { return b; });
 }
 
-bool Input::GetMouseButton(int button) {
+bool Input::MouseHeld(int button) {
     return ValidMouse(button) && S().mouseHeld[button];
 }
-bool Input::GetMouseButtonDown(int button) {
+bool Input::MousePressed(int button) {
     return ValidMouse(button) && S().mouseDown[button];
 }
-bool Input::GetMouseButtonUp(int button) {
+bool Input::MouseReleased(int button) {
     return ValidMouse(button) && S().mouseUp[button];
 }
-Vector2 Input::mousePosition() {
+Vector2 Input::MousePosition() {
     return S().mousePosition;
 }
-Vector2 Input::mouseScrollDelta() {
+Vector2 Input::MouseWheel() {
     return S().scroll;
 }
 
-int Input::touchCount() {
+int Input::TouchCount() {
     return static_cast<int>(S().touches.size());
 }
-const Pointer& Input::GetTouch(int index) {
+const Pointer& Input::TouchAt(int index) {
     static const Pointer none{};
     const auto& t = S().touches;
     return index >= 0 && index < static_cast<int>(t.size()) ? t[static_cast<size_t>(index)] : none;
@@ -127,24 +127,24 @@ const std::vector<PointerEvent>& Input::pointerEvents() {
 bool Input::gamepadConnected() {
     return S().padConnected;
 }
-bool Input::GetGamepadButton(GamepadButton b) {
+bool Input::GamepadHeld(GamepadButton b) {
     return static_cast<size_t>(b) < kPadButtons && S().padHeld[static_cast<size_t>(b)];
 }
-bool Input::GetGamepadButtonDown(GamepadButton b) {
+bool Input::GamepadPressed(GamepadButton b) {
     return static_cast<size_t>(b) < kPadButtons && S().padDown[static_cast<size_t>(b)];
 }
-float Input::GetGamepadAxis(GamepadAxis a) {
+float Input::GamepadAxisValue(GamepadAxis a) {
     return static_cast<size_t>(a) < kPadAxes ? S().padAxis[static_cast<size_t>(a)] : 0.0f;
 }
 
-float Input::GetAxis(std::string_view name) {
+float Input::Axis(std::string_view name) {
     if (name == "Horizontal") {
-        const float keys = KeyAxis(KeyCode::RightArrow, KeyCode::D, KeyCode::LeftArrow, KeyCode::A);
+        const float keys = KeyAxis(InputKey::RightArrow, InputKey::D, InputKey::LeftArrow, InputKey::A);
         return keys != 0 ? keys
                          : PadAxis(GamepadButton::DPadRight, GamepadButton::DPadLeft, GamepadAxis::LeftX);
     }
     if (name == "Vertical") {
-        const float keys = KeyAxis(KeyCode::UpArrow, KeyCode::W, KeyCode::DownArrow, KeyCode::S);
+        const float keys = KeyAxis(InputKey::UpArrow, InputKey::W, InputKey::DownArrow, InputKey::S);
         return keys != 0 ? keys : PadAxis(GamepadButton::DPadUp, GamepadButton::DPadDown, GamepadAxis::LeftY);
     }
     return 0.0f;
@@ -177,7 +177,7 @@ void Input::Reset() {
     s.mousePosition = mouse;
 }
 
-void Input::FeedKey(KeyCode key, bool down) {
+void Input::FeedKey(InputKey key, bool down) {
     if (!ValidKey(key)) return;
     auto& s = S();
     const size_t i = Index(key);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
-#include "engine/input/KeyCode.h"
+#include "engine/input/InputKey.h"
 
 namespace engine {
 
@@ -43,42 +43,42 @@ class Input {
     static constexpr float kStickDeadZone = 0.19f;
 
     // --- keyboard
-    static bool GetKey(KeyCode key);      // held
-    static bool GetKeyDown(KeyCode key);  // went down this frame
-    static bool GetKeyUp(KeyCode key);    // went up this frame
-    static bool anyKey();
+    static bool KeyHeld(InputKey key);      // held
+    static bool KeyPressed(InputKey key);   // went down this frame
+    static bool KeyReleased(InputKey key);  // went up this frame
+    static bool AnyKeyHeld();
 
     // --- mouse
-    static bool GetMouseButton(int button);
-    static bool GetMouseButtonDown(int button);
-    static bool GetMouseButtonUp(int button);
-    static Vector2 mousePosition();
-    static Vector2 mouseScrollDelta();
+    static bool MouseHeld(int button);
+    static bool MousePressed(int button);
+    static bool MouseReleased(int button);
+    static Vector2 MousePosition();
+    static Vector2 MouseWheel();
 
     // --- touches (fingers only) and pointers (fingers and the held mouse)
-    static int touchCount();
-    static const Pointer& GetTouch(int index);  // index 0 .. touchCount()-1
+    static int TouchCount();
+    static const Pointer& TouchAt(int index);  // index 0 .. TouchCount()-1
     // Pointers that are down this frame, or went up this frame (phase Ended / Canceled).
     static const std::vector<Pointer>& pointers();
     static const std::vector<PointerEvent>& pointerEvents();
 
     // --- game controller
     static bool gamepadConnected();
-    static bool GetGamepadButton(GamepadButton button);
-    static bool GetGamepadButtonDown(GamepadButton button);
-    static float GetGamepadAxis(GamepadAxis axis);
+    static bool GamepadHeld(GamepadButton button);
+    static bool GamepadPressed(GamepadButton button);
+    static float GamepadAxisValue(GamepadAxis axis);
 
     // Virtual axes from -1 to 1: "Horizontal" (Right/D and Left/A, the controller's d-pad and left
     // stick) and "Vertical" (Up/W and Down/S, the same on the controller). Keys win over the stick
     // when both are used. Other names read 0.
-    static float GetAxis(std::string_view name);
+    static float Axis(std::string_view name);
 
     // --- feeding
     // Starts a frame: clears what happened in the previous one and drops pointers that ended.
     static void BeginFrame();
     // Releases everything (focus lost, tests).
     static void Reset();
-    static void FeedKey(KeyCode key, bool down);
+    static void FeedKey(InputKey key, bool down);
     static void FeedMouseMove(Vector2 position);
     static void FeedMouseButton(int button, bool down, Vector2 position);
     static void FeedMouseWheel(Vector2 delta);

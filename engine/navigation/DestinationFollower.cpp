@@ -1,6 +1,6 @@
 #include "engine/navigation/DestinationFollower.h"
 
-#include "engine/navigation/NavMeshAgent.h"
+#include "engine/navigation/PathAgent.h"
 
 namespace engine {
 
@@ -8,11 +8,11 @@ void DestinationFollower::Reflect(TypeBuilder& b) {
     b.Field("target", &DestinationFollower::target);
 }
 
-void DestinationFollower::Update() {
+void DestinationFollower::OnFrame() {
     Transform* t = target.Get();
     if (!t) return;
-    if (!agent_) agent_ = GetComponent<NavMeshAgent>();
-    if (NavMeshAgent* agent = agent_.Get()) agent->SetDestination(t->position());
+    if (!agent_) agent_ = Find<PathAgent>();
+    if (PathAgent* agent = agent_.Get()) agent->SetDestination(t->position());
 }
 
 }  // namespace engine

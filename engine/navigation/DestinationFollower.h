@@ -1,5 +1,5 @@
 #pragma once
-// Makes the NavMeshAgent on its object head for `target`: every frame the agent's destination becomes
+// Makes the PathAgent on its object head for `target`: every frame the agent's destination becomes
 // the target's current position, so the agent chases a target that moves. Without a target (or once
 // it is destroyed) the agent keeps its last destination.
 
@@ -9,7 +9,7 @@
 
 namespace engine {
 
-class NavMeshAgent;
+class PathAgent;
 
 class DestinationFollower final : public Component {
   public:
@@ -17,10 +17,10 @@ class DestinationFollower final : public Component {
 
     static void Reflect(TypeBuilder& b);
 
-    void Update();
+    void OnFrame();
 
   private:
-    Ref<NavMeshAgent> agent_;
+    Ref<PathAgent> agent_;
 };
 
 }  // namespace engine

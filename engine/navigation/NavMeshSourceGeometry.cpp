@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "engine/core/Scene.h"
-#include "engine/navigation/NavMeshAgent.h"
+#include "engine/navigation/PathAgent.h"
 #include "engine/physics/Collider.h"
 
 namespace engine {
@@ -28,14 +28,14 @@ void AxisFrame(int axis, Vector3& along, Vector3& u, Vector3& v) {
 }  // namespace
 
 bool NavMeshSourceGeometry::IsStaticObstacle(const Collider& collider) {
-    if (!collider.isActiveAndEnabled() || collider.isTrigger || collider.queryOnly) return false;
-    if (collider.attachedRigidbody()) return false;
-    return collider.gameObject().GetComponentInParent<NavMeshAgent>() == nullptr;
+    if (!collider.IsLive() || collider.isTrigger || collider.queryOnly) return false;
+    if (collider.attachedBody()) return false;
+    return collider.object().FindInParents<PathAgent>() == nullptr;
 }
 
 NavMeshSourceGeometry NavMeshSourceGeometry::FromScene(const Scene& scene) {
     NavMeshSourceGeometry geometry;
-    for (const Collider* c : scene.FindObjectsOfType<Collider>())
+    for (const Collider* c : scene.FindComponents<Collider>())
         if (IsStaticObstacle(*c)) geometry.AddShape(c->WorldGeometry());
     return geometry;
 }

@@ -25,7 +25,7 @@ class NavMeshSourceGeometry {
 
     // Every collider the nav mesh treats as a wall or a floor: enabled on an active object, solid (not
     // a trigger, not query-only), static (no rigid body) and neither on nor under an object that
-    // carries a NavMeshAgent (an agent's own colliders are no obstacle to it).
+    // carries a PathAgent (an agent's own colliders are no obstacle to it).
     static bool IsStaticObstacle(const Collider& collider);
     static NavMeshSourceGeometry FromScene(const Scene& scene);
 

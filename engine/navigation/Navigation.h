@@ -3,7 +3,7 @@
 
 namespace engine {
 
-// Registers NavMeshSurface, NavMeshAgent and DestinationFollower by those names.
+// Registers NavSurface, PathAgent and DestinationFollower by those names.
 void RegisterNavigationTypes();
 
 }  // namespace engine

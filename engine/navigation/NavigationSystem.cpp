@@ -13,10 +13,10 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
-#include "engine/navigation/NavMeshAgent.h"
 #include "engine/navigation/NavMeshBuilder.h"
 #include "engine/navigation/NavMeshSourceGeometry.h"
-#include "engine/navigation/NavMeshSurface.h"
+#include "engine/navigation/NavSurface.h"
+#include "engine/navigation/PathAgent.h"
 
 namespace engine {
 namespace {
@@ -50,7 +50,7 @@ Vector3 ToVector(const float* p) {
 // in plain view on the mesh, and the crowd still pushes overlapping agents apart.
 constexpr float kArrivalRadii = 4.0f;
 
-dtCrowdAgentParams ParamsOf(const NavMeshAgent& agent, bool arriving) {
+dtCrowdAgentParams ParamsOf(const PathAgent& agent, bool arriving) {
     dtCrowdAgentParams p{};
     // The crowd brakes within two radii of the goal and divides by that distance: never zero.
     p.radius = std::max(agent.radius, 0.01f);
@@ -81,7 +81,7 @@ float RemainingDistance(const dtCrowdAgent& ag) {
     return d;
 }
 
-Vector3 FeetOf(const NavMeshAgent& agent) {
+Vector3 FeetOf(const PathAgent& agent) {
     return agent.transform().position() - Vector3(0, agent.baseOffset, 0);
 }
 
@@ -104,7 +104,7 @@ NavigationSystem::NavigationSystem(Scene& scene) : scene_(scene) {}
 
 NavigationSystem::~NavigationSystem() {
     // Agents outlive their system only while the scene is torn down; they must not reach back.
-    for (NavMeshAgent* a : agents_) {
+    for (PathAgent* a : agents_) {
         a->system_ = nullptr;
         a->crowdIndex_ = -1;
     }
@@ -112,8 +112,8 @@ NavigationSystem::~NavigationSystem() {
 
 bool NavigationSystem::Bake() {
     NavMeshBuildSettings settings;
-    for (const NavMeshSurface* s : scene_.FindObjectsOfType<NavMeshSurface>())
-        if (s->isActiveAndEnabled()) {
+    for (const NavSurface* s : scene_.FindComponents<NavSurface>())
+        if (s->IsLive()) {
             settings = s->settings();
             break;
         }
@@ -130,7 +130,7 @@ bool NavigationSystem::Bake(const NavMeshBuildSettings& settings) {
         Log::Warning(fmt::format("Nav mesh of scene '{}': {}", scene_.name(), problems));
     }
 
-    for (NavMeshAgent* a : agents_)
+    for (PathAgent* a : agents_)
         a->crowdIndex_ = -1;
     crowd_.reset();
     crowdCapacity_ = 0;
@@ -142,7 +142,7 @@ bool NavigationSystem::Bake(const NavMeshBuildSettings& settings) {
     lastBakeError_ = result.error;
     if (!result.mesh) {
         Log::Warning(fmt::format("Nav mesh of scene '{}' not baked: {}", scene_.name(), result.error));
-        for (NavMeshAgent* a : agents_) {
+        for (PathAgent* a : agents_) {
             a->velocity_ = Vector3(0);
             a->hasPath_ = false;
         }
@@ -150,7 +150,7 @@ bool NavigationSystem::Bake(const NavMeshBuildSettings& settings) {
     }
     mesh_ = std::move(result.mesh);
     ReserveCrowd(static_cast<int>(agents_.size()));
-    for (NavMeshAgent* a : agents_)
+    for (PathAgent* a : agents_)
         Place(*a);
     return true;
 }
@@ -165,8 +165,8 @@ void NavigationSystem::ReserveCrowd(int count) {
     while (capacity < count)
         capacity *= 2;
     // Detour's crowd has a fixed size: a larger one starts empty and everyone joins it again.
-    std::vector<NavMeshAgent*> moving;
-    for (NavMeshAgent* a : agents_)
+    std::vector<PathAgent*> moving;
+    for (PathAgent* a : agents_)
         if (a->crowdIndex_ >= 0) {
             a->crowdIndex_ = -1;
             moving.push_back(a);
@@ -186,20 +186,20 @@ void NavigationSystem::ReserveCrowd(int count) {
     avoidance.adaptiveRings = 2;
     avoidance.adaptiveDepth = 2;
     crowd_->setObstacleAvoidanceParams(0, &avoidance);
-    for (NavMeshAgent* a : moving)
+    for (PathAgent* a : moving)
         Place(*a);
 }
 
-bool NavigationSystem::Place(NavMeshAgent& agent) {
+bool NavigationSystem::Place(PathAgent& agent) {
     return Place(agent, FeetOf(agent));
 }
 
-bool NavigationSystem::Place(NavMeshAgent& agent, const Vector3& feet) {
+bool NavigationSystem::Place(PathAgent& agent, const Vector3& feet) {
     if (!mesh_) return false;
     const auto near = mesh_->Nearest(feet);
     if (!near) return false;
     int inCrowd = 1;
-    for (const NavMeshAgent* a : agents_)
+    for (const PathAgent* a : agents_)
         inCrowd += a->crowdIndex_ >= 0 ? 1 : 0;
     ReserveCrowd(inCrowd);
     if (!crowd_) return false;
@@ -221,34 +221,34 @@ bool NavigationSystem::Place(NavMeshAgent& agent, const Vector3& feet) {
     return true;
 }
 
-void NavigationSystem::Remove(NavMeshAgent& agent) {
+void NavigationSystem::Remove(PathAgent& agent) {
     if (agent.crowdIndex_ >= 0 && crowd_) crowd_->removeAgent(agent.crowdIndex_);
     agent.crowdIndex_ = -1;
     agent.velocity_ = Vector3(0);
     agent.hasPath_ = false;
 }
 
-void NavigationSystem::Register(NavMeshAgent& agent) {
+void NavigationSystem::Register(PathAgent& agent) {
     if (std::find(agents_.begin(), agents_.end(), &agent) == agents_.end()) agents_.push_back(&agent);
     Place(agent);
 }
 
-void NavigationSystem::Unregister(NavMeshAgent& agent) {
+void NavigationSystem::Unregister(PathAgent& agent) {
     Remove(agent);
     std::erase(agents_, &agent);
 }
 
-bool NavigationSystem::Warp(NavMeshAgent& agent, const Vector3& position) {
+bool NavigationSystem::Warp(PathAgent& agent, const Vector3& position) {
     if (agent.crowdIndex_ < 0) return false;
     Remove(agent);
     return Place(agent, position);
 }
 
-void NavigationSystem::ResetPath(NavMeshAgent& agent) {
+void NavigationSystem::ResetPath(PathAgent& agent) {
     if (agent.crowdIndex_ >= 0) crowd_->resetMoveTarget(agent.crowdIndex_);
 }
 
-void NavigationSystem::TakeOverMoves(NavMeshAgent& agent) {
+void NavigationSystem::TakeOverMoves(PathAgent& agent) {
     const Vector3 feet = FeetOf(agent);
     if (glm::distance(feet, agent.placedAt_) <= kMoveEpsilon) return;
     dtCrowdAgent* ag = crowd_->getEditableAgent(agent.crowdIndex_);
@@ -264,14 +264,14 @@ void NavigationSystem::TakeOverMoves(NavMeshAgent& agent) {
     agent.placedAt_ = feet;
 }
 
-void NavigationSystem::RequestPath(NavMeshAgent& agent, unsigned int polygon, const Vector3& point) {
+void NavigationSystem::RequestPath(PathAgent& agent, unsigned int polygon, const Vector3& point) {
     crowd_->requestMoveTarget(agent.crowdIndex_, polygon, &point.x);
     agent.lastPathRequest_ = time_;
     agent.arrived_ = false;
     agent.destinationChanged_ = false;
 }
 
-void NavigationSystem::ApplyDestination(NavMeshAgent& agent) {
+void NavigationSystem::ApplyDestination(PathAgent& agent) {
     dtCrowdAgent* ag = crowd_->getEditableAgent(agent.crowdIndex_);
     // The nearest point the agent can walk to: on its own island of the mesh.
     const int island = mesh_->IslandOf(ag->corridor.getFirstPoly());
@@ -316,7 +316,7 @@ void NavigationSystem::ApplyDestination(NavMeshAgent& agent) {
     if (rested) RequestPath(agent, goal->polygon, goal->point);
 }
 
-void NavigationSystem::PlaceObject(NavMeshAgent& agent, float stepSeconds) {
+void NavigationSystem::PlaceObject(PathAgent& agent, float stepSeconds) {
     const dtCrowdAgent* ag = crowd_->getAgent(agent.crowdIndex_);
     const Vector3 feet = ToVector(ag->npos);
     agent.velocity_ = ToVector(ag->vel);
@@ -368,10 +368,10 @@ void NavigationSystem::OnPhysicsStep(Scene& scene, float stepSeconds) {
     time_ += stepSeconds;
     if (bakePending_) Bake();
     if (!mesh_) return;
-    for (NavMeshAgent* a : agents_)
+    for (PathAgent* a : agents_)
         if (a->crowdIndex_ < 0) Place(*a);
     if (!crowd_) return;
-    for (NavMeshAgent* a : agents_) {
+    for (PathAgent* a : agents_) {
         if (a->crowdIndex_ < 0) continue;
         TakeOverMoves(*a);
         if (a->crowdIndex_ < 0) continue;
@@ -386,7 +386,7 @@ void NavigationSystem::OnPhysicsStep(Scene& scene, float stepSeconds) {
         if (a->hasDestination_ && a->destinationChanged_) ApplyDestination(*a);
     }
     crowd_->update(stepSeconds, nullptr);
-    for (NavMeshAgent* a : agents_)
+    for (PathAgent* a : agents_)
         if (a->crowdIndex_ >= 0) PlaceObject(*a, stepSeconds);
 }
 

@@ -1,16 +1,16 @@
 #pragma once
 // The navigation of one scene: its baked nav mesh and the crowd of agents that move on it.
 //
-// Made by the first NavMeshSurface or NavMeshAgent of the scene (whichever wakes first) and owned by
+// Made by the first NavSurface or PathAgent of the scene (whichever wakes first) and owned by
 // the scene. It bakes:
 //   - when the scene starts (SceneSystem::OnSceneStarted), once every object has been woken;
 //   - in its first physics step, when it was made in a scene that was already running;
 //   - whenever Bake() is called.
 // The mesh comes from the static colliders (NavMeshSourceGeometry::IsStaticObstacle), with the
-// settings of the scene's first active NavMeshSurface, or the defaults. Later changes to the
+// settings of the scene's first active NavSurface, or the defaults. Later changes to the
 // colliders do not change the mesh until the next bake.
 //
-// Agents move in the physics steps, after the components' FixedUpdate, by the step length: in each
+// Agents move in the physics steps, after the components' OnPhysicsUpdate, by the step length: in each
 // step the agents switched on since the last one join, every agent takes up moves of its transform
 // made by others and its new destination, the crowd advances and the agents place their objects.
 // Time scale 0 therefore stops them, like the bodies.
@@ -27,7 +27,7 @@ class dtCrowd;
 
 namespace engine {
 
-class NavMeshAgent;
+class PathAgent;
 
 class NavigationSystem final : public SceneSystem {
   public:
@@ -39,7 +39,7 @@ class NavigationSystem final : public SceneSystem {
     NavigationSystem(const NavigationSystem&) = delete;
     NavigationSystem& operator=(const NavigationSystem&) = delete;
 
-    // Bakes from the scene as it is now, with the first active NavMeshSurface's settings (or the
+    // Bakes from the scene as it is now, with the first active NavSurface's settings (or the
     // defaults). Agents already on the old mesh are placed on the new one where their objects stand
     // and carry on to their destinations. False (with the reason in the log and in lastBakeError())
     // when no mesh came out of it; agents are then off the mesh and stand still.
@@ -60,34 +60,34 @@ class NavigationSystem final : public SceneSystem {
     void OnPhysicsStep(Scene& scene, float stepSeconds) override;
 
   private:
-    friend class NavMeshAgent;
+    friend class PathAgent;
     struct CrowdDeleter {
         void operator()(dtCrowd* c) const;
     };
 
-    void Register(NavMeshAgent& agent);
-    void Unregister(NavMeshAgent& agent);
+    void Register(PathAgent& agent);
+    void Unregister(PathAgent& agent);
     // Puts the agent into the crowd at the mesh point nearest its object's feet (or `feet`) and moves
     // the object there; false without a mesh.
-    bool Place(NavMeshAgent& agent);
-    bool Place(NavMeshAgent& agent, const Vector3& feet);
-    void Remove(NavMeshAgent& agent);
+    bool Place(PathAgent& agent);
+    bool Place(PathAgent& agent, const Vector3& feet);
+    void Remove(PathAgent& agent);
     // Makes room in the crowd for `count` agents; a crowd that is too small is made anew, with every
     // agent placed again.
     void ReserveCrowd(int count);
-    bool Warp(NavMeshAgent& agent, const Vector3& position);
-    void ResetPath(NavMeshAgent& agent);
+    bool Warp(PathAgent& agent, const Vector3& position);
+    void ResetPath(PathAgent& agent);
     // The steps of one physics step for one agent: before the crowd advances, and after.
-    void TakeOverMoves(NavMeshAgent& agent);
-    void ApplyDestination(NavMeshAgent& agent);
-    void PlaceObject(NavMeshAgent& agent, float stepSeconds);
-    void RequestPath(NavMeshAgent& agent, unsigned int polygon, const Vector3& point);
+    void TakeOverMoves(PathAgent& agent);
+    void ApplyDestination(PathAgent& agent);
+    void PlaceObject(PathAgent& agent, float stepSeconds);
+    void RequestPath(PathAgent& agent, unsigned int polygon, const Vector3& point);
 
     Scene& scene_;
     std::unique_ptr<NavMesh> mesh_;
     std::unique_ptr<dtCrowd, CrowdDeleter> crowd_;
     int crowdCapacity_ = 0;
-    std::vector<NavMeshAgent*> agents_;  // switched on, in the order they were
+    std::vector<PathAgent*> agents_;  // switched on, in the order they were
     NavMeshBuildSettings bakedSettings_;
     std::string lastBakeError_;
     float lastBakeMilliseconds_ = 0;

@@ -13,10 +13,10 @@ void BoxCollider::Reflect(TypeBuilder& b) {
     b.Field("size", &BoxCollider::size);
 }
 
-ShapeDims BoxCollider::Dims(const Vector3& lossyScale) const {
+ShapeDims BoxCollider::Dims(const Vector3& worldScale) const {
     ShapeDims d;
     d.kind = ShapeKind::Box;
-    d.halfExtents = glm::abs(size * lossyScale) * 0.5f;
+    d.halfExtents = glm::abs(size * worldScale) * 0.5f;
     return d;
 }
 

@@ -8,7 +8,7 @@ class BoxCollider final : public Collider {
     Vector3 size{1, 1, 1};  // in the object's own units
 
     BoxCollider();
-    ShapeDims Dims(const Vector3& lossyScale) const override;
+    ShapeDims Dims(const Vector3& worldScale) const override;
     static void Reflect(TypeBuilder& b);
 };
 

@@ -16,8 +16,8 @@ void CapsuleCollider::Reflect(TypeBuilder& b) {
     b.Field("direction", &CapsuleCollider::direction).With<RangeAttribute>(0.f, 2.f);
 }
 
-ShapeDims CapsuleCollider::Dims(const Vector3& lossyScale) const {
-    const Vector3 s = glm::abs(lossyScale);
+ShapeDims CapsuleCollider::Dims(const Vector3& worldScale) const {
+    const Vector3 s = glm::abs(worldScale);
     const int axis = std::clamp(direction, 0, 2);
     const float across = std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
     ShapeDims d;

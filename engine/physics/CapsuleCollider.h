@@ -12,7 +12,7 @@ class CapsuleCollider final : public Collider {
     int direction = 1;  // 0 X, 1 Y, 2 Z
 
     CapsuleCollider();
-    ShapeDims Dims(const Vector3& lossyScale) const override;
+    ShapeDims Dims(const Vector3& worldScale) const override;
     static void Reflect(TypeBuilder& b);
 };
 

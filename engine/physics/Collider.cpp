@@ -18,11 +18,11 @@ void Collider::ReflectCollider(TypeBuilder& b) {
             "seen by overlap queries only; never simulated, costs the physics step nothing");
 }
 
-Rigidbody* Collider::attachedRigidbody() const {
+Rigidbody* Collider::attachedBody() const {
     if (record_ && record_->home != detail::Home::Pending) return record_->body ? record_->body->rb : nullptr;
     if (queryOnly) return nullptr;
     for (const Transform* t = &transform(); t; t = t->parent())
-        for (const auto& comp : t->gameObject().components())
+        for (const auto& comp : t->object().components())
             if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->IsInWorld()) return rb;
     return nullptr;
 }
@@ -33,25 +33,25 @@ void Collider::Refresh() {
 
 ShapeGeometry Collider::WorldGeometry() const {
     const Transform& t = transform();
-    const Vector3 scale = t.lossyScale();
+    const Vector3 scale = t.worldScale();
     const Pose pose{t.position(), t.rotation()};
     return {Dims(scale), pose * Pose{center * scale, Quaternion(1, 0, 0, 0)}};
 }
 
-void Collider::OnEnable() {
+void Collider::OnEnabled() {
     PhysicsWorld::For(scene()).Add(*this);
 }
 
-void Collider::OnDisable() {
+void Collider::OnDisabled() {
     if (record_) PhysicsWorld::For(scene()).Remove(*this);
 }
 
-void Collider::OnDestroy() {
-    OnDisable();
+void Collider::OnDestroyed() {
+    OnDisabled();
 }
 
 Transform& Collision::transform() const {
-    return gameObject->transform();
+    return object->transform();
 }
 
 }  // namespace engine

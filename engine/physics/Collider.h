@@ -4,7 +4,7 @@
 //   - attached to the nearest live Rigidbody on its object or an ancestor, it moves with that body;
 //   - without one it is static;
 //   - with `isTrigger` it reports trigger enter / stay / exit instead of colliding;
-//   - with `queryOnly` it is seen by OverlapSphere only and costs the simulation nothing. Query-only
+//   - with `queryOnly` it is seen by QuerySphere only and costs the simulation nothing. Query-only
 //     colliders are read once when they join the world; call Refresh() after moving or resizing one
 //     (or PhysicsWorld::RefreshQueryOnly() after moving many). The world watches all the others and
 //     picks up changes of fields and transforms before every step and every query by itself.
@@ -33,7 +33,7 @@ class Collider : public Component {
     ~Collider() override;
 
     // The live body this collider moves with as the world last saw it; null for a static collider.
-    Rigidbody* attachedRigidbody() const;
+    Rigidbody* attachedBody() const;
     bool IsInWorld() const { return record_ != nullptr; }
     // Reads fields and placement again now (needed for query-only colliders only).
     void Refresh();
@@ -41,11 +41,11 @@ class Collider : public Component {
     ShapeGeometry WorldGeometry() const;
 
     // The primitive's size for an object of the given world scale.
-    virtual ShapeDims Dims(const Vector3& lossyScale) const = 0;
+    virtual ShapeDims Dims(const Vector3& worldScale) const = 0;
 
-    void OnEnable();
-    void OnDisable();
-    void OnDestroy();
+    void OnEnabled();
+    void OnDisabled();
+    void OnDestroyed();
 
   protected:
     Collider() = default;

@@ -22,12 +22,12 @@ void RegisterPhysicsTypes() {
     r.RegisterComponent<Puppet>("Puppet").Menu("Physics/Puppet").DisallowMultiple();
 }
 
-int Physics::OverlapSphere(const Vector3& centre, float radius, Collider** buffer, int capacity,
-                           uint32_t layerMask, bool includeTriggers) {
+int Physics::QuerySphere(const Vector3& centre, float radius, Collider** buffer, int capacity,
+                         uint32_t layerMask, bool includeTriggers) {
     Engine* engine = Engine::Current();
     if (!engine) return 0;
     return PhysicsWorld::For(engine->scene())
-        .OverlapSphere(centre, radius, buffer, capacity, layerMask, includeTriggers);
+        .QuerySphere(centre, radius, buffer, capacity, layerMask, includeTriggers);
 }
 
 }  // namespace engine

@@ -15,9 +15,9 @@ void RegisterPhysicsTypes();
 
 class Physics {
   public:
-    // PhysicsWorld::OverlapSphere on the scene of the current engine (Engine::Current()).
-    static int OverlapSphere(const Vector3& centre, float radius, Collider** buffer, int capacity,
-                             uint32_t layerMask = PhysicsWorld::kAllLayers, bool includeTriggers = true);
+    // PhysicsWorld::QuerySphere on the scene of the current engine (Engine::Current()).
+    static int QuerySphere(const Vector3& centre, float radius, Collider** buffer, int capacity,
+                           uint32_t layerMask = PhysicsWorld::kAllLayers, bool includeTriggers = true);
 };
 
 }  // namespace engine

@@ -75,7 +75,7 @@ struct BodyRecord {
     ObjectTag tag;
     // Applied field values.
     float mass = -1, drag = -1, angularDrag = -1;
-    bool useGravity = false, kinematic = false;
+    bool affectedByGravity = false, kinematic = false;
     int constraints = -1;
     Pose pose;                        // the transform's pose as last written or read
     Vector3 velocityBefore{0, 0, 0};  // linear velocity going into the last step

@@ -97,7 +97,7 @@ PhysicsSettings PhysicsSettings::ForNewWorld() {
     auto& s = State();
     std::lock_guard lock(s.mutex);
     if (s.override) return *s.override;
-    const std::filesystem::path file = Application::contentPath() / "physics.json";
+    const std::filesystem::path file = Application::ContentFolder() / "physics.json";
     std::error_code ec;
     const auto time = std::filesystem::last_write_time(file, ec);
     if (ec) return PhysicsSettings{};

@@ -96,8 +96,8 @@ void PhysicsWorld::SetLayersCollide(int a, int b, bool collide) {
     }
 }
 
-int PhysicsWorld::OverlapSphere(const Vector3& centre, float radius, Collider** buffer, int capacity,
-                                uint32_t layerMask, bool includeTriggers) {
+int PhysicsWorld::QuerySphere(const Vector3& centre, float radius, Collider** buffer, int capacity,
+                              uint32_t layerMask, bool includeTriggers) {
     if (!buffer || capacity <= 0) return 0;
     Impl& m = *impl_;
     radius = std::max(radius, 0.0f);
@@ -110,7 +110,7 @@ int PhysicsWorld::OverlapSphere(const Vector3& centre, float radius, Collider** 
     auto consider = [&](const ColliderRecord& r, const ShapeGeometry& g) {
         if (count >= capacity) return;
         if (!includeTriggers && r.applied.isTrigger) return;
-        if (!((layerMask >> r.collider->gameObject().layer()) & 1u)) return;
+        if (!((layerMask >> r.collider->object().layer()) & 1u)) return;
         if (SphereOverlaps(g, centre, radius)) buffer[count++] = r.collider;
     };
     const Vector3 min = centre - Vector3(radius), max = centre + Vector3(radius);

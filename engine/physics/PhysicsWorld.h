@@ -3,14 +3,14 @@
 // and a query tree for query-only colliders. Made the first time a body or collider of the scene
 // joins (or a query asks), with PhysicsSettings::ForNewWorld(); owned by the scene.
 //
-// In every physics step, after the components' FixedUpdate (nothing runs in a scene being edited):
+// In every physics step, after the components' OnPhysicsUpdate (nothing runs in a scene being edited):
 //   1. colliders and bodies added since the last step join; changed fields and moved transforms are
 //      picked up (a moved transform teleports a dynamic body; kinematic bodies follow theirs);
 //   2. the simulation advances by the step length;
 //   3. dynamic bodies write their poses back to their transforms;
 //   4. trigger and collision callbacks run, in the order the colliders joined the world.
 //
-// Callbacks go to the live components (isActiveAndEnabled) of the collider's object and, when the
+// Callbacks go to the live components (IsLive) of the collider's object and, when the
 // collider moves with a body on another object, of the body's object:
 //   - trigger enter: the first step a trigger and another collider overlap; trigger stay: every step
 //     they overlap, the first included; trigger exit: the first step they no longer do;
@@ -52,8 +52,8 @@ class PhysicsWorld final : public SceneSystem {
     // Colliders overlapping (or touching) the sphere, on layers in `layerMask`, written into
     // buffer[0 .. capacity) in no particular order; returns how many were written. Colliders added
     // this frame take part; switched-off ones do not. Allocates nothing.
-    int OverlapSphere(const Vector3& centre, float radius, Collider** buffer, int capacity,
-                      uint32_t layerMask = kAllLayers, bool includeTriggers = true);
+    int QuerySphere(const Vector3& centre, float radius, Collider** buffer, int capacity,
+                    uint32_t layerMask = kAllLayers, bool includeTriggers = true);
 
     // Reads every query-only collider's fields and placement again.
     void RefreshQueryOnly();

@@ -59,7 +59,7 @@ Collision PhysicsWorld::Impl::Describe(const Collider& receiver, Collider& other
     Collision c;
     c.collider = &other;
     c.rigidbody = bodyOf(other);
-    c.gameObject = c.rigidbody ? &c.rigidbody->gameObject() : &other.gameObject();
+    c.object = c.rigidbody ? &c.rigidbody->object() : &other.object();
     if (exit) return c;
     const float sign = receiverIsA ? 1.0f : -1.0f;
     c.impulse = s.impulseOnA * sign;
@@ -75,15 +75,15 @@ void PhysicsWorld::Impl::Send(Collider& receiver, ContactEventType type, Collide
     auto has = [type](const ComponentCallbacks& cb) {
         switch (type) {
             case ContactEventType::TriggerEnter:
-                return cb.onTriggerEnter != nullptr;
+                return cb.onTriggerBegin != nullptr;
             case ContactEventType::TriggerStay:
-                return cb.onTriggerStay != nullptr;
+                return cb.onTriggerInside != nullptr;
             case ContactEventType::TriggerExit:
-                return cb.onTriggerExit != nullptr;
+                return cb.onTriggerEnd != nullptr;
             case ContactEventType::CollisionEnter:
-                return cb.onCollisionEnter != nullptr;
+                return cb.onContactBegin != nullptr;
             case ContactEventType::CollisionExit:
-                return cb.onCollisionExit != nullptr;
+                return cb.onContactEnd != nullptr;
         }
         return false;
     };
@@ -93,30 +93,30 @@ void PhysicsWorld::Impl::Send(Collider& receiver, ContactEventType type, Collide
         for (const auto& comp : o.components())
             if (has(comp->type().callbacks)) receivers.emplace_back(comp.get());
     };
-    collect(receiver.gameObject());
+    collect(receiver.object());
     if (receiver.record_ && receiver.record_->body) {
-        SceneObject& bodyObject = receiver.record_->body->rb->gameObject();
-        if (&bodyObject != &receiver.gameObject()) collect(bodyObject);
+        SceneObject& bodyObject = receiver.record_->body->rb->object();
+        if (&bodyObject != &receiver.object()) collect(bodyObject);
     }
     for (auto& ref : receivers) {
         Component* comp = ref.Get();
-        if (!comp || !comp->isActiveAndEnabled()) continue;
+        if (!comp || !comp->IsLive()) continue;
         const ComponentCallbacks& cb = comp->type().callbacks;
         switch (type) {
             case ContactEventType::TriggerEnter:
-                cb.onTriggerEnter(*comp, other);
+                cb.onTriggerBegin(*comp, other);
                 break;
             case ContactEventType::TriggerStay:
-                cb.onTriggerStay(*comp, other);
+                cb.onTriggerInside(*comp, other);
                 break;
             case ContactEventType::TriggerExit:
-                cb.onTriggerExit(*comp, other);
+                cb.onTriggerEnd(*comp, other);
                 break;
             case ContactEventType::CollisionEnter:
-                cb.onCollisionEnter(*comp, *collision);
+                cb.onContactBegin(*comp, *collision);
                 break;
             case ContactEventType::CollisionExit:
-                cb.onCollisionExit(*comp, *collision);
+                cb.onContactEnd(*comp, *collision);
                 break;
         }
     }

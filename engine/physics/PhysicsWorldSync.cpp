@@ -88,7 +88,7 @@ ColliderRecord& PhysicsWorld::Impl::Rehome(ColliderRecord& r, Home to) {
 
 BodyRecord* PhysicsWorld::Impl::FindBody(const Collider& c) const {
     for (const Transform* t = &c.transform(); t; t = t->parent())
-        for (const auto& comp : t->gameObject().components())
+        for (const auto& comp : t->object().components())
             if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->record_) return rb->record_;
     return nullptr;
 }
@@ -101,7 +101,7 @@ ColliderSnapshot PhysicsWorld::Impl::Snap(const Collider& c, const BodyRecord* b
     s.pose = at.pose * Pose{c.center * at.scale, Quaternion(1, 0, 0, 0)};
     s.isTrigger = c.isTrigger;
     s.queryOnly = c.queryOnly;
-    s.layer = c.gameObject().layer();
+    s.layer = c.object().layer();
     s.parent = t.parent();
     s.underBody = at.underBody;
     return s;
@@ -248,8 +248,8 @@ void PhysicsWorld::Impl::CreateBody(BodyRecord& b) {
     b.body->forceActivationState(DISABLE_DEACTIVATION);
     b.tag.kind = ObjectTag::Body;
     b.tag.body = &b;
-    b.tag.layer = b.rb->gameObject().layer();
-    b.kinematic = b.rb->isKinematic;
+    b.tag.layer = b.rb->object().layer();
+    b.kinematic = b.rb->kinematic;
     b.tag.dynamic = !b.kinematic;
     ApplyBodyFields(b, true);
     world.addRigidBody(b.body.get());
@@ -258,12 +258,12 @@ void PhysicsWorld::Impl::CreateBody(BodyRecord& b) {
 void PhysicsWorld::Impl::ApplyBodyFields(BodyRecord& b, bool all) {
     Rigidbody& rb = *b.rb;
     btRigidBody& body = *b.body;
-    const bool kinematicChanged = rb.isKinematic != b.kinematic;
-    const int layer = rb.gameObject().layer();
+    const bool kinematicChanged = rb.kinematic != b.kinematic;
+    const int layer = rb.object().layer();
     const bool layerChanged = layer != b.tag.layer;
     if (b.shapeDirty) RebuildCompound(b);
     if (all || kinematicChanged || b.mass != rb.mass) {
-        b.kinematic = rb.isKinematic;
+        b.kinematic = rb.kinematic;
         b.mass = rb.mass;
         if (b.kinematic) {
             body.setMassProps(0, btVector3(0, 0, 0));
@@ -280,9 +280,9 @@ void PhysicsWorld::Impl::ApplyBodyFields(BodyRecord& b, bool all) {
         }
         body.updateInertiaTensor();
     }
-    if (all || b.useGravity != rb.useGravity) {
-        b.useGravity = rb.useGravity;
-        if (b.useGravity) {
+    if (all || b.affectedByGravity != rb.affectedByGravity) {
+        b.affectedByGravity = rb.affectedByGravity;
+        if (b.affectedByGravity) {
             body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
             body.setGravity(world.getGravity());
         } else {

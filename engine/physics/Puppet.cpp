@@ -24,9 +24,9 @@ void Puppet::KnockOver() {
     stateTime_ = 0;
 }
 
-void Puppet::FixedUpdate() {
+void Puppet::OnPhysicsUpdate() {
     if (state_ == Normal) return;
-    stateTime_ += Time::deltaTime();
+    stateTime_ += Time::frameSeconds();
     if (state_ == Unpinned && stateTime_ + kTimeEpsilon >= unpinnedDuration) {
         state_ = GettingUp;
         stateTime_ = 0;
@@ -36,9 +36,9 @@ void Puppet::FixedUpdate() {
     }
 }
 
-void Puppet::OnCollisionEnter(const Collision& collision) {
+void Puppet::OnContactBegin(const Collision& collision) {
     if (state_ == Unpinned) return;
-    const int layer = collision.gameObject ? collision.gameObject->layer() : 0;
+    const int layer = collision.object ? collision.object->layer() : 0;
     if (!((static_cast<unsigned>(collisionLayers) >> layer) & 1u)) return;
     if (glm::length(collision.impulse) < collisionThreshold) return;
     KnockOver();

@@ -28,8 +28,8 @@ class Puppet final : public Component {
     // Knocks the puppet over now, as a hard enough hit would.
     void KnockOver();
 
-    void FixedUpdate();
-    void OnCollisionEnter(const Collision& collision);
+    void OnPhysicsUpdate();
+    void OnContactBegin(const Collision& collision);
 
   private:
     State state_ = Normal;

@@ -2,7 +2,7 @@
 // A rigid body: the object it sits on is moved by the simulation (dynamic) or by its own transform
 // (kinematic). Colliders on the object and on descendants without a body of their own move with it.
 //
-// The fields are read before every physics step, so setting them from FixedUpdate takes effect in the
+// The fields are read before every physics step, so setting them from OnPhysicsUpdate takes effect in the
 // same step. Moving the transform from code teleports the body before the next step or query; after
 // each step the simulation writes the poses of dynamic bodies back to their transforms. Bodies never
 // fall asleep: a body driven by setting its velocity every step must never be left behind.
@@ -37,8 +37,8 @@ class Rigidbody final : public Component {
     float mass = 1;             // kg; never below 1e-7
     float drag = 0;             // share of the linear velocity lost per second, 0..1
     float angularDrag = 0.05f;  // share of the angular velocity lost per second, 0..1
-    bool useGravity = true;
-    bool isKinematic = false;
+    bool affectedByGravity = true;
+    bool kinematic = false;
     int constraints = RigidbodyConstraints::None;
 
     static void Reflect(TypeBuilder& b);
@@ -54,9 +54,9 @@ class Rigidbody final : public Component {
 
     bool IsInWorld() const { return record_ != nullptr; }
 
-    void OnEnable();
-    void OnDisable();
-    void OnDestroy();
+    void OnEnabled();
+    void OnDisabled();
+    void OnDestroyed();
 
   private:
     friend class PhysicsWorld;

@@ -14,8 +14,8 @@ void SphereCollider::Reflect(TypeBuilder& b) {
     b.Field("radius", &SphereCollider::radius);
 }
 
-ShapeDims SphereCollider::Dims(const Vector3& lossyScale) const {
-    const Vector3 s = glm::abs(lossyScale);
+ShapeDims SphereCollider::Dims(const Vector3& worldScale) const {
+    const Vector3 s = glm::abs(worldScale);
     ShapeDims d;
     d.kind = ShapeKind::Sphere;
     d.radius = std::abs(radius) * std::max({s.x, s.y, s.z});

@@ -9,7 +9,7 @@ class SphereCollider final : public Collider {
     float radius = 0.5f;
 
     SphereCollider();
-    ShapeDims Dims(const Vector3& lossyScale) const override;
+    ShapeDims Dims(const Vector3& worldScale) const override;
     static void Reflect(TypeBuilder& b);
 };
 

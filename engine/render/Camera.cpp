@@ -18,11 +18,11 @@ void Camera::Reflect(TypeBuilder& b) {
     b.Field("backgroundColor", &Camera::backgroundColor);
 }
 
-void Camera::OnEnable() {
+void Camera::OnEnabled() {
     RenderList::Of(scene()).Add(*this);
 }
 
-void Camera::OnDisable() {
+void Camera::OnDisabled() {
     if (RenderList* list = RenderList::Find(scene())) list->Remove(*this);
 }
 
@@ -71,12 +71,12 @@ Vector3 Camera::WorldToViewportPoint(const Vector3& world) const {
     return {clip.x / w * 0.5f + 0.5f, clip.y / w * 0.5f + 0.5f, clip.w};
 }
 
-Vector3 Camera::WorldToScreenPoint(const Vector3& world) const {
+Vector3 Camera::WorldToScreen(const Vector3& world) const {
     const Vector3 v = WorldToViewportPoint(world);
     return {v.x * static_cast<float>(Screen::width()), v.y * static_cast<float>(Screen::height()), v.z};
 }
 
-Vector3 Camera::ScreenToWorldPoint(const Vector3& screen) const {
+Vector3 Camera::ScreenToWorld(const Vector3& screen) const {
     const float ndcX = screen.x / static_cast<float>(Screen::width()) * 2.0f - 1.0f;
     const float ndcY = screen.y / static_cast<float>(Screen::height()) * 2.0f - 1.0f;
     const Matrix4x4 p = projectionMatrix();

@@ -22,8 +22,8 @@ class Camera final : public Component {
 
     static void Reflect(TypeBuilder& b);
 
-    void OnEnable();
-    void OnDisable();
+    void OnEnabled();
+    void OnDisabled();
 
     // The first enabled camera of the running scene, or null.
     static Camera* main();
@@ -41,11 +41,11 @@ class Camera final : public Component {
     // A point behind the camera comes out mirrored through the screen centre, as a perspective
     // division by a negative depth gives; callers that care test z < 0. A point in the camera's own
     // plane (z = 0) is treated as lying just in front of it, so the result stays finite.
-    Vector3 WorldToScreenPoint(const Vector3& world) const;
+    Vector3 WorldToScreen(const Vector3& world) const;
     // The same in viewport units: (0, 0) bottom left, (1, 1) top right.
     Vector3 WorldToViewportPoint(const Vector3& world) const;
     // The world point at screen pixel (x, y) and distance z in front of the camera.
-    Vector3 ScreenToWorldPoint(const Vector3& screen) const;
+    Vector3 ScreenToWorld(const Vector3& screen) const;
 };
 
 }  // namespace engine::render

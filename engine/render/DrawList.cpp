@@ -5,9 +5,9 @@
 #include "engine/core/SceneObject.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshData.h"
-#include "engine/render/MeshRenderer.h"
-#include "engine/render/ParticleSystem.h"
+#include "engine/render/ParticleEffect.h"
 #include "engine/render/RenderList.h"
+#include "engine/render/ShapeRenderer.h"
 
 namespace engine::render {
 namespace {
@@ -33,7 +33,7 @@ class WorldMatrices {
         if (!parent) return local;
         if (parent != parent_) {
             parent_ = parent;
-            parentWorld_ = parent->localToWorldMatrix();
+            parentWorld_ = parent->LocalToWorld();
         }
         return parentWorld_ * local;
     }
@@ -92,7 +92,7 @@ void DrawList::Build(const RenderList& list, const Matrix4x4& viewProjection, co
     WorldMatrices world;
     const auto& renderers = list.renderers();
     considered_ = renderers.size();
-    for (const MeshRenderer* r : renderers) {
+    for (const ShapeRenderer* r : renderers) {
         const Matrix4x4 m = world.Of(r->transform());
         const MeshData& mesh = MeshData::Primitive(r->mesh);
         const Vector3 center(m * Vector4(mesh.boundsCenter, 1.0f));
@@ -128,7 +128,7 @@ void DrawList::Build(const RenderList& list, const Matrix4x4& viewProjection, co
             instances_.push_back(s.instance);
     }
 
-    for (ParticleSystem* p : list.particleSystems())
+    for (ParticleEffect* p : list.particleSystems())
         AddParticles(*p, frustum, particleSeconds);
     if (!blendedParticles_.empty()) {
         particleBatches_.push_back({false, 0, static_cast<uint32_t>(blendedParticles_.size())});
@@ -141,14 +141,14 @@ void DrawList::Build(const RenderList& list, const Matrix4x4& viewProjection, co
     }
 }
 
-void DrawList::AddParticles(ParticleSystem& system, const Frustum& frustum, float seconds) {
+void DrawList::AddParticles(ParticleEffect& system, const Frustum& frustum, float seconds) {
     system.Advance(seconds);
     if (!system.visible() || system.particles().empty()) return;
     const ParticleSettings& s = system.settings();
-    const Matrix4x4 m = system.transform().localToWorldMatrix();
+    const Matrix4x4 m = system.transform().LocalToWorld();
     const float scale = std::sqrt(glm::dot(Vector3(m[0]), Vector3(m[0])));
     auto& out = s.additive ? additiveParticles_ : blendedParticles_;
-    for (const ParticleSystem::Particle& p : system.particles()) {
+    for (const ParticleEffect::Particle& p : system.particles()) {
         const float t = std::clamp(p.age / p.lifetime, 0.0f, 1.0f);
         const float size = (s.startSize + (s.endSize - s.startSize) * t) * p.sizeFactor * scale;
         const Vector3 c(m * Vector4(p.position, 1.0f));

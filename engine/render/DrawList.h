@@ -14,8 +14,8 @@
 namespace engine::render {
 
 class Camera;
-class MeshRenderer;
-class ParticleSystem;
+class ShapeRenderer;
+class ParticleEffect;
 class RenderList;
 
 // 52 bytes: rows of the 3 × 4 local-to-world matrix, colour as 8-bit RGBA.
@@ -65,7 +65,7 @@ class DrawList {
         float depth;
         MeshInstance instance;
     };
-    void AddParticles(ParticleSystem& system, const Frustum& frustum, float seconds);
+    void AddParticles(ParticleEffect& system, const Frustum& frustum, float seconds);
 
     std::vector<MeshInstance> instances_;
     std::vector<DrawBatch> batches_;

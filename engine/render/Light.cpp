@@ -11,11 +11,11 @@ void Light::Reflect(TypeBuilder& b) {
     b.Field("ambientColor", &Light::ambientColor);
 }
 
-void Light::OnEnable() {
+void Light::OnEnabled() {
     RenderList::Of(scene()).Add(*this);
 }
 
-void Light::OnDisable() {
+void Light::OnDisabled() {
     if (RenderList* list = RenderList::Find(scene())) list->Remove(*this);
 }
 

@@ -16,8 +16,8 @@ class Light final : public Component {
 
     static void Reflect(TypeBuilder& b);
 
-    void OnEnable();
-    void OnDisable();
+    void OnEnabled();
+    void OnDisabled();
 
     // The direction the light travels in, in world space.
     Vector3 direction() const;

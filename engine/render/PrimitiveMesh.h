@@ -1,5 +1,5 @@
 #pragma once
-// The procedural meshes a MeshRenderer can draw. Sizes, in the object's own units:
+// The procedural meshes a ShapeRenderer can draw. Sizes, in the object's own units:
 //   Box       1 × 1 × 1, centred
 //   Sphere    diameter 1, centred
 //   Cylinder  diameter 1, height 1 along Y, centred

@@ -4,8 +4,8 @@
 
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
-#include "engine/render/MeshRenderer.h"
-#include "engine/render/ParticleSystem.h"
+#include "engine/render/ParticleEffect.h"
+#include "engine/render/ShapeRenderer.h"
 
 namespace engine::render {
 template <class T>
@@ -49,16 +49,16 @@ RenderList* RenderList::Find(const Scene& scene) {
     return scene.GetSystem<RenderList>();
 }
 
-void RenderList::Add(MeshRenderer& r) {
+void RenderList::Add(ShapeRenderer& r) {
     AddIndexed(renderers_, r);
 }
-void RenderList::Remove(MeshRenderer& r) {
+void RenderList::Remove(ShapeRenderer& r) {
     RemoveIndexed(renderers_, r);
 }
-void RenderList::Add(ParticleSystem& p) {
+void RenderList::Add(ParticleEffect& p) {
     AddIndexed(particles_, p);
 }
-void RenderList::Remove(ParticleSystem& p) {
+void RenderList::Remove(ParticleEffect& p) {
     RemoveIndexed(particles_, p);
 }
 void RenderList::Add(Camera& c) {

@@ -1,6 +1,6 @@
 #pragma once
 // The drawable things of one scene that are active and enabled right now. Components enter in
-// OnEnable and leave in OnDisable, so the renderer never walks the object tree and never sees a
+// OnEnabled and leave in OnDisabled, so the renderer never walks the object tree and never sees a
 // switched-off object. Removal swaps the last entry into the hole, so the order is not kept.
 
 #include <vector>
@@ -11,8 +11,8 @@ namespace engine::render {
 
 class Camera;
 class Light;
-class MeshRenderer;
-class ParticleSystem;
+class ShapeRenderer;
+class ParticleEffect;
 
 class RenderList final : public SceneSystem {
   public:
@@ -21,16 +21,16 @@ class RenderList final : public SceneSystem {
     // The list of `scene` if it has one.
     static RenderList* Find(const Scene& scene);
 
-    const std::vector<MeshRenderer*>& renderers() const { return renderers_; }
-    const std::vector<ParticleSystem*>& particleSystems() const { return particles_; }
+    const std::vector<ShapeRenderer*>& renderers() const { return renderers_; }
+    const std::vector<ParticleEffect*>& particleSystems() const { return particles_; }
     // In the order they were enabled; the first is the main camera / the sun.
     const std::vector<Camera*>& cameras() const { return cameras_; }
     const std::vector<Light*>& lights() const { return lights_; }
 
-    void Add(MeshRenderer& r);
-    void Remove(MeshRenderer& r);
-    void Add(ParticleSystem& p);
-    void Remove(ParticleSystem& p);
+    void Add(ShapeRenderer& r);
+    void Remove(ShapeRenderer& r);
+    void Add(ParticleEffect& p);
+    void Remove(ParticleEffect& p);
     void Add(Camera& c);
     void Remove(Camera& c);
     void Add(Light& l);
@@ -43,8 +43,8 @@ class RenderList final : public SceneSystem {
     template <class T>
     static void RemoveIndexed(std::vector<T*>& list, T& item);
 
-    std::vector<MeshRenderer*> renderers_;
-    std::vector<ParticleSystem*> particles_;
+    std::vector<ShapeRenderer*> renderers_;
+    std::vector<ParticleEffect*> particles_;
     std::vector<Camera*> cameras_;
     std::vector<Light*> lights_;
 };

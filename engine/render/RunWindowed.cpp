@@ -46,7 +46,7 @@ RunResult RunWindowed(Engine& engine, const WindowOptions& options, const Window
     window.eventListener = [&imgui](const SDL_Event& e) { imgui.ProcessEvent(e); };
 
     // The 3D view first, then the GUI frame opens (the pass's render hook comes after this one).
-    ScopedHook draw(engine.renderHooks, [&renderer](Scene& s) { renderer.Render(s, Time::deltaTime()); });
+    ScopedHook draw(engine.renderHooks, [&renderer](Scene& s) { renderer.Render(s, Time::frameSeconds()); });
     gui::GuiPass guiPass(engine, &imgui);
     if (ready) ready(window, renderer);
 

@@ -94,50 +94,50 @@ void FeedAxis(Uint8 sdlAxis, Sint16 raw) {
 
 }  // namespace
 
-KeyCode SdlInput::KeyFromScancode(SDL_Scancode code) {
+InputKey SdlInput::KeyFromScancode(SDL_Scancode code) {
     if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z)
-        return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (code - SDL_SCANCODE_A));
+        return static_cast<InputKey>(static_cast<int>(InputKey::A) + (code - SDL_SCANCODE_A));
     if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9)
-        return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha1) + (code - SDL_SCANCODE_1));
+        return static_cast<InputKey>(static_cast<int>(InputKey::Alpha1) + (code - SDL_SCANCODE_1));
     if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12)
-        return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (code - SDL_SCANCODE_F1));
+        return static_cast<InputKey>(static_cast<int>(InputKey::F1) + (code - SDL_SCANCODE_F1));
     switch (code) {
         case SDL_SCANCODE_0:
-            return KeyCode::Alpha0;
+            return InputKey::Alpha0;
         case SDL_SCANCODE_SPACE:
-            return KeyCode::Space;
+            return InputKey::Space;
         case SDL_SCANCODE_RETURN:
-            return KeyCode::Return;
+            return InputKey::Return;
         case SDL_SCANCODE_ESCAPE:
-            return KeyCode::Escape;
+            return InputKey::Escape;
         case SDL_SCANCODE_BACKSPACE:
-            return KeyCode::Backspace;
+            return InputKey::Backspace;
         case SDL_SCANCODE_TAB:
-            return KeyCode::Tab;
+            return InputKey::Tab;
         case SDL_SCANCODE_DELETE:
-            return KeyCode::Delete;
+            return InputKey::Delete;
         case SDL_SCANCODE_LSHIFT:
-            return KeyCode::LeftShift;
+            return InputKey::LeftShift;
         case SDL_SCANCODE_RSHIFT:
-            return KeyCode::RightShift;
+            return InputKey::RightShift;
         case SDL_SCANCODE_LCTRL:
-            return KeyCode::LeftControl;
+            return InputKey::LeftControl;
         case SDL_SCANCODE_RCTRL:
-            return KeyCode::RightControl;
+            return InputKey::RightControl;
         case SDL_SCANCODE_LALT:
-            return KeyCode::LeftAlt;
+            return InputKey::LeftAlt;
         case SDL_SCANCODE_RALT:
-            return KeyCode::RightAlt;
+            return InputKey::RightAlt;
         case SDL_SCANCODE_UP:
-            return KeyCode::UpArrow;
+            return InputKey::UpArrow;
         case SDL_SCANCODE_DOWN:
-            return KeyCode::DownArrow;
+            return InputKey::DownArrow;
         case SDL_SCANCODE_LEFT:
-            return KeyCode::LeftArrow;
+            return InputKey::LeftArrow;
         case SDL_SCANCODE_RIGHT:
-            return KeyCode::RightArrow;
+            return InputKey::RightArrow;
         default:
-            return KeyCode::None;
+            return InputKey::None;
     }
 }
 

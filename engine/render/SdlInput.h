@@ -4,7 +4,7 @@
 
 #include <SDL2/SDL_events.h>
 
-#include "engine/input/KeyCode.h"
+#include "engine/input/InputKey.h"
 
 namespace engine::render {
 
@@ -15,7 +15,7 @@ class SdlInput {
     static bool Feed(const SDL_Event& event, int windowWidth, int windowHeight, int pixelWidth,
                      int pixelHeight);
     // By physical key position, so that WASD stays where it is on every keyboard layout.
-    static KeyCode KeyFromScancode(SDL_Scancode code);
+    static InputKey KeyFromScancode(SDL_Scancode code);
 };
 
 }  // namespace engine::render

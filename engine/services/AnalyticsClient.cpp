@@ -128,8 +128,7 @@ bool AnalyticsClient::IsInitialized() const {
 
 void AnalyticsClient::OpenLocked() {
     if (queue_) return;
-    fs::path folder =
-        options_.dataFolder.empty() ? fs::path(Application::persistentDataPath()) : options_.dataFolder;
+    fs::path folder = options_.dataFolder.empty() ? fs::path(Application::DataFolder()) : options_.dataFolder;
     folder /= kFolderName;
     queue_ = std::make_unique<AnalyticsQueue>(folder, options_.maxQueuedEvents);
     deviceId_ = LoadOrMakeDeviceId(folder);
@@ -312,7 +311,8 @@ AnalyticsClient::Attempt AnalyticsClient::SendOne(AnalyticsTransport& transport,
     if (!AnalyticsTransport::IsAllowedUrl(url)) {
         if (!warnedUrl_)
             Log::Warning("Analytics: the server address \"" + url +
-                         "\" is not used (it must be https, or plain http to loopback; the placeholder .invalid address "
+                         "\" is not used (it must be https, or plain http to loopback; the placeholder "
+                         ".invalid address "
                          "is never contacted); events stay queued");
         warnedUrl_ = true;
         return Attempt::Failed;

@@ -34,7 +34,7 @@ class AnalyticsClient {
     using Properties = AnalyticsWire::Properties;
 
     struct Options {
-        // Folder for the queue and the device id; empty means Application::persistentDataPath(),
+        // Folder for the queue and the device id; empty means Application::DataFolder(),
         // read when the client first needs it (and again after Shutdown).
         std::filesystem::path dataFolder;
         // Undelivered events kept on disk at most; further events are dropped, counted and logged.

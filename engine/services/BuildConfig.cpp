@@ -102,7 +102,7 @@ void ReadFile(const std::filesystem::path& file, BuildConfig& config) {
 }  // namespace
 
 BuildConfig BuildConfig::Load() {
-    return Load(Application::contentPath() / kFileName);
+    return Load(Application::ContentFolder() / kFileName);
 }
 
 BuildConfig BuildConfig::Load(const std::filesystem::path& file) {

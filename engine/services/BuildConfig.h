@@ -22,7 +22,7 @@ class BuildConfig {
 
     static constexpr const char* kFileName = "config.json";
 
-    // Reads Application::contentPath() / config.json, then the environment.
+    // Reads Application::ContentFolder() / config.json, then the environment.
     static BuildConfig Load();
     static BuildConfig Load(const std::filesystem::path& file);
 };

@@ -31,12 +31,12 @@ void Autopilot::Reflect(engine::TypeBuilder& b) {
 }
 
 void Autopilot::Attach(engine::Scene& scene) {
-    if (!scene.FindObjectOfType<Level>()) return;
+    if (!scene.FindComponent<Level>()) return;
     scene.CreateObject("Autopilot")->AddComponent<Autopilot>();
 }
 
-void Autopilot::Start() {
-    if (!level) level = scene().FindObjectOfType<Level>();
+void Autopilot::OnStart() {
+    if (!level) level = scene().FindComponent<Level>();
     if (!joystick && level && level->followedObject) joystick = level->followedObject->joystick;
 }
 
@@ -72,7 +72,7 @@ engine::Vector3 Autopilot::NextWaypoint(const engine::Vector3& from, const engin
     return to;
 }
 
-void Autopilot::Update() {
+void Autopilot::OnFrame() {
     if (!level || !joystick) return;
     if (level->LvlFinishedSuccess()) {
         if (!reported_) {

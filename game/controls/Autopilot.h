@@ -33,8 +33,8 @@ class Autopilot : public engine::Component {
     // engine's scene-loaded hooks.
     static void Attach(engine::Scene& scene);
 
-    void Start();
-    void Update();
+    void OnStart();
+    void OnFrame();
 
     // The fire it heads for: the nearest one of the level's list that is not ending; null when none.
     Fire* Target() const;

@@ -17,7 +17,7 @@ void OnScreenJoystick::Reflect(engine::TypeBuilder& b) {
         .Field("knobColor", &OnScreenJoystick::knobColor);
 }
 
-void OnScreenJoystick::Update() {
+void OnScreenJoystick::OnFrame() {
     FollowPointer();
     if (!dragging()) ReadAxes();
 }
@@ -48,7 +48,7 @@ void OnScreenJoystick::FollowPointer() {
 }
 
 void OnScreenJoystick::ReadAxes() {
-    const engine::Vector2 keys(engine::Input::GetAxis("Horizontal"), engine::Input::GetAxis("Vertical"));
+    const engine::Vector2 keys(engine::Input::Axis("Horizontal"), engine::Input::Axis("Vertical"));
     if (keys.x != 0 || keys.y != 0) {
         const engine::Vector2 tilt = Limit(keys);
         SetAxes(tilt.x, tilt.y);
@@ -70,7 +70,7 @@ void OnScreenJoystick::Reset() {
     keysSteer_ = false;
 }
 
-void OnScreenJoystick::OnDisable() {
+void OnScreenJoystick::OnDisabled() {
     Reset();
 }
 
@@ -87,7 +87,7 @@ engine::Vector2 OnScreenJoystick::KnobCentre() const {
     return BaseCentre() + engine::Vector2(Horizontal(), -Vertical()) * radius;
 }
 
-void OnScreenJoystick::OnGUI() {
+void OnScreenJoystick::OnGui() {
     engine::gui::DrawSurface& surface = engine::gui::DrawSurface::Current();
     if (!surface.active()) return;
     surface.FillCircle(BaseCentre(), radius, baseColor);

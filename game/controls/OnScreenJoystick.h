@@ -25,10 +25,10 @@ class OnScreenJoystick : public Joystick {
 
     static void Reflect(engine::TypeBuilder& b);
 
-    void Update();
-    void OnGUI();
+    void OnFrame();
+    void OnGui();
     void Reset() override;
-    void OnDisable();
+    void OnDisabled();
 
     bool dragging() const { return pointerId_.has_value(); }
     // Where the base and the knob are drawn, in screen pixels from the top left.

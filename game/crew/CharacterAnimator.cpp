@@ -13,9 +13,9 @@ void CharacterAnimator::Reflect(engine::TypeBuilder& b) {
         .Field("lookTarget", &CharacterAnimator::lookTarget);
 }
 
-void CharacterAnimator::Start() {
-    animator = GetComponent<engine::Animator>();
-    controller = GetComponent<CharacterController>();
+void CharacterAnimator::OnStart() {
+    animator = Find<engine::Animator>();
+    controller = Find<CharacterController>();
 }
 
 void CharacterAnimator::Move(bool move, float moveBlend) {
@@ -41,7 +41,7 @@ engine::Sequence CharacterAnimator::ChopCor(int chopsCount, engine::Ref<ChoppedO
         ShowAxe(true);
         if (animator) animator->SetTrigger("axe");
         if (controller && controller->sound) controller->sound->KickWood();
-        co_await engine::WaitForSeconds{kChopSeconds};
+        co_await engine::WaitSeconds{kChopSeconds};
     }
     if (obj) obj->DestroyChoppedObject();
     ShowAxe(false);
@@ -58,7 +58,7 @@ void CharacterAnimator::Look(const engine::Vector3& defaultTarget) {
     aim.y = position.y;
     const engine::Quaternion desired = engine::math::LookRotation(aim - position, engine::Vector3(0, 1, 0));
     transform().SetRotation(
-        engine::math::Slerp(transform().rotation(), desired, kTurnRate * engine::Time::deltaTime()));
+        engine::math::Slerp(transform().rotation(), desired, kTurnRate * engine::Time::frameSeconds()));
 }
 
 void CharacterAnimator::ShowAxe(bool shown) {

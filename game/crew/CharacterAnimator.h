@@ -28,7 +28,7 @@ class CharacterAnimator : public engine::Component {
 
     static void Reflect(engine::TypeBuilder& b);
 
-    void Start();
+    void OnStart();
 
     void Move(bool move, float moveBlend);
     void Extinguish(engine::Transform* lookPos, bool start, Sound* sound);

@@ -19,18 +19,18 @@ void CharacterController::Reflect(engine::TypeBuilder& b) {
 }
 
 void CharacterController::Initialize(FollowedObject* engine, Sound* soundManager) {
-    followedObject = engine ? engine->GetComponent<engine::Rigidbody>() : nullptr;
+    followedObject = engine ? engine->Find<engine::Rigidbody>() : nullptr;
     sound = soundManager;
 }
 
-void CharacterController::Start() {
-    rb = GetComponent<engine::Rigidbody>();
-    animator = GetComponent<CharacterAnimator>();
-    pathFinder = GetComponent<engine::NavMeshAgent>();
-    if (auto* follower = GetComponent<engine::DestinationFollower>()) follower->target = target;
+void CharacterController::OnStart() {
+    rb = Find<engine::Rigidbody>();
+    animator = Find<CharacterAnimator>();
+    pathFinder = Find<engine::PathAgent>();
+    if (auto* follower = Find<engine::DestinationFollower>()) follower->target = target;
 }
 
-void CharacterController::Update() {
+void CharacterController::OnFrame() {
     if (!target) return;
     const engine::Vector3 slot = target->position();
     distance = glm::distance(transform().position(), slot);
@@ -44,7 +44,7 @@ void CharacterController::Update() {
     if (pathFinder) pathFinder->SetEnabled(distance > kAgentDistance);
 }
 
-void CharacterController::FixedUpdate() {
+void CharacterController::OnPhysicsUpdate() {
     if (!rb) return;
     if (inTrigger || PuppetIn(engine::Puppet::Unpinned) || PuppetIn(engine::Puppet::GettingUp)) {
         rb->constraints = engine::RigidbodyConstraints::FreezeAll;
@@ -52,7 +52,7 @@ void CharacterController::FixedUpdate() {
     }
     if (!target) return;
     const engine::Vector3 dir = engine::math::Normalized(target->position() - transform().position());
-    const float dt = engine::Time::fixedDeltaTime();
+    const float dt = engine::Time::stepSeconds();
     const float vy = rb->velocity().y;
     rb->SetVelocity(engine::Vector3(dir.x * speed * dt, 0, dir.z * speed * dt) + transform().up() * vy);
     rb->constraints =

@@ -6,7 +6,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Transform.h"
-#include "engine/navigation/NavMeshAgent.h"
+#include "engine/navigation/PathAgent.h"
 #include "engine/physics/Puppet.h"
 #include "engine/physics/Rigidbody.h"
 
@@ -25,7 +25,7 @@ class CharacterController : public engine::Component {
     engine::Ref<engine::Transform> target;
     engine::Ref<engine::Puppet> puppet;
     float speed = 0;
-    engine::Ref<engine::NavMeshAgent> pathFinder;  // looked up at the start
+    engine::Ref<engine::PathAgent> pathFinder;  // looked up at the start
     bool inTrigger = false;
     engine::Ref<engine::Rigidbody> rb;  // looked up at the start
     float distance = 0;
@@ -34,9 +34,9 @@ class CharacterController : public engine::Component {
     static void Reflect(engine::TypeBuilder& b);
 
     void Initialize(FollowedObject* engine, Sound* soundManager);
-    void Start();
-    void Update();
-    void FixedUpdate();
+    void OnStart();
+    void OnFrame();
+    void OnPhysicsUpdate();
 
   private:
     bool PuppetIn(engine::Puppet::State state) const { return puppet && puppet->state() == state; }

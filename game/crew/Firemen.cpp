@@ -22,8 +22,8 @@ void Firemen::Initialize(const std::vector<engine::Ref<engine::Transform>>& posi
 CharacterController* Firemen::AddFireMan(engine::Transform* position, FollowedObject* followedObject,
                                          Sound* sound) {
     if (!template_) return nullptr;
-    engine::SceneObject* copy = scene().Instantiate(template_->gameObject(), &transform());
-    auto* controller = copy->GetComponentInChildren<CharacterController>(true);
+    engine::SceneObject* copy = scene().Instantiate(template_->object(), &transform());
+    auto* controller = copy->FindInChildren<CharacterController>(true);
     if (!controller) return nullptr;
     controller->Initialize(followedObject, sound);
     copy->transform().SetPosition(spawnPointCount());

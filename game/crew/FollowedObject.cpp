@@ -16,9 +16,9 @@ void FollowedObject::Reflect(engine::TypeBuilder& b) {
         .Field("marker", &FollowedObject::marker);
 }
 
-void FollowedObject::Start() {
-    rb = GetComponent<engine::Rigidbody>();
-    if (transform().childCount() > 0) transform().GetChild(0)->SetEulerAngles(engine::Vector3(0));
+void FollowedObject::OnStart() {
+    rb = Find<engine::Rigidbody>();
+    if (transform().childCount() > 0) transform().GetChild(0)->SetEuler(engine::Vector3(0));
     LayOutSlots();
 }
 
@@ -56,7 +56,7 @@ void FollowedObject::Move() {
     if (!rb) return;
     const float v = joystick ? joystick->Vertical() : 0.0f;
     const float h = joystick ? joystick->Horizontal() : 0.0f;
-    const float dt = engine::Time::fixedDeltaTime();
+    const float dt = engine::Time::stepSeconds();
     const float vy = rb->velocity().y;
     const engine::Vector3 velocity(v * speed * dt, vy, -h * speed * dt);
     rb->SetVelocity(velocity);

@@ -26,8 +26,8 @@ class FollowedObject : public engine::Component {
 
     static void Reflect(engine::TypeBuilder& b);
 
-    void Start();
-    void FixedUpdate() { Move(); }
+    void OnStart();
+    void OnPhysicsUpdate() { Move(); }
 
     // One slot per fireman of the saved crew; the list itself, which later purchases extend.
     std::vector<engine::Ref<engine::Transform>>& Initialize();

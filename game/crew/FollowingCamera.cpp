@@ -17,7 +17,7 @@ void FollowingCamera::Reflect(engine::TypeBuilder& b) {
         .Field("anim", &FollowingCamera::anim);
 }
 
-void FollowingCamera::Start() {
+void FollowingCamera::OnStart() {
     if (!lvl) return;
     // The level outlives the camera only by chance of destruction order; the weak reference keeps a
     // late win from reaching a camera that is gone.
@@ -27,7 +27,7 @@ void FollowingCamera::Start() {
     };
 }
 
-void FollowingCamera::LateUpdate() {
+void FollowingCamera::OnLateFrame() {
     if (anim || !target) return;
     desiredPosition = target->position() + offset;
     const engine::Vector3 current = transform().position();
@@ -38,7 +38,7 @@ void FollowingCamera::LateUpdate() {
 void FollowingCamera::FollowFireEngine() {
     anim = true;
     transform().SetPosition(fireEnginePosition);
-    transform().SetEulerAngles(fireEngineRotation);
+    transform().SetEuler(fireEngineRotation);
     const int crew = SaveLoad::Load().currentFiremen;
     if (!fireEngineAnimator) return;
     engine::Transform& model = fireEngineAnimator->transform();
@@ -46,7 +46,7 @@ void FollowingCamera::FollowFireEngine() {
         engine::Transform& figures = *model.GetChild(0);
         // A model with fewer figures than the crew shows all it has.
         for (int k = 1; k <= crew && k < figures.childCount(); ++k)
-            figures.GetChild(k)->gameObject().SetActive(true);
+            figures.GetChild(k)->object().SetActive(true);
     }
     fireEngineAnimator->SetBool("Finish", true);
 }

@@ -26,7 +26,7 @@ class FollowingCamera : public engine::Component {
 
     static void Reflect(engine::TypeBuilder& b);
 
-    void Start();
-    void LateUpdate();
+    void OnStart();
+    void OnLateFrame();
     void FollowFireEngine();
 };

@@ -59,7 +59,7 @@ void Level::Reflect(engine::TypeBuilder& b) {
         .Field("lvlFinishedUnsuccess", &Level::lvlFinishedUnsuccess);
 }
 
-void Level::Start() {
+void Level::OnStart() {
     if (followedObject) {
         auto& slots = followedObject->Initialize();
         if (firemen) firemen->Initialize(slots, followedObject, soundManager);
@@ -84,7 +84,7 @@ void Level::Start() {
     AnalyticsInitializer::SendLevelStartedEvent(levelCount);
 }
 
-void Level::Update() {
+void Level::OnFrame() {
     if (fires.empty() && hostages.empty() && cats.empty()) LvlFinishedSuccess(true);
 }
 
@@ -131,7 +131,7 @@ void Level::TutorialStep() {
 }
 
 bool Level::Standing(const engine::Ref<engine::Transform>& door) {
-    return door && !door->gameObject().IsBeingDestroyed();
+    return door && !door->object().IsBeingDestroyed();
 }
 
 engine::Transform* Level::TutorialTarget() const {
@@ -209,12 +209,12 @@ void Level::LoadNextLVl(int counter) {
 }
 
 void Level::TurnOffFiremen() {
-    if (firemen) firemen->gameObject().SetActive(false);
+    if (firemen) firemen->object().SetActive(false);
 }
 
 void Level::TurnOffHostages() {
     for (const auto& hostage : hostages)
-        if (hostage) hostage->gameObject().SetActive(false);
+        if (hostage) hostage->object().SetActive(false);
 }
 
 void Level::EndLevel() {

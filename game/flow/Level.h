@@ -49,8 +49,8 @@ class Level : public engine::Component {
 
     static void Reflect(engine::TypeBuilder& b);
 
-    void Start();
-    void Update();
+    void OnStart();
+    void OnFrame();
 
     const std::vector<engine::Ref<Fire>>& Fires() const { return fires; }
     const std::vector<engine::Ref<HostageController>>& Hostages() const { return hostages; }

@@ -13,12 +13,13 @@ int LoadSystem::SceneFor(int wanted, int sceneCount) {
     return sceneCount > 1 ? sceneCount - 1 : 0;
 }
 
-void LoadSystem::Awake() {
+void LoadSystem::OnCreated() {
     AnalyticsInitializer::Initialize();
     const GameData loaded = SaveLoad::Load();
     data = GameData(loaded.currentLvl, loaded.currentGold, loaded.currentFiremen, loaded.fireFightSpeed,
                     loaded.sessionCount + 1);
-    SaveLoad::Save(data.currentLvl, data.currentGold, data.currentFiremen, data.fireFightSpeed, data.sessionCount);
+    SaveLoad::Save(data.currentLvl, data.currentGold, data.currentFiremen, data.fireFightSpeed,
+                   data.sessionCount);
     AnalyticsInitializer::SendSessionEvent(data.sessionCount);
 
     engine::Engine* engine = scene().engine();

@@ -7,7 +7,7 @@
 #include "game/flow/GameData.h"
 
 class LoadSystem : public engine::Component {
-public:
+  public:
     // The progress record as counted for this session.
     GameData data{1, 0, 3, 0, 0};
     // Open scene `order` instead of the saved level.
@@ -18,7 +18,7 @@ public:
     // once the saved number has passed the last level.
     static constexpr int kFallbackLevel = 5;
 
-    void Awake();
+    void OnCreated();
 
     // The scene index the loader opens for `wanted` in a scene list of `sceneCount` scenes: `wanted`
     // when it names a level scene (1 .. sceneCount-1), otherwise the fallback level (or the last scene

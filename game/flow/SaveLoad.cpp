@@ -498,7 +498,7 @@ void SaveRecord(const GameData& data) {
 }  // namespace
 
 std::string SaveLoad::Path() {
-    return engine::Application::persistentDataPath() + kFileName;
+    return engine::Application::DataFolder() + kFileName;
 }
 
 void SaveLoad::SetBeforeReplaceHook(BeforeReplaceHook hook) {

@@ -9,10 +9,10 @@ void Cat::Reflect(engine::TypeBuilder& b) {
 
 void Cat::Initialize(Level& lvl) {
     level = &lvl;
-    animator = GetComponent<engine::Animator>();
+    animator = Find<engine::Animator>();
 }
 
-void Cat::OnDestroy() {
+void Cat::OnDestroyed() {
     const auto callbacks = ondestroy;
     for (const auto& callback : callbacks)
         if (callback) callback();

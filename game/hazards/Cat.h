@@ -21,5 +21,5 @@ class Cat : public engine::Component {
     static void Reflect(engine::TypeBuilder& b);
 
     void Initialize(Level& lvl);
-    void OnDestroy();
+    void OnDestroyed();
 };

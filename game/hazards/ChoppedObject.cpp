@@ -15,7 +15,7 @@ void ChoppedObject::Reflect(engine::TypeBuilder& b) {
 
 void ChoppedObject::DestroyChoppedObject() {
     if (shatter) {
-        scene().Destroy(&gameObject());
+        scene().Destroy(&object());
         return;
     }
     if (!tutorial || !lvl) return;

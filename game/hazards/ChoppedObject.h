@@ -19,7 +19,7 @@ class ChoppedObject : public engine::Component {
 
     static void Reflect(engine::TypeBuilder& b);
 
-    void Start() { count = initialCount; }
+    void OnStart() { count = initialCount; }
     // Called by a finished chop sequence.
     void DestroyChoppedObject();
 };

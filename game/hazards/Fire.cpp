@@ -30,23 +30,22 @@ float Fire::ShrinkRate() const {
 }
 
 CharacterController* Fire::Fireman(engine::Collider& other) {
-    return other.gameObject().GetComponent<CharacterController>();
+    return other.object().Find<CharacterController>();
 }
 
-void Fire::OnTriggerEnter(engine::Collider& other) {
+void Fire::OnTriggerBegin(engine::Collider& other) {
     CharacterController* fireman = Fireman(other);
     if (!fireman) return;
-    if (auto* animator = fireman->GetComponent<CharacterAnimator>())
-        animator->Extinguish(&transform(), true, sound);
+    if (auto* animator = fireman->Find<CharacterAnimator>()) animator->Extinguish(&transform(), true, sound);
     if (std::find(dummies.begin(), dummies.end(), engine::Ref<CharacterController>(fireman)) == dummies.end())
         dummies.push_back(fireman);
 }
 
-void Fire::OnTriggerStay(engine::Collider& other) {
+void Fire::OnTriggerInside(engine::Collider& other) {
     if (!Fireman(other) || !particleSystem) return;
     engine::Vector3 scale = particleSystem->localScale();
     if (scale.x <= kDeadScale) return;
-    scale -= engine::Vector3(engine::Time::fixedDeltaTime() * ShrinkRate());
+    scale -= engine::Vector3(engine::Time::stepSeconds() * ShrinkRate());
     particleSystem->SetLocalScale(scale);
     if (!onDestroy && scale.x < kEndScale) {
         StartSequence(DestroyWithDelay());
@@ -54,7 +53,7 @@ void Fire::OnTriggerStay(engine::Collider& other) {
     }
 }
 
-void Fire::OnTriggerExit(engine::Collider& other) {
+void Fire::OnTriggerEnd(engine::Collider& other) {
     CharacterController* fireman = Fireman(other);
     if (!fireman) return;
     StopFighting(*fireman);
@@ -62,18 +61,17 @@ void Fire::OnTriggerExit(engine::Collider& other) {
 }
 
 engine::Sequence Fire::DestroyWithDelay() {
-    co_await engine::WaitForSeconds{kEndingSeconds};
+    co_await engine::WaitSeconds{kEndingSeconds};
     if (level) level->DecreaseFire(this);
-    scene().Destroy(&gameObject());
+    scene().Destroy(&object());
 }
 
-void Fire::OnDestroy() {
+void Fire::OnDestroyed() {
     for (const auto& fireman : dummies)
         if (fireman) StopFighting(*fireman);
     if (level) level->AddMoney();
 }
 
 void Fire::StopFighting(CharacterController& fireman) {
-    if (auto* animator = fireman.GetComponent<CharacterAnimator>())
-        animator->Extinguish(&transform(), false, sound);
+    if (auto* animator = fireman.Find<CharacterAnimator>()) animator->Extinguish(&transform(), false, sound);
 }

@@ -37,10 +37,10 @@ class Fire : public engine::Component {
     void Initialize(Level* lvl, float fightScale, Sound* soundManager);
     engine::Sequence DestroyWithDelay();
 
-    void OnTriggerEnter(engine::Collider& other);
-    void OnTriggerStay(engine::Collider& other);
-    void OnTriggerExit(engine::Collider& other);
-    void OnDestroy();
+    void OnTriggerBegin(engine::Collider& other);
+    void OnTriggerInside(engine::Collider& other);
+    void OnTriggerEnd(engine::Collider& other);
+    void OnDestroyed();
 
     // Scale lost per second for each fireman inside.
     float ShrinkRate() const;

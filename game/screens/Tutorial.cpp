@@ -14,5 +14,5 @@ void Tutorial::Reflect(engine::TypeBuilder& b) {
 
 void Tutorial::IncreaseCounter(engine::Transform* newTarget) {
     target = newTarget;
-    if (!newTarget || newTarget->gameObject().IsBeingDestroyed()) scene().Destroy(&gameObject());
+    if (!newTarget || newTarget->object().IsBeingDestroyed()) scene().Destroy(&object());
 }

@@ -22,6 +22,6 @@ void Sound::Switch(int index, bool onOff) {
 void Sound::PlayOnce(int index) {
     engine::AudioSource* source = Source(index);
     if (!source) return;
-    engine::OneShotPlayer::PlayOneShot(*source);
+    engine::OneShotPlayer::PlayOnce(*source);
     source->SetVolume(Volume());
 }

@@ -55,7 +55,7 @@ TEST_F(AutopilotRunTest, TheAutopilotWinsLevelOneWithinABoundedNumberOfFrames) {
     EXPECT_EQ(started["properties"]["levelID"], 1) << started.dump();
 
     // Nothing banks or moves on without the screens: the stored progress is the first run's.
-    engine::Application::SetPersistentDataPath(data);
+    engine::Application::SetDataFolder(data);
     EXPECT_EQ(SaveLoad::Load(), GameData(1, 0, 3, 0, 1));
 }
 

@@ -17,21 +17,20 @@ const std::string kExe = FB_FIREBRIGADE_EXE;
 const std::string kKey = "0123456789abcdef0123456789abcdef";
 
 class BootEventsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        data = fs::temp_directory_path() /
-               ("fb-e2e-boot-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        data = fs::temp_directory_path() / ("fb-e2e-boot-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(data);
     }
     void TearDown() override { fs::remove_all(data); }
 
     e2e::RunResult RunGame(const std::string& url) {
-        return e2e::Run("FIREBRIGADE_ANALYTICS_KEY=" + kKey + " FIREBRIGADE_ANALYTICS_URL=" + url + " " + kExe +
-                        " --headless --frames 5 --data-dir " + data.string());
+        return e2e::Run("FIREBRIGADE_ANALYTICS_KEY=" + kKey + " FIREBRIGADE_ANALYTICS_URL=" + url + " " +
+                        kExe + " --headless --frames 5 --data-dir " + data.string());
     }
     GameData Stored() {
-        engine::Application::SetPersistentDataPath(data);
+        engine::Application::SetDataFolder(data);
         return SaveLoad::Load();
     }
     static std::vector<nlohmann::json> GameEvents(const TestCollector& c) {
@@ -57,7 +56,8 @@ TEST_F(BootEventsTest, AFirstRunReportsTheFirstSessionThenTheSessionAndOpensLeve
     EXPECT_EQ(events[1]["name"], "session_start");
     EXPECT_EQ(events[1]["properties"]["sessionCount"], 1);
     EXPECT_EQ(Stored(), GameData(1, 0, 3, 0, 1));
-    for (const auto& req : collector.Requests()) EXPECT_EQ(req.apiKey, kKey);
+    for (const auto& req : collector.Requests())
+        EXPECT_EQ(req.apiKey, kKey);
     EXPECT_EQ(r.output.find(kKey), std::string::npos) << "the key must never be printed";
 }
 
@@ -81,7 +81,8 @@ TEST_F(BootEventsTest, EventsOfARunWithoutAServerArriveOnTheNextRunOnce) {
         if (e["name"] == "session_start") counts.push_back(e["properties"]["sessionCount"].get<int>());
     EXPECT_EQ(counts, (std::vector<int>{1, 2}));  // the offline run's event first, each once
     EXPECT_EQ(GameEvents(collector).front()["name"], "session_first");
-    for (const auto& e : collector.Events()) EXPECT_EQ(collector.Receipts(e["id"]), 1);
+    for (const auto& e : collector.Events())
+        EXPECT_EQ(collector.Receipts(e["id"]), 1);
 }
 
 TEST_F(BootEventsTest, ABatchAnsweredWithAServerErrorIsSentAgainAndCountedOnce) {
@@ -95,7 +96,8 @@ TEST_F(BootEventsTest, ABatchAnsweredWithAServerErrorIsSentAgainAndCountedOnce) 
     EXPECT_EQ(events[0]["name"], "session_first");
     EXPECT_EQ(events[1]["name"], "session_start");
     int resent = 0;
-    for (const auto& e : collector.Events()) resent += collector.Receipts(e["id"]) == 2 ? 1 : 0;
+    for (const auto& e : collector.Events())
+        resent += collector.Receipts(e["id"]) == 2 ? 1 : 0;
     EXPECT_GE(resent, 2) << "the failed batch came again";
     EXPECT_GE(collector.Requests().size(), 2u);
 }

@@ -41,7 +41,7 @@ class GameSceneTest : public ::testing::Test {
     static constexpr float kStep = 0.02f;
 
     void SetUp() override {
-        engine::Application::SetPersistentDataPath(folder.Path());
+        engine::Application::SetDataFolder(folder.Path());
         engine::PhysicsSettings::SetOverride(engine::PhysicsSettings{});
         ASSERT_TRUE(engine::AudioSystem::Open(std::make_unique<engine::NullAudioBackend>()));
         e.MakeCurrent();
@@ -85,7 +85,7 @@ class GameSceneTest : public ::testing::Test {
             source->clip = clipStore.back().get();
             const bool loop = i == Sound::kCrownRun || i == Sound::kFireSound;
             source->loop = loop;
-            source->playOnAwake = loop;
+            source->playOnStart = loop;
             source->volume = 0;
             sound->SoundAudioSources.push_back(source);
         }
@@ -102,8 +102,8 @@ class GameSceneTest : public ::testing::Test {
         engine::SceneObject* o = where.CreateObject(name);
         o->transform().SetPosition(position);
         auto* rb = o->AddComponent<engine::Rigidbody>();
-        rb->useGravity = false;
-        rb->isKinematic = kinematic;
+        rb->affectedByGravity = false;
+        rb->kinematic = kinematic;
         o->AddComponent<engine::SphereCollider>()->radius = 0.1f;
         o->AddComponent<engine::Animator>()->controller = &fireman;
         o->AddComponent<CharacterController>();
@@ -123,7 +123,7 @@ class GameSceneTest : public ::testing::Test {
     FollowedObject* MakeEngine(float speed, bool gravity = false) {
         engine::SceneObject* o = Object("FireEngine");
         auto* rb = o->AddComponent<engine::Rigidbody>();
-        rb->useGravity = gravity;
+        rb->affectedByGravity = gravity;
         rb->constraints = engine::RigidbodyConstraints::FreezeRotation;
         auto* fe = o->AddComponent<FollowedObject>();
         fe->speed = speed;

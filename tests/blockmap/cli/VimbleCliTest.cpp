@@ -62,7 +62,7 @@ TEST_F(VimbleCli, GeneratesTheMapTheGeneratorMakesForTheSameSettingsAndSeed) {
 
         VimbleGenerator gen;
         ReadSettings(gen, engine::content::ParseJsonFile(VIMBLE_SAMPLE_SETTINGS, "sample"));
-        engine::Random::InitState(42);
+        engine::Random::Seed(42);
         gen.CalculateSeed();
         const auto expected = gen.Generate();
         engine::content::AssetStore store(dir);

@@ -76,7 +76,7 @@ TEST(GeneratorDigest, FixedSeedsMakeTheSameMapsOnEveryMachine) {
     for (const Case& c : cases) {
         VimbleGenerator gen;
         c.configure(gen);
-        engine::Random::InitState(c.randomSeed);
+        engine::Random::Seed(c.randomSeed);
         gen.CalculateSeed();
         const auto map = gen.Generate();
         EXPECT_EQ((*map)[0]->BlockCount(), c.ground) << c.what;

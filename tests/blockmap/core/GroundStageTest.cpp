@@ -264,7 +264,7 @@ TEST(GroundStage, FastAndReferencePathsMakeTheSameMap) {
             g->SetGround_MaxHeight(12);
             g->Items().emplace_back();
         }
-        engine::Random::InitState(11);
+        engine::Random::Seed(11);
         fast.CalculateSeed();
         reference.SetSeed(fast.Seed());
         reference.SetSmoothingPath(VimbleGenerator::SmoothingPath::Reference);

@@ -164,7 +164,7 @@ TEST(VimbleGenerator, EditorMarkersSitOnTheirFields) {
 }
 
 TEST(VimbleGenerator, FirstRunMakesASeedPerColumnAndLaterRunsReuseIt) {
-    engine::Random::InitState(7);
+    engine::Random::Seed(7);
     VimbleGenerator gen;
     gen.Items().emplace_back();
     const auto first = gen.Generate();
@@ -186,12 +186,12 @@ TEST(VimbleGenerator, CalculateSeedContinuesTheSharedGenerator) {
     VimbleGenerator gen;
     gen.SetSizeX(8);
     gen.SetSizeY(9);
-    engine::Random::InitState(99);
+    engine::Random::Seed(99);
     gen.CalculateSeed();
-    engine::Random::InitState(99);
+    engine::Random::Seed(99);
     ASSERT_EQ(gen.Seed().size(), 72u);
     for (uint8_t byte : gen.Seed())
-        EXPECT_EQ(byte, engine::Random::Range(0, 256));
+        EXPECT_EQ(byte, engine::Random::Between(0, 256));
 }
 
 TEST(VimbleGenerator, EveryRunHasItsThreeLayersEvenWithEveryStageOff) {
@@ -221,7 +221,7 @@ TEST(VimbleGenerator, ReportsProgressInThirdsAndFinallyTwo) {
     };
     for (const Case& c : cases) {
         VimbleGenerator gen;
-        engine::Random::InitState(3);
+        engine::Random::Seed(3);
         gen.SetGround_Iteration(c.iterations);
         gen.SetUseGround(c.ground);
         gen.SetUseWater(c.water);
@@ -238,7 +238,7 @@ TEST(VimbleGenerator, AFailingStageIsLoggedAndTheRunStillEnds) {
     for (const auto path :
          {VimbleGenerator::SmoothingPath::Fast, VimbleGenerator::SmoothingPath::Reference}) {
         VimbleGenerator gen;
-        engine::Random::InitState(5);
+        engine::Random::Seed(5);
         gen.SetSmoothingPath(path);
         gen.SetWorkerThreads(3);  // the failure must also get past the smoothing threads
         std::vector<float> values;

@@ -220,7 +220,7 @@ TEST(ItemStage, HeightLimitsAndZeroChanceSkipRules) {
 
 TEST(ItemStage, SkippedRulesDrawNothing) {
     Fixture f({3, 5}, 0);
-    engine::Random::InitState(77);
+    engine::Random::Seed(77);
     const auto before = engine::Random::GetState();
     f.Items({Rule(LocationType::OnGround, 0), Rule(LocationType::OnGround, 100, {})});
     EXPECT_EQ(engine::Random::GetState(), before);
@@ -238,13 +238,13 @@ TEST(ItemStage, EachColumnDrawsFromItsRuleSeedAndSeedByte) {
     SetSeedByte(f.gen, 7, 7, 10);
     ItemData rule;  // 25 percent
     f.Items({rule});
-    engine::Random::InitState(131 * 131 + 100);
-    const float q = engine::Random::Value();
-    engine::Random::Value();
+    engine::Random::Seed(131 * 131 + 100);
+    const float q = engine::Random::Unit();
+    engine::Random::Unit();
     EXPECT_EQ(engine::Random::GetState(), [] {
-        engine::Random::InitState(131 * 131 + 100);
-        engine::Random::Value();
-        engine::Random::Value();
+        engine::Random::Seed(131 * 131 + 100);
+        engine::Random::Unit();
+        engine::Random::Unit();
         return engine::Random::GetState();
     }());
     EXPECT_EQ((*f.map)[2]->BlockCount(), q * 100.0f < 25.0f ? 1 : 0);
@@ -259,9 +259,9 @@ TEST(ItemStage, TheSecondDrawPicksTheTemplateAndTheSeedByteTheRotation) {
         const auto placed = Blocks(f.Items({r}));
         ASSERT_EQ(placed.size(), 8u);
         const int32_t seedBase = (0 + 5 + 2 + 0 + 128) * (0 + 5 + 2 + 0 + 128);
-        engine::Random::InitState(seedBase + byte * byte);
-        engine::Random::Value();
-        const float w = engine::Random::Value();
+        engine::Random::Seed(seedBase + byte * byte);
+        engine::Random::Unit();
+        const float w = engine::Random::Unit();
         for (const Placed& p : placed) {
             EXPECT_EQ(p.index, templates[static_cast<size_t>(std::floor(w * 5.0f))]) << int(byte);
             EXPECT_EQ(p.rot, byte & 3);
@@ -342,9 +342,9 @@ std::vector<Placed> WrittenDownItems(VimbleGenerator& gen, const VimbleMap& map)
                 const int y1 = std::min(column->second.second + 1, r.MaxHeight());
                 if (y0 > y1) continue;
                 const int b = gen.Seed()[static_cast<size_t>(x + z * W)];
-                engine::Random::InitState(s * s + b * b);
-                const float q = engine::Random::Value();
-                const float w = engine::Random::Value();
+                engine::Random::Seed(s * s + b * b);
+                const float q = engine::Random::Unit();
+                const float w = engine::Random::Unit();
                 for (int y = y0; y <= y1; ++y) {
                     if (p != 100 && q * 100.0f >= static_cast<float>(p)) continue;
                     const int c = code(x, y, z);
@@ -392,7 +392,7 @@ TEST(ItemStage, MatchesTheStageAsWrittenDownOnGeneratedMaps) {
             r.SetRotateTemplate(i % 2 == 1);
             gen.Items().push_back(r);
         }
-        engine::Random::InitState(1000 + run);
+        engine::Random::Seed(1000 + run);
         const auto map = gen.Generate();
         const auto after = engine::Random::GetState();
         const auto expected = WrittenDownItems(gen, *map);

@@ -94,8 +94,7 @@ class AnimatorFixture : public ::testing::Test {
 
     void Frames(int n, float dt = 0.05f) { engine.TickFrames(n, dt); }
     float LegAngle() const {
-        return legL->localEulerAngles().x > 180 ? legL->localEulerAngles().x - 360
-                                                : legL->localEulerAngles().x;
+        return legL->localEuler().x > 180 ? legL->localEuler().x - 360 : legL->localEuler().x;
     }
 
     Engine engine;
@@ -330,7 +329,7 @@ TEST_F(AnimatorFixture, ChangingOrLosingTheControllerRebindsAndRestoresTheRestPo
 TEST_F(AnimatorFixture, DestroyedTargetsAreSkipped) {
     animator->SetBool("move", true);
     Frames(2);
-    DestroyImmediate(&legL->gameObject());
+    DestroyImmediate(&legL->object());
     Frames(3);
     EXPECT_TRUE(animator->IsInState("Run"));
     EXPECT_GT(body->localPosition().y, 1.0f);

@@ -78,7 +78,7 @@ class ExampleControllers : public ::testing::Test {
     }
 
     static constexpr float kFrame = 1.0f / 60;
-    content::AssetStore store{Application::contentPath()};
+    content::AssetStore store{Application::ContentFolder()};
     Engine engine;
     LogCapture log;
     Transform* rigRoot = nullptr;
@@ -206,7 +206,7 @@ TEST_F(ExampleControllers, FinishRaisesTheLadderAndBlinksTheLights) {
     int leftOn = 0, rightOn = 0, bothOrNone = 0;
     for (int i = 0; i < 60; ++i) {
         engine.Tick(kFrame);
-        const bool l = Part("LightL").gameObject().activeSelf(), r = Part("LightR").gameObject().activeSelf();
+        const bool l = Part("LightL").object().activeSelf(), r = Part("LightR").object().activeSelf();
         leftOn += l;
         rightOn += r;
         bothOrNone += l == r;
@@ -223,7 +223,7 @@ TEST_F(ExampleControllers, IntroShowsReadySetGoInTurnAndAgainWhenShownAgain) {
     auto shown = [&] {
         std::string s;
         for (const char* n : {"Ready", "Set", "Go"})
-            if (Part(n).gameObject().activeSelf()) s += n;
+            if (Part(n).object().activeSelf()) s += n;
         return s;
     };
     Run(0.4f);
@@ -236,8 +236,8 @@ TEST_F(ExampleControllers, IntroShowsReadySetGoInTurnAndAgainWhenShownAgain) {
     Run(1.0f);
     EXPECT_EQ(shown(), "Go");  // the one-shot holds its end
 
-    a.gameObject().SetActive(false);
-    a.gameObject().SetActive(true);
+    a.object().SetActive(false);
+    a.object().SetActive(true);
     Run(0.1f);
     EXPECT_EQ(shown(), "Ready");
 }
@@ -249,7 +249,7 @@ TEST_F(ExampleControllers, SceneFileReferencesAControllerAsAnAsset) {
         "components": [{"type": "Animator", "fields": {"controller": {"asset": "animation/fireman.json"}}}],
         "children": [{"name": "Body", "position": [0, 0.55, 0], "children": [
             {"name": "Head"}, {"name": "ArmL"}, {"name": "ArmR"}, {"name": "LegL"}, {"name": "LegR"}]}]}]})");
-    Animator* a = runner.scene().FindObjectOfType<Animator>();
+    Animator* a = runner.scene().FindComponent<Animator>();
     ASSERT_NE(a, nullptr);
     a->SetBool("move", true);
     a->SetFloat("moveBlend", 8);

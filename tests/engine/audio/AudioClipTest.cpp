@@ -168,12 +168,12 @@ TEST(AudioClip, DataAssetsTakeTheirSamplesFromTheLibraryOrAFile) {
     EXPECT_EQ(chop->pcm(), AudioClipLibrary::Get("WoodChop")->pcm());  // shares the samples
 
     // File paths are relative to the application's content folder.
-    const auto previous = Application::contentPath();
-    Application::SetContentPath(dir);
+    const auto previous = Application::ContentFolder();
+    Application::SetContentFolder(dir);
     auto fromFile =
         store.FromJson(Json::parse(R"({"type": "AudioClip", "fields": {"file": "audio/tick.wav"}})"), "b");
     const auto samples = dynamic_cast<AudioClip&>(*fromFile).pcm();
-    Application::SetContentPath(previous);
+    Application::SetContentFolder(previous);
     ASSERT_NE(samples, nullptr);
     EXPECT_EQ(samples->s16, (std::vector<int16_t>{5, 6, 7}));
 

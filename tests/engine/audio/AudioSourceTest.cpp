@@ -29,12 +29,12 @@ class AudioSourceFixture : public ::testing::Test {
     }
     void TearDown() override { AudioSystem::Close(); }
 
-    AudioSource* MakeSource(AudioClip* clip, bool loop, bool playOnAwake, float volume = 1) {
+    AudioSource* MakeSource(AudioClip* clip, bool loop, bool playOnStart, float volume = 1) {
         SceneObject* o = engine.scene().CreateObject("Speaker");
         auto* s = o->AddComponent<AudioSource>();
         s->clip = clip;
         s->loop = loop;
-        s->playOnAwake = playOnAwake;
+        s->playOnStart = playOnStart;
         s->volume = volume;
         return s;
     }
@@ -75,17 +75,17 @@ TEST_F(AudioSourceFixture, SwitchedOffSourceIsSilentAndPlaysAgainWhenSwitchedOn)
     AudioSource* s = MakeSource(hum.get(), true, true);
     AudioSource* o = MakeSource(knock.get(), false, false);
     EXPECT_EQ(Frame(), 8192);
-    OneShotPlayer::PlayOneShot(*o);
-    s->gameObject().SetActive(false);
+    OneShotPlayer::PlayOnce(*o);
+    s->object().SetActive(false);
     EXPECT_FALSE(s->isPlaying());
     EXPECT_EQ(Frame(), 4096);  // only the other source's one-shot
     s->Play();
     s->SetVolume(1);
-    EXPECT_FALSE(OneShotPlayer::PlayOneShot(*s));  // nothing plays on a switched-off source
+    EXPECT_FALSE(OneShotPlayer::PlayOnce(*s));  // nothing plays on a switched-off source
     EXPECT_EQ(Frame(), 4096);
-    o->gameObject().SetActive(false);  // its copy stops with it
+    o->object().SetActive(false);  // its copy stops with it
     EXPECT_EQ(Frame(), 0);
-    s->gameObject().SetActive(true);  // play-on-awake starts it again
+    s->object().SetActive(true);  // play-on-awake starts it again
     EXPECT_TRUE(s->isPlaying());
     EXPECT_EQ(Frame(), 8192);
     s->SetEnabled(false);
@@ -118,7 +118,7 @@ TEST_F(AudioSourceFixture, PlayStopAndTheEndOfAClip) {
 TEST_F(AudioSourceFixture, OneShotsPlayOnTopOfTheSourceAndFollowItsVolume) {
     AudioSource* s = MakeSource(hum.get(), true, true, 0);  // a looping source, switched down
     Frame();
-    ASSERT_TRUE(OneShotPlayer::PlayOneShot(*s, *knock));
+    ASSERT_TRUE(OneShotPlayer::PlayOnce(*s, *knock));
     s->SetVolume(0.5f);               // the effect's volume is set right after starting the copy
     EXPECT_EQ(Frame(), 4096 + 2048);  // hum and knock, both at 0.5
     EXPECT_EQ(s->playingCopies(), 1);
@@ -126,7 +126,7 @@ TEST_F(AudioSourceFixture, OneShotsPlayOnTopOfTheSourceAndFollowItsVolume) {
     EXPECT_EQ(Frame(), 0);  // the copy follows the source down
     OneShotPlayer::SetVolume(0.5f);
     s->SetVolume(1);
-    ASSERT_TRUE(OneShotPlayer::PlayOneShot(*s, *knock));
+    ASSERT_TRUE(OneShotPlayer::PlayOnce(*s, *knock));
     EXPECT_EQ(Frame(), 8192 + 2048 + 4096);  // two copies at 1 and at the player's 0.5
     for (int i = 0; i < 6; ++i)
         Frame();
@@ -141,20 +141,20 @@ TEST_F(AudioSourceFixture, CopiesOfOneClipAreCappedAcrossSources) {
     AudioSource* b = MakeSource(knock.get(), false, false);
     int started = 0;
     for (int i = 0; i < 3; ++i)
-        started += OneShotPlayer::PlayOneShot(*a) + OneShotPlayer::PlayOneShot(*b);
+        started += OneShotPlayer::PlayOnce(*a) + OneShotPlayer::PlayOnce(*b);
     EXPECT_EQ(started, 3);
     EXPECT_EQ(Frame(), 3 * 4096);
     EXPECT_EQ(a->playingCopies() + b->playingCopies(), 3);
     b->Play();  // the source's own playing is not a copy and does not count
     EXPECT_EQ(Frame(), 4 * 4096);
-    EXPECT_FALSE(OneShotPlayer::PlayOneShot(*a));
+    EXPECT_FALSE(OneShotPlayer::PlayOnce(*a));
     for (int i = 0; i < 5; ++i)
         Frame();  // the copies end
-    EXPECT_TRUE(OneShotPlayer::PlayOneShot(*a));
+    EXPECT_TRUE(OneShotPlayer::PlayOnce(*a));
     auto other = AudioClip::FromS16("other", 48000, 1, std::vector<int16_t>(4800, 100));
     OneShotPlayer::SetMaxCopies(1);
-    EXPECT_FALSE(OneShotPlayer::PlayOneShot(*a));
-    EXPECT_TRUE(OneShotPlayer::PlayOneShot(*a, *other));  // the cap counts per clip
+    EXPECT_FALSE(OneShotPlayer::PlayOnce(*a));
+    EXPECT_TRUE(OneShotPlayer::PlayOnce(*a, *other));  // the cap counts per clip
 }
 
 TEST_F(AudioSourceFixture, WithoutOutputNothingPlaysAndNothingBreaks) {
@@ -165,7 +165,7 @@ TEST_F(AudioSourceFixture, WithoutOutputNothingPlaysAndNothingBreaks) {
     EXPECT_FALSE(s->isPlaying());
     s->SetVolume(0.2f);
     s->Play();
-    EXPECT_FALSE(OneShotPlayer::PlayOneShot(*s));
+    EXPECT_FALSE(OneShotPlayer::PlayOnce(*s));
     engine.Tick(0.02f);
     EXPECT_FALSE(s->isPlaying());
 
@@ -181,9 +181,9 @@ TEST_F(AudioSourceFixture, WithoutOutputNothingPlaysAndNothingBreaks) {
 
 TEST_F(AudioSourceFixture, DestroyingASourceStopsItsVoices) {
     AudioSource* s = MakeSource(hum.get(), true, true);
-    OneShotPlayer::PlayOneShot(*s, *knock);
+    OneShotPlayer::PlayOnce(*s, *knock);
     EXPECT_GT(Frame(), 0);
-    DestroyImmediate(&s->gameObject());
+    DestroyImmediate(&s->object());
     EXPECT_EQ(AudioSystem::mixer()->playingCount(), 0);
     EXPECT_EQ(Frame(), 0);
 }

@@ -34,7 +34,7 @@ class Hazard : public Component {
     float size = 1;
     Ref<Hub> level;
     Ref<Transform> marker;
-    void Awake() { ++awakeCount; }
+    void OnCreated() { ++awakeCount; }
     static inline int awakeCount = 0;
     static void Reflect(TypeBuilder& b) {
         b.Field("size", &Hazard::size).Field("level", &Hazard::level).Field("marker", &Hazard::marker);
@@ -123,7 +123,7 @@ const char* kLevel = R"({
 
 TEST_F(ContentTest, ASceneWiresReferencesTemplatesAndFields) {
     Scene& scene = runner->LoadSceneText(kLevel, "level.json");
-    auto* hub = scene.FindObjectOfType<Hub>();
+    auto* hub = scene.FindComponent<Hub>();
     ASSERT_NE(hub, nullptr);
     EXPECT_EQ(hub->levelCount, 3);
     EXPECT_EQ(hub->mood, Mood::Angry);
@@ -138,14 +138,14 @@ TEST_F(ContentTest, ASceneWiresReferencesTemplatesAndFields) {
 
     Hazard* a = hub->fires[0];
     Hazard* b = hub->fires[1];
-    EXPECT_EQ(a->gameObject().name(), "Fire A");
+    EXPECT_EQ(a->object().name(), "Fire A");
     EXPECT_FLOAT_EQ(a->size, 2.0f);  // from the template
     EXPECT_FLOAT_EQ(b->size, 0.5f);  // patched
     EXPECT_EQ(a->level.Get(), hub);
     // The copy's internal reference points into the copy, not into the template.
     EXPECT_EQ(a->marker.Get(), a->transform().GetChild(0));
-    EXPECT_EQ(b->gameObject().layer(), 6);
-    EXPECT_FALSE(b->gameObject().activeSelf());
+    EXPECT_EQ(b->object().layer(), 6);
+    EXPECT_FALSE(b->object().activeSelf());
     EXPECT_EQ(Hazard::awakeCount, 1);  // only the active copy woke; the template never does
 }
 
@@ -261,17 +261,17 @@ TEST_F(ContentTest, SceneListOpensSceneZeroAndLoadsByIndex) {
     runner->Step();
     EXPECT_EQ(runner->scene().name(), "Level");
     EXPECT_EQ(runner->scene().buildIndex(), 1);
-    EXPECT_NE(runner->scene().FindObjectOfType<Hub>(), nullptr);
+    EXPECT_NE(runner->scene().FindComponent<Hub>(), nullptr);
 }
 
 TEST_F(ContentTest, WrittenScenesLoadBackTheSame) {
     Scene& scene = runner->LoadSceneText(kLevel, "level.json");
     const Json written = WriteScene(scene, *store);
     Scene& again = runner->LoadSceneText(written.dump(), "again.json");
-    auto* hub = again.FindObjectOfType<Hub>();
+    auto* hub = again.FindComponent<Hub>();
     ASSERT_NE(hub, nullptr);
     ASSERT_EQ(hub->fires.size(), 2u);
-    EXPECT_EQ(hub->fires[0]->gameObject().name(), "Fire A");
+    EXPECT_EQ(hub->fires[0]->object().name(), "Fire A");
     EXPECT_EQ(hub->fires[1]->level.Get(), hub);
     EXPECT_EQ(hub->fires[0]->marker.Get(), hub->fires[0]->transform().GetChild(0));
     EXPECT_EQ(hub->templateRoot.Get(), &store->LoadTemplate("templates/fire.json"));

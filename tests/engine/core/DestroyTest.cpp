@@ -27,7 +27,7 @@ class Killer : public Component {
     Ref<SceneObject> victim;
     bool immediate = false;
     bool sawVictimAfter = false;
-    void Update() {
+    void OnFrame() {
         if (!victim) return;
         if (immediate)
             scene().DestroyImmediate(victim);
@@ -49,7 +49,7 @@ TEST_F(DestroyTest, DeferredAndImmediateDifferInWhenReferencesEmpty) {
         SCOPED_TRACE(c.immediate ? "DestroyImmediate" : "Destroy");
         SceneObject* victim = Make("victim");
         Ref<SceneObject> ref = victim;
-        Ref<Recorder> comp = victim->GetComponent<Recorder>();
+        Ref<Recorder> comp = victim->Find<Recorder>();
         auto* killer = scene().CreateObject("killer")->AddComponent<Killer>();
         killer->victim = victim;
         killer->immediate = c.immediate;
@@ -59,7 +59,7 @@ TEST_F(DestroyTest, DeferredAndImmediateDifferInWhenReferencesEmpty) {
         EXPECT_FALSE(comp);
         EXPECT_EQ(comp.Get(), nullptr);
         EXPECT_TRUE(ref.WasSet());
-        scene().DestroyImmediate(&killer->gameObject());
+        scene().DestroyImmediate(&killer->object());
     }
 }
 
@@ -75,8 +75,8 @@ TEST_F(DestroyTest, ChildrenGoWithTheirParentAndCallbacksRunDisableThenDestroy) 
     EXPECT_FALSE(g);
     EXPECT_EQ(scene().objectCount(), before - 3);
     EXPECT_TRUE(scene().rootObjects().empty());
-    const std::vector<std::string> expected = {"p.OnDisable", "c.OnDisable", "g.OnDisable",
-                                               "g.OnDestroy", "c.OnDestroy", "p.OnDestroy"};
+    const std::vector<std::string> expected = {"p.OnDisabled",  "c.OnDisabled",  "g.OnDisabled",
+                                               "g.OnDestroyed", "c.OnDestroyed", "p.OnDestroyed"};
     EXPECT_EQ(Journal(), expected);
 }
 
@@ -89,23 +89,23 @@ TEST_F(DestroyTest, DestroyingAChildLeavesItsSiblingsInOrder) {
     EXPECT_EQ(parent->transform().childCount(), 4);  // still there until the end of the frame
     engine.Tick(0.01f);
     ASSERT_EQ(parent->transform().childCount(), 3);
-    EXPECT_EQ(parent->transform().GetChild(0)->gameObject().name(), "k0");
-    EXPECT_EQ(parent->transform().GetChild(1)->gameObject().name(), "k2");
-    EXPECT_EQ(kids[3]->transform().GetSiblingIndex(), 2);
+    EXPECT_EQ(parent->transform().GetChild(0)->object().name(), "k0");
+    EXPECT_EQ(parent->transform().GetChild(1)->object().name(), "k2");
+    EXPECT_EQ(kids[3]->transform().siblingIndex(), 2);
 }
 
 TEST_F(DestroyTest, DestroyingAComponentKeepsTheObject) {
     SceneObject* o = Make("o");
-    Ref<Recorder> r = o->GetComponent<Recorder>();
+    Ref<Recorder> r = o->Find<Recorder>();
     engine.Tick(0.01f);
     Journal().clear();
     scene().Destroy(r.Get());
     EXPECT_TRUE(r);
     engine.Tick(0.01f);
     EXPECT_FALSE(r);
-    EXPECT_EQ(o->GetComponent<Recorder>(), nullptr);
+    EXPECT_EQ(o->Find<Recorder>(), nullptr);
     EXPECT_EQ(o->components().size(), 1u);  // the transform
-    const std::vector<std::string> tail = {"o.OnDisable", "o.OnDestroy"};
+    const std::vector<std::string> tail = {"o.OnDisabled", "o.OnDestroyed"};
     ASSERT_GE(Journal().size(), 2u);
     EXPECT_EQ(std::vector<std::string>(Journal().end() - 2, Journal().end()), tail);
 }
@@ -121,7 +121,7 @@ TEST_F(DestroyTest, NeverWokenComponentsGetNoDestroyCallback) {
 TEST_F(DestroyTest, DestroyTwiceAndDestroyDuringDestroyAreHarmless) {
     struct Chain : Component {
         Ref<SceneObject> other;
-        void OnDestroy() {
+        void OnDestroyed() {
             if (other) scene().Destroy(other);
         }
     };
@@ -132,7 +132,7 @@ TEST_F(DestroyTest, DestroyTwiceAndDestroyDuringDestroyAreHarmless) {
     scene().Destroy(a);
     scene().Destroy(a);
     engine.Tick(0.01f);
-    EXPECT_FALSE(rb);  // queued from OnDestroy, still swept in the same frame
+    EXPECT_FALSE(rb);  // queued from OnDestroyed, still swept in the same frame
     EXPECT_EQ(scene().objectCount(), 0u);
 }
 
@@ -156,7 +156,7 @@ TEST_F(DestroyTest, InstantiatedCopiesPointAtThemselves) {
     parent->transform().SetLocalPosition({5, 0, 0});
     root->transform().SetLocalPosition({1, 2, 3});
     SceneObject* copy = scene().Instantiate(*root, &parent->transform());
-    auto* hc = copy->GetComponent<Holder>();
+    auto* hc = copy->Find<Holder>();
     ASSERT_NE(hc, nullptr);
     EXPECT_EQ(hc->inner.Get(), copy->transform().GetChild(0));
     EXPECT_EQ(hc->outside.Get(), outside);

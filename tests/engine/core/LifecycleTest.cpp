@@ -28,7 +28,7 @@ class Instantiator : public Component {
   public:
     Ref<SceneObject> prototype;
     Ref<SceneObject> made;
-    void Update() {
+    void OnFrame() {
         if (made) return;
         made = scene().Instantiate(*prototype);
         Journal().push_back("after Instantiate");
@@ -39,18 +39,18 @@ class Instantiator : public Component {
 
 TEST_F(LifecycleTest, OneFrameRunsThePhasesInOrder) {
     auto* obj = scene().CreateObject("a");
-    // Tag is set after AddComponent, so the Awake and OnEnable of "r" are journaled under the default.
+    // Tag is set after AddComponent, so the OnCreated and OnEnabled of "r" are journaled under the default.
     AddRecorder(obj, "a");
     Journal().clear();
-    engine.time().fixedDeltaTime = 0.02f;
+    engine.time().stepSeconds = 0.02f;
     engine.Tick(0.02f);
-    const std::vector<std::string> expected = {"a.Start", "a.FixedUpdate", "a.Update", "a.LateUpdate",
-                                               "a.OnGUI"};
+    const std::vector<std::string> expected = {"a.OnStart", "a.OnPhysicsUpdate", "a.OnFrame", "a.OnLateFrame",
+                                               "a.OnGui"};
     EXPECT_EQ(Journal(), expected);
     Journal().clear();
     engine.Tick(0.04f);  // two physics steps, no second Start
-    const std::vector<std::string> second = {"a.FixedUpdate", "a.FixedUpdate", "a.Update", "a.LateUpdate",
-                                             "a.OnGUI"};
+    const std::vector<std::string> second = {"a.OnPhysicsUpdate", "a.OnPhysicsUpdate", "a.OnFrame",
+                                             "a.OnLateFrame", "a.OnGui"};
     EXPECT_EQ(Journal(), second);
 }
 
@@ -67,14 +67,15 @@ TEST_F(LifecycleTest, InstantiationWakesAtOnceAndStartsBeforeTheFirstUpdate) {
     spawner->prototype = proto;
     engine.Tick(0.01f);
     // Woken top-down inside Instantiate; nothing else happens until the next frame.
-    const std::vector<std::string> woken = {"root.Awake", "root.OnEnable", "child.Awake", "child.OnEnable",
-                                            "after Instantiate"};
+    const std::vector<std::string> woken = {"root.OnCreated", "root.OnEnabled", "child.OnCreated",
+                                            "child.OnEnabled", "after Instantiate"};
     EXPECT_EQ(Journal(), woken);
     Journal().clear();
     engine.Tick(0.01f);  // 0.02 s accumulated: one physics step
     const std::vector<std::string> next = {
-        "root.Start",   "child.Start",     "root.FixedUpdate", "child.FixedUpdate", "root.Update",
-        "child.Update", "root.LateUpdate", "child.LateUpdate", "root.OnGUI",        "child.OnGUI"};
+        "root.OnStart", "child.OnStart", "root.OnPhysicsUpdate", "child.OnPhysicsUpdate",
+        "root.OnFrame", "child.OnFrame", "root.OnLateFrame",     "child.OnLateFrame",
+        "root.OnGui",   "child.OnGui"};
     EXPECT_EQ(Journal(), next);
 }
 
@@ -87,7 +88,7 @@ TEST_F(LifecycleTest, SwitchingOffPausesFrameWorkAndSwitchingOnResumesIt) {
     parent->SetActive(false);
     EXPECT_FALSE(child->activeInHierarchy());
     EXPECT_TRUE(child->activeSelf());
-    EXPECT_FALSE(counter->isActiveAndEnabled());
+    EXPECT_FALSE(counter->IsLive());
     engine.TickFrames(3, 0.01f);
     EXPECT_EQ(counter->updates, 1);
     parent->SetActive(true);
@@ -105,9 +106,9 @@ TEST_F(LifecycleTest, EnableAndDisableCallbacksFollowTheFlags) {
     r->SetEnabled(false);
     r->SetEnabled(false);  // no second call
     obj->SetActive(false);
-    r->SetEnabled(true);  // object is off: no OnEnable yet
+    r->SetEnabled(true);  // object is off: no OnEnabled yet
     obj->SetActive(true);
-    const std::vector<std::string> expected = {"x.OnDisable", "x.OnEnable"};
+    const std::vector<std::string> expected = {"x.OnDisabled", "x.OnEnabled"};
     EXPECT_EQ(Journal(), expected);
 }
 
@@ -117,7 +118,7 @@ TEST_F(LifecycleTest, ObjectsMadeInactiveAreWokenWhenFirstSwitchedOn) {
     AddRecorder(obj, "late");
     EXPECT_TRUE(Journal().empty());
     obj->SetActive(true);
-    const std::vector<std::string> expected = {"late.Awake", "late.OnEnable"};
+    const std::vector<std::string> expected = {"late.OnCreated", "late.OnEnabled"};
     EXPECT_EQ(Journal(), expected);
 }
 
@@ -126,15 +127,15 @@ TEST_F(LifecycleTest, OnlyComponentsWithAFrameUpdateAreListed) {
         scene().CreateObject("inert")->AddComponent<Inert>();
     for (int i = 0; i < 5; ++i)
         scene().CreateObject("counter")->AddComponent<Counter>();
-    EXPECT_EQ(scene().LiveCount(kUpdate), 5u);
-    EXPECT_EQ(scene().LiveCount(kFixedUpdate), 0u);
-    EXPECT_EQ(scene().LiveCount(kLateUpdate), 0u);
+    EXPECT_EQ(scene().LiveCount(kFrame), 5u);
+    EXPECT_EQ(scene().LiveCount(kPhysicsUpdate), 0u);
+    EXPECT_EQ(scene().LiveCount(kLateFrame), 0u);
 }
 
 TEST_F(LifecycleTest, EditModeCallsOnlyComponentsThatRunInTheEditor) {
     struct EditorTool : Component {
         int updates = 0;
-        void Update() { ++updates; }
+        void OnFrame() { ++updates; }
     };
     ComponentType::Of<EditorTool>().executeInEditMode = true;
     auto editScene = std::make_unique<Scene>(&engine, "edit");

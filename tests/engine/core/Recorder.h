@@ -18,22 +18,22 @@ class Recorder : public engine::Component {
   public:
     std::string tag = "r";
     static void Reflect(engine::TypeBuilder& b) { b.Field("tag", &Recorder::tag); }
-    void Awake() { Journal().push_back(tag + ".Awake"); }
-    void OnEnable() { Journal().push_back(tag + ".OnEnable"); }
-    void Start() { Journal().push_back(tag + ".Start"); }
-    void FixedUpdate() { Journal().push_back(tag + ".FixedUpdate"); }
-    void Update() { Journal().push_back(tag + ".Update"); }
-    void LateUpdate() { Journal().push_back(tag + ".LateUpdate"); }
-    void OnGUI() { Journal().push_back(tag + ".OnGUI"); }
-    void OnDisable() { Journal().push_back(tag + ".OnDisable"); }
-    void OnDestroy() { Journal().push_back(tag + ".OnDestroy"); }
+    void OnCreated() { Journal().push_back(tag + ".OnCreated"); }
+    void OnEnabled() { Journal().push_back(tag + ".OnEnabled"); }
+    void OnStart() { Journal().push_back(tag + ".OnStart"); }
+    void OnPhysicsUpdate() { Journal().push_back(tag + ".OnPhysicsUpdate"); }
+    void OnFrame() { Journal().push_back(tag + ".OnFrame"); }
+    void OnLateFrame() { Journal().push_back(tag + ".OnLateFrame"); }
+    void OnGui() { Journal().push_back(tag + ".OnGui"); }
+    void OnDisabled() { Journal().push_back(tag + ".OnDisabled"); }
+    void OnDestroyed() { Journal().push_back(tag + ".OnDestroyed"); }
 };
 
 // Only a frame update: the scene must not list it for anything else.
 class Counter : public engine::Component {
   public:
     int updates = 0;
-    void Update() { ++updates; }
+    void OnFrame() { ++updates; }
 };
 
 // No callbacks at all.

@@ -14,11 +14,11 @@ class Switcher : public Component {
   public:
     int target = 1;
     bool loadedSeen = false;
-    void Update() {
+    void OnFrame() {
         Journal().push_back("switch requested");
         scene().engine()->LoadScene(target);
     }
-    void OnDestroy() { Journal().push_back("switcher destroyed"); }
+    void OnDestroyed() { Journal().push_back("switcher destroyed"); }
 };
 
 // Builds scene n with one recorder tagged "sceneN" (and a switcher in scene 0).
@@ -45,8 +45,9 @@ TEST(SceneChange, HappensAtTheEndOfTheFrameAndReplacesTheScene) {
     // The old scene finishes its frame, is unloaded, then the new one wakes. Tags were set before the
     // scenes ran, so every callback reads its scene's tag.
     const std::vector<std::string> expected = {
-        "scene0.Start",     "scene0.Update",    "switch requested",   "scene0.LateUpdate", "scene0.OnGUI",
-        "scene0.OnDisable", "scene0.OnDestroy", "switcher destroyed", "scene1.Awake",      "scene1.OnEnable"};
+        "scene0.OnStart",   "scene0.OnFrame",    "switch requested",   "scene0.OnLateFrame",
+        "scene0.OnGui",     "scene0.OnDisabled", "scene0.OnDestroyed", "switcher destroyed",
+        "scene1.OnCreated", "scene1.OnEnabled"};
     EXPECT_EQ(Journal(), expected);
 }
 

@@ -16,16 +16,16 @@ class Stepper : public Component {
             steps.emplace_back(i, Time::frameCount());
             switch (kind) {
                 case WaitKind::NextFrame:
-                    co_await WaitForNextFrame{};
+                    co_await WaitNextFrame{};
                     break;
                 case WaitKind::ScaledSeconds:
-                    co_await WaitForSeconds{seconds};
+                    co_await WaitSeconds{seconds};
                     break;
                 case WaitKind::RealSeconds:
-                    co_await WaitForRealSeconds{seconds};
+                    co_await WaitRealSeconds{seconds};
                     break;
                 case WaitKind::EndOfFrame:
-                    co_await WaitForEndOfFrame{};
+                    co_await WaitEndOfFrame{};
                     break;
                 default:
                     break;
@@ -89,11 +89,11 @@ TEST_F(SequenceTest, ScaledWaitResumesOnTheFirstFrameThatReachesIt) {
 TEST_F(SequenceTest, EndOfFrameRunsAfterTheFrameUpdates) {
     struct Order : Component {
         std::vector<std::string> log;
-        void Update() { log.push_back("update"); }
-        void LateUpdate() { log.push_back("late"); }
+        void OnFrame() { log.push_back("update"); }
+        void OnLateFrame() { log.push_back("late"); }
         Sequence AtEnd() {
             for (;;) {
-                co_await WaitForEndOfFrame{};
+                co_await WaitEndOfFrame{};
                 log.push_back("end");
             }
         }
@@ -120,35 +120,35 @@ TEST_F(SequenceTest, StopOneStopAllAndSwitchOff) {
     EXPECT_EQ(stepper->StepsDone(), 3);
 
     stepper->StartSequence(stepper->Run(WaitKind::NextFrame, 0, 100));
-    stepper->gameObject().SetActive(false);
+    stepper->object().SetActive(false);
     EXPECT_EQ(stepper->RunningSequenceCount(), 0);
-    stepper->gameObject().SetActive(true);  // switching back on does not revive it
+    stepper->object().SetActive(true);  // switching back on does not revive it
     engine.Tick(0.01f);
     EXPECT_EQ(stepper->StepsDone(), 4);
 }
 
 TEST_F(SequenceTest, DestroyingTheOwnerEndsItsSequences) {
     stepper->StartSequence(stepper->Run(WaitKind::ScaledSeconds, 0.05f, 100));
-    engine.scene().Destroy(&stepper->gameObject());
+    engine.scene().Destroy(&stepper->object());
     engine.Tick(0.1f);  // the object goes at the end of this frame
     EXPECT_EQ(engine.scene().RunningSequenceCount(), 0u);
 }
 
 TEST_F(SequenceTest, SequencesDoNotStartOnInactiveObjectsAndAStopFromInsideIsSafe) {
     LogCapture log;
-    stepper->gameObject().SetActive(false);
+    stepper->object().SetActive(false);
     EXPECT_FALSE(stepper->StartSequence(stepper->Run(WaitKind::NextFrame, 0, 1)));
     EXPECT_EQ(stepper->StepsDone(), 0);
     EXPECT_TRUE(log.Contains("cannot start"));
-    stepper->gameObject().SetActive(true);
+    stepper->object().SetActive(true);
 
     struct SelfStop : Component {
         int after = 0;
         Sequence Run() {
-            co_await WaitForNextFrame{};
+            co_await WaitNextFrame{};
             StopAllSequences();
             ++after;  // still runs to the next suspension point
-            co_await WaitForNextFrame{};
+            co_await WaitNextFrame{};
             ++after;
         }
     };
@@ -166,10 +166,10 @@ TEST_F(SequenceTest, DelayedCallsSurviveStopAllButNotCancelOrSwitchOff) {
     engine.TickFrames(10, 0.01f);
     EXPECT_EQ(calls, 1);
     stepper->Invoke([&] { ++calls; }, 0.05f);
-    stepper->CancelInvoke();
+    stepper->CancelCallsLater();
     stepper->Invoke([&] { ++calls; }, 0.05f);
-    stepper->gameObject().SetActive(false);
-    stepper->gameObject().SetActive(true);
+    stepper->object().SetActive(false);
+    stepper->object().SetActive(true);
     engine.TickFrames(10, 0.01f);
     EXPECT_EQ(calls, 1);
 }
@@ -177,7 +177,7 @@ TEST_F(SequenceTest, DelayedCallsSurviveStopAllButNotCancelOrSwitchOff) {
 TEST_F(SequenceTest, ExceptionsInsideASequenceAreLoggedAndEndIt) {
     struct Thrower : Component {
         Sequence Run() {
-            co_await WaitForNextFrame{};
+            co_await WaitNextFrame{};
             throw std::runtime_error("boom");
         }
     };

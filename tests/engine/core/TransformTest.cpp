@@ -23,18 +23,18 @@ void ExpectNear(const Vector3& a, const Vector3& b, float eps = 1e-4f) {
 TEST_F(TransformTest, WorldPlacementComposesThroughTheParentChain) {
     Transform& p = Make("p");
     p.SetLocalPosition({10, 0, 0});
-    p.SetLocalEulerAngles({0, 90, 0});
+    p.SetLocalEuler({0, 90, 0});
     p.SetLocalScale({2, 2, 2});
     Transform& c = Make("c", &p);
     c.SetLocalPosition({0, 0, 1});
     // +Z turned 90 degrees about Y points along +X; scaled by 2.
     ExpectNear(c.position(), {12, 0, 0});
     ExpectNear(c.forward(), {1, 0, 0});
-    ExpectNear(c.lossyScale(), {2, 2, 2});
+    ExpectNear(c.worldScale(), {2, 2, 2});
     c.SetPosition({10, 5, 0});
     ExpectNear(c.localPosition(), {0, 2.5f, 0});
-    ExpectNear(Vector3(c.localToWorldMatrix()[3]), {10, 5, 0});
-    ExpectNear(c.InverseTransformPoint(c.TransformPoint({1, 2, 3})), {1, 2, 3});
+    ExpectNear(Vector3(c.LocalToWorld()[3]), {10, 5, 0});
+    ExpectNear(c.ToLocalPoint(c.ToWorldPoint({1, 2, 3})), {1, 2, 3});
 }
 
 TEST_F(TransformTest, EulerAnglesRoundTripInDegrees) {
@@ -74,14 +74,14 @@ TEST_F(TransformTest, SiblingIndexOrdersChildren) {
     Transform& a = Make("a", &p);
     Transform& b = Make("b", &p);
     Transform& c = Make("c", &p);
-    EXPECT_EQ(c.GetSiblingIndex(), 2);
+    EXPECT_EQ(c.siblingIndex(), 2);
     c.SetSiblingIndex(0);
     EXPECT_EQ(p.GetChild(0), &c);
     EXPECT_EQ(p.GetChild(1), &a);
-    a.SetAsLastSibling();
+    a.MoveToLastSibling();
     EXPECT_EQ(p.GetChild(2), &a);
     b.SetSiblingIndex(99);  // clamped
-    EXPECT_EQ(b.GetSiblingIndex(), 2);
+    EXPECT_EQ(b.siblingIndex(), 2);
     EXPECT_EQ(p.GetChild(5), nullptr);
     EXPECT_EQ(p.Find("c"), &c);
     EXPECT_EQ(p.Find("missing"), nullptr);

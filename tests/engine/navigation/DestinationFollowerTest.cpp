@@ -4,7 +4,7 @@ namespace navigation_test {
 namespace {
 
 using engine::DestinationFollower;
-using engine::NavMeshAgent;
+using engine::PathAgent;
 
 class DestinationFollowerTest : public NavigationTest {
   public:
@@ -14,7 +14,7 @@ class DestinationFollowerTest : public NavigationTest {
         slot = scene().CreateObject("Slot");
         slot->transform().SetPosition(Vector3(-6, 0, 6));
         agent = Agent("Fireman", Vector3(-6, 0, -6));
-        follower = agent->gameObject().AddComponent<DestinationFollower>();
+        follower = agent->object().AddComponent<DestinationFollower>();
         follower->target = &slot->transform();
         EXPECT_TRUE(Surface(0.5f)->Bake());
     }
@@ -22,7 +22,7 @@ class DestinationFollowerTest : public NavigationTest {
 
     const Footprint wall{-4, 4, -0.5f, 0.5f};
     engine::SceneObject* slot;
-    NavMeshAgent* agent;
+    PathAgent* agent;
     DestinationFollower* follower;
 };
 
@@ -66,8 +66,8 @@ TEST_F(DestinationFollowerTest, WithoutATargetTheAgentKeepsItsLastDestination) {
     EXPECT_LT(Run(600, [&] { return Flat(Position(agent), last) < 0.05f; }), 600);
 
     // Never given one: nothing happens.
-    NavMeshAgent* idle = Agent("Idle", Vector3(6, 0, -6));
-    idle->gameObject().AddComponent<DestinationFollower>();
+    PathAgent* idle = Agent("Idle", Vector3(6, 0, -6));
+    idle->object().AddComponent<DestinationFollower>();
     Run(30);
     EXPECT_FALSE(idle->hasDestination());
     EXPECT_LT(Flat(Position(idle), Vector3(6, 0, -6)), 1e-4f);

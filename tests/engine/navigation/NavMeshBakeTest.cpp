@@ -11,7 +11,7 @@ namespace {
 
 using engine::NavMesh;
 using engine::NavMeshPathStatus;
-using engine::NavMeshSurface;
+using engine::NavSurface;
 
 using NavMeshBakeTest = NavigationTest;
 
@@ -117,23 +117,21 @@ TEST_F(NavMeshBakeTest, OnlyStaticSolidCollidersAreObstacles) {
         {"trigger", false, [](engine::BoxCollider& b) { b.isTrigger = true; }},
         {"query-only", false, [](engine::BoxCollider& b) { b.queryOnly = true; }},
         {"switched off", false, [](engine::BoxCollider& b) { b.SetEnabled(false); }},
-        {"object switched off", false, [](engine::BoxCollider& b) { b.gameObject().SetActive(false); }},
+        {"object switched off", false, [](engine::BoxCollider& b) { b.object().SetActive(false); }},
         {"on a dynamic body", false,
          [](engine::BoxCollider& b) {
-             b.gameObject().AddComponent<engine::Rigidbody>()->useGravity = false;
+             b.object().AddComponent<engine::Rigidbody>()->affectedByGravity = false;
          }},
         {"on a kinematic body", false,
-         [](engine::BoxCollider& b) {
-             b.gameObject().AddComponent<engine::Rigidbody>()->isKinematic = true;
-         }},
+         [](engine::BoxCollider& b) { b.object().AddComponent<engine::Rigidbody>()->kinematic = true; }},
         {"under a parent's body", false,
          [](engine::BoxCollider& b) {
              auto* parent = b.scene().CreateObject("Cart");
-             parent->AddComponent<engine::Rigidbody>()->isKinematic = true;
+             parent->AddComponent<engine::Rigidbody>()->kinematic = true;
              b.transform().SetParent(&parent->transform());
          }},
         {"on an agent's object", false,
-         [](engine::BoxCollider& b) { b.gameObject().AddComponent<engine::NavMeshAgent>(); }},
+         [](engine::BoxCollider& b) { b.object().AddComponent<engine::PathAgent>(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,7 +192,7 @@ TEST_F(NavMeshBakeTest, BakeSettingsDecideWhereAgentsCanGo) {
     struct Case {
         const char* name;
         std::function<void(NavMeshBakeTest&)> build;
-        float NavMeshSurface::*field;
+        float NavSurface::*field;
         float open, closed;
         std::function<bool(const NavMesh&)> passes;
     };
@@ -208,18 +206,18 @@ TEST_F(NavMeshBakeTest, BakeSettingsDecideWhereAgentsCanGo) {
     const std::vector<Case> cases = {
         // A 1.6 m gap in a wall from edge to edge: a 0.3 m agent fits through, a 0.9 m one does not.
         {"radius", [](NavMeshBakeTest& t) { t.WallAlongX(-10, -0.8f, 0), t.WallAlongX(0.8f, 10, 0); },
-         &NavMeshSurface::agentRadius, 0.3f, 0.9f, reaches(Vector3(0, 0, -5), Vector3(0, 0, 5))},
+         &NavSurface::agentRadius, 0.3f, 0.9f, reaches(Vector3(0, 0, -5), Vector3(0, 0, 5))},
         // A 0.3 m step up onto a platform.
         {"climb", [](NavMeshBakeTest& t) { t.Box("Platform", Vector3(0, 0.15f, 0), Vector3(6, 0.3f, 6)); },
-         &NavMeshSurface::agentMaxClimb, 0.4f, 0.2f, reaches(Vector3(-8, 0, 0), Vector3(0, 0.3f, 0))},
+         &NavSurface::agentMaxClimb, 0.4f, 0.2f, reaches(Vector3(-8, 0, 0), Vector3(0, 0.3f, 0))},
         // A 30 degree ramp: walkable up to 45 degrees, not up to 20.
         {"slope",
          [](NavMeshBakeTest& t) { t.Box("Ramp", Vector3(0, 1, 0), Vector3(8, 0.2f, 4), Vector3(0, 0, 30)); },
-         &NavMeshSurface::agentMaxSlope, 45, 20,
+         &NavSurface::agentMaxSlope, 45, 20,
          [](const NavMesh& mesh) { return mesh.Nearest(Vector3(0, 1.3f, 0))->point.y > 0.8f; }},
         // A slab 1.5 m above the floor: a 1.2 m agent walks under it, a 2 m one does not.
         {"height", [](NavMeshBakeTest& t) { t.Box("Slab", Vector3(0, 2, 0), Vector3(4, 1, 4)); },
-         &NavMeshSurface::agentHeight, 1.2f, 2.0f,
+         &NavSurface::agentHeight, 1.2f, 2.0f,
          [](const NavMesh& mesh) {
              const Vector3 p = mesh.Nearest(Vector3(0, 0.5f, 0))->point;
              return Flat(p, Vector3(0)) < 0.3f && p.y < 0.2f;
@@ -227,24 +225,24 @@ TEST_F(NavMeshBakeTest, BakeSettingsDecideWhereAgentsCanGo) {
         // The 2 x 2 m top of a crate too high to climb, 1.2 x 1.2 m once shrunk by the radius: an island
         // kept unless islands must be larger.
         {"region area", [](NavMeshBakeTest& t) { t.Box("Crate", Vector3(0, 0.5f, 0), Vector3(2, 1, 2)); },
-         &NavMeshSurface::minRegionArea, 0.1f, 2.0f,
+         &NavSurface::minRegionArea, 0.1f, 2.0f,
          [](const NavMesh& mesh) { return mesh.Nearest(Vector3(0, 1.2f, 0))->point.y > 0.9f; }},
         // A 1 m gap for a 0.3 m agent: 0.4 m of it is left at 0.1 m cells; with 0.5 m cells the radius
         // rounds up to a whole cell on each side and nothing is left.
         {"cell size", [](NavMeshBakeTest& t) { t.WallAlongX(-10, -0.5f, 0), t.WallAlongX(0.5f, 10, 0); },
-         &NavMeshSurface::cellSize, 0.1f, 0.5f, reaches(Vector3(0, 0, -5), Vector3(0, 0, 5))},
+         &NavSurface::cellSize, 0.1f, 0.5f, reaches(Vector3(0, 0, -5), Vector3(0, 0, 5))},
         // A 0.35 m step with the default 0.4 m climb: 4 cells of 0.1 m up against 4 allowed, but
         // 2 cells of 0.3 m against 1.
         {"cell height",
          [](NavMeshBakeTest& t) { t.Box("Step", Vector3(0, 0.175f, 0), Vector3(6, 0.35f, 6)); },
-         &NavMeshSurface::cellHeight, 0.1f, 0.3f, reaches(Vector3(-8, 0, 0), Vector3(0, 0.35f, 0))},
+         &NavSurface::cellHeight, 0.1f, 0.3f, reaches(Vector3(-8, 0, 0), Vector3(0, 0.35f, 0))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FreshScene(c.name);
         Ground(20);
         c.build(*this);
-        NavMeshSurface* surface = Surface(0.3f);
+        NavSurface* surface = Surface(0.3f);
         surface->*c.field = c.open;
         ASSERT_TRUE(surface->Bake());
         EXPECT_TRUE(c.passes(*navigation().mesh())) << "with " << c.open;
@@ -256,7 +254,7 @@ TEST_F(NavMeshBakeTest, BakeSettingsDecideWhereAgentsCanGo) {
 
 TEST_F(NavMeshBakeTest, SettingsOutOfRangeAreClampedWithAWarning) {
     Ground(4);
-    NavMeshSurface* surface = Surface();
+    NavSurface* surface = Surface();
     surface->cellSize = 0;
     surface->agentMaxSlope = 120;
     engine::LogCapture log;

@@ -4,9 +4,9 @@
 
 #include "engine/content/HeadlessRunner.h"
 #include "engine/navigation/DestinationFollower.h"
-#include "engine/navigation/NavMeshAgent.h"
 #include "engine/navigation/Navigation.h"
 #include "engine/navigation/NavigationSystem.h"
+#include "engine/navigation/PathAgent.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsSettings.h"
 
@@ -28,10 +28,10 @@ std::string GapScene(float agentRadius) {
     {{"name": "East wall", "position": [5.4, 1, 0],
       "components": [{{"type": "BoxCollider", "fields": {{"size": [9.2, 2, 1]}}}}]}},
     {{"name": "Navigation",
-      "components": [{{"type": "NavMeshSurface", "fields": {{"agentRadius": {}, "agentMaxSlope": 40}}}}]}},
+      "components": [{{"type": "NavSurface", "fields": {{"agentRadius": {}, "agentMaxSlope": 40}}}}]}},
     {{"name": "Goal", "id": "goal", "position": [0, 0, 5]}},
     {{"name": "Fireman", "position": [0, 0, -5], "components": [
-      {{"type": "NavMeshAgent", "fields": {{"speed": 5, "radius": 0.3, "stoppingDistance": 0.1}}}},
+      {{"type": "PathAgent", "fields": {{"speed": 5, "radius": 0.3, "stoppingDistance": 0.1}}}},
       {{"type": "DestinationFollower", "fields": {{"target": {{"ref": "goal"}}}}}}]}}
   ]
 }})",
@@ -56,10 +56,10 @@ TEST(NavigationContentTest, SceneFileSettingsAreBakedWhenTheSceneStarts) {
         EXPECT_EQ(navigation->bakedSettings().agentRadius, radius);
         EXPECT_EQ(navigation->bakedSettings().agentMaxSlope, 40);
 
-        auto* agent = scene.FindObjectOfType<engine::NavMeshAgent>();
+        auto* agent = scene.FindComponent<engine::PathAgent>();
         ASSERT_NE(agent, nullptr);
         EXPECT_EQ(agent->speed, 5);
-        EXPECT_EQ(agent->gameObject().GetComponent<engine::DestinationFollower>()->target.Get(),
+        EXPECT_EQ(agent->object().Find<engine::DestinationFollower>()->target.Get(),
                   &scene.Find("Goal")->transform());
         runner.Step(300);
         const Vector3 end = agent->transform().position();

@@ -9,9 +9,9 @@
 
 #include "engine/core/Engine.h"
 #include "engine/navigation/DestinationFollower.h"
-#include "engine/navigation/NavMeshAgent.h"
-#include "engine/navigation/NavMeshSurface.h"
+#include "engine/navigation/NavSurface.h"
 #include "engine/navigation/NavigationSystem.h"
+#include "engine/navigation/PathAgent.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/PhysicsSettings.h"
@@ -49,7 +49,7 @@ class NavigationTest : public ::testing::Test {
                              Vector3 euler = Vector3(0)) {
         engine::SceneObject* o = scene().CreateObject(name);
         o->transform().SetPosition(centre);
-        o->transform().SetEulerAngles(euler);
+        o->transform().SetEuler(euler);
         auto* box = o->AddComponent<engine::BoxCollider>();
         box->size = size;
         return box;
@@ -62,15 +62,15 @@ class NavigationTest : public ::testing::Test {
     engine::BoxCollider* WallAlongX(float x0, float x1, float z, float thickness = 1) {
         return Box("Wall", Vector3((x0 + x1) / 2, 1, z), Vector3(x1 - x0, 2, thickness));
     }
-    engine::NavMeshSurface* Surface(float agentRadius = 0.5f) {
-        auto* s = scene().CreateObject("Navigation")->AddComponent<engine::NavMeshSurface>();
+    engine::NavSurface* Surface(float agentRadius = 0.5f) {
+        auto* s = scene().CreateObject("Navigation")->AddComponent<engine::NavSurface>();
         s->agentRadius = agentRadius;
         return s;
     }
-    engine::NavMeshAgent* Agent(const std::string& name, Vector3 position) {
+    engine::PathAgent* Agent(const std::string& name, Vector3 position) {
         engine::SceneObject* o = scene().CreateObject(name);
         o->transform().SetPosition(position);
-        return o->AddComponent<engine::NavMeshAgent>();
+        return o->AddComponent<engine::PathAgent>();
     }
     // Steps frames of 0.02 s (one physics step each), calling `each` after every one; stops early
     // when `each` returns true. Returns the frames run.

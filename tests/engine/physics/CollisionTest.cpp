@@ -18,13 +18,13 @@ TEST_F(CollisionTest, FallingBoxHitsTheFloorOnceAndRestsOnIt) {
     EXPECT_NEAR(Position(crate).y, 0.5f, 0.02f);
     EXPECT_EQ(c->lastEnter.collider, floor);
     EXPECT_EQ(c->lastEnter.rigidbody, nullptr);
-    EXPECT_EQ(c->lastEnter.gameObject, &floor->gameObject());
+    EXPECT_EQ(c->lastEnter.object, &floor->object());
     EXPECT_GT(c->lastEnter.impulse.y, 0.5f);  // it was stopped from about 5.9 m/s: pushed up
     EXPECT_GT(c->lastEnter.normal.y, 0.9f);
     EXPECT_NEAR(c->lastEnter.point.y, 0.0f, 0.05f);
     EXPECT_GT(c->lastEnter.relativeVelocity.y, 3.0f);  // the floor rushes up at the crate
     // The floor is told about the crate and its body.
-    EXPECT_EQ(f->lastEnter.rigidbody, crate->GetComponent<engine::Rigidbody>());
+    EXPECT_EQ(f->lastEnter.rigidbody, crate->Find<engine::Rigidbody>());
     EXPECT_LT(f->lastEnter.impulse.y, -0.5f);
 }
 
@@ -56,7 +56,7 @@ TEST_F(CollisionTest, DrivenBodyStopsAtAWall) {
 
 TEST_F(CollisionTest, KinematicBodyPushesADynamicOne) {
     auto* pusher = Box("Pusher", Vector3(-2, 0, 0));
-    Body(pusher)->isKinematic = true;
+    Body(pusher)->kinematic = true;
     auto* crate = Box("Crate", Vector3(0, 0, 0));
     Body(crate);
     Recorder* c = Record(crate);
@@ -74,7 +74,7 @@ TEST_F(CollisionTest, KinematicBodyPushesADynamicOne) {
 TEST_F(CollisionTest, KinematicAndStaticDoNotReport) {
     Box("Wall", Vector3(0));
     auto* ghost = Box("Ghost", Vector3(0.5f, 0, 0));
-    Body(ghost)->isKinematic = true;
+    Body(ghost)->kinematic = true;
     Recorder* g = Record(ghost);
     Step(3);
     EXPECT_EQ(g->collisionEnter, 0);
@@ -90,7 +90,7 @@ TEST_F(CollisionTest, ColliderOnAChildMovesWithTheBodyAndReportsToBoth) {
     Recorder* onTruck = truck->AddComponent<Recorder>();
     Recorder* onHull = Record(hull);
     Step(150);
-    EXPECT_EQ(hull->attachedRigidbody(), rb);
+    EXPECT_EQ(hull->attachedBody(), rb);
     EXPECT_NEAR(Position(hull).y, 0.5f, 0.02f);
     EXPECT_NEAR(truck->transform().position().y, 1.0f, 0.02f);
     EXPECT_EQ(onTruck->collisionEnter, 1);
@@ -123,10 +123,10 @@ TEST_F(AttachmentTest, TakingAGrandchildOutFromUnderItsBodyMakesItStatic) {
     auto* lamp = scene().CreateObject("Lamp", &mount->transform())->AddComponent<engine::SphereCollider>();
     lamp->transform().SetLocalPosition(Vector3(3, 0, 0));
     Step();
-    ASSERT_NE(lamp->attachedRigidbody(), nullptr);
+    ASSERT_NE(lamp->attachedBody(), nullptr);
     mount->transform().SetParent(nullptr);  // the lamp's own parent is unchanged
     Step(20);
-    EXPECT_EQ(lamp->attachedRigidbody(), nullptr);
+    EXPECT_EQ(lamp->attachedBody(), nullptr);
     EXPECT_TRUE(Finds(lamp, Vector3(3, 5, 0), 0.1f));  // it stayed where it was, the truck fell
 }
 

@@ -10,9 +10,9 @@ class LayerTest : public PhysicsTest {
     // A body resting in a trigger volume and a solid floor under a falling crate, on the given layers.
     Recorder* ZoneWithBall(int zoneLayer, int ballLayer) {
         auto* zone = Box("Zone", Vector3(0), Vector3(2), true);
-        zone->gameObject().SetLayer(zoneLayer);
+        zone->object().SetLayer(zoneLayer);
         auto* ball = Ball("Ball", Vector3(0));
-        ball->gameObject().SetLayer(ballLayer);
+        ball->object().SetLayer(ballLayer);
         Body(ball);
         return Record(zone);
     }
@@ -42,7 +42,7 @@ TEST_F(LayerTest, IgnoredSolidsPassThroughEachOther) {
     engine::PhysicsSettings::SetOverride(s);
     Box("Floor", Vector3(0, -0.5f, 0), Vector3(20, 1, 20));
     auto* crate = Box("Crate", Vector3(0, 1, 0));
-    crate->gameObject().SetLayer(8);
+    crate->object().SetLayer(8);
     Body(crate, true);
     Recorder* c = Record(crate);
     Step(50);
@@ -82,7 +82,7 @@ TEST_F(LayerTest, QueriesIgnoreTheMatrix) {
     engine::PhysicsSettings s;
     s.SetLayersCollide(5, 5, false);
     engine::PhysicsSettings::SetOverride(s);
-    Box("A", Vector3(0))->gameObject().SetLayer(5);
+    Box("A", Vector3(0))->object().SetLayer(5);
     EXPECT_EQ(Overlap(Vector3(0), 0.1f, 1u << 5), 1);
 }
 

@@ -26,7 +26,7 @@ class LifetimeTest : public PhysicsTest {
 };
 
 TEST_F(LifetimeTest, SwitchingAnObjectOffLeavesAtOnceWithoutExit) {
-    ball->gameObject().SetActive(false);
+    ball->object().SetActive(false);
     EXPECT_FALSE(ball->IsInWorld());
     EXPECT_FALSE(Finds(ball, Vector3(0), 0.1f));
     Step(3);
@@ -36,9 +36,9 @@ TEST_F(LifetimeTest, SwitchingAnObjectOffLeavesAtOnceWithoutExit) {
 }
 
 TEST_F(LifetimeTest, SwitchingBackOnEntersAgain) {
-    ball->gameObject().SetActive(false);
+    ball->object().SetActive(false);
     Step();
-    ball->gameObject().SetActive(true);
+    ball->object().SetActive(true);
     EXPECT_TRUE(Finds(ball, Vector3(0), 0.1f));
     Step();
     EXPECT_EQ(z->triggerEnter, 2);
@@ -54,14 +54,14 @@ TEST_F(LifetimeTest, DisablingTheTriggerColliderLeavesAtOnceWithoutExit) {
 }
 
 TEST_F(LifetimeTest, DestroyImmediateLeavesAtOnceWithoutExit) {
-    engine::DestroyImmediate(&zone->gameObject());
+    engine::DestroyImmediate(&zone->object());
     EXPECT_EQ(Overlap(Vector3(0), 0.1f), 1);  // only the ball
     Step(2);
     EXPECT_EQ(b->triggerExit, 0);
 }
 
 TEST_F(LifetimeTest, DestroyLeavesAtTheEndOfTheFrame) {
-    engine::Destroy(&zone->gameObject());
+    engine::Destroy(&zone->object());
     EXPECT_TRUE(Finds(zone, Vector3(0), 0.1f));  // still there until the frame ends
     Step();
     EXPECT_EQ(b->triggerStay, 3);  // this frame's step still saw it
@@ -75,10 +75,10 @@ TEST_F(LifetimeTest, DestroyingFromACallbackStopsLaterCallbacksOfThatPair) {
     // The zone destroys itself when the ball enters; the ball must not hear about the zone after that.
     class Vanish : public engine::Component {
       public:
-        void OnTriggerEnter(engine::Collider&) { engine::DestroyImmediate(&gameObject()); }
+        void OnTriggerBegin(engine::Collider&) { engine::DestroyImmediate(&object()); }
     };
     auto* other = Box("Other", Vector3(10, 0, 0), Vector3(2), true);
-    other->gameObject().AddComponent<Vanish>();
+    other->object().AddComponent<Vanish>();
     auto* visitor = Ball("Visitor", Vector3(10, 0, 0));
     Body(visitor);
     Recorder* v = Record(visitor);
@@ -88,9 +88,9 @@ TEST_F(LifetimeTest, DestroyingFromACallbackStopsLaterCallbacksOfThatPair) {
 }
 
 TEST_F(LifetimeTest, RemovingTheBodyLeavesItsCollidersStatic) {
-    engine::DestroyImmediate(ball->GetComponent<engine::Rigidbody>());
+    engine::DestroyImmediate(ball->Find<engine::Rigidbody>());
     EXPECT_TRUE(ball->IsInWorld());
-    EXPECT_EQ(ball->attachedRigidbody(), nullptr);
+    EXPECT_EQ(ball->attachedBody(), nullptr);
     Step();  // a static ball in a static zone: nothing to report any more
     EXPECT_EQ(z->triggerExit, 1);
     EXPECT_TRUE(Finds(ball, Vector3(0), 0.1f));
@@ -102,7 +102,7 @@ TEST_F(LifetimeTest, AddingABodyLaterTakesOverStaticColliders) {
     Step();
     auto* rb = Body(crate, true);
     Step(10);
-    EXPECT_EQ(crate->attachedRigidbody(), rb);
+    EXPECT_EQ(crate->attachedBody(), rb);
     EXPECT_LT(Position(crate).y, 3);
 }
 
@@ -136,7 +136,7 @@ TEST_F(SceneWorldTest, CopiesOfATemplateJoinWithTheirFields) {
     EXPECT_EQ(Overlap(Vector3(4, 0.85f, 0), 0.1f), 1);
     EXPECT_EQ(Overlap(Vector3(4, 1.05f, 0), 0.1f), 0);  // the copy's height, not the default 2
     Step();
-    EXPECT_EQ(copy->GetComponent<engine::Rigidbody>()->constraints, 80);
+    EXPECT_EQ(copy->Find<engine::Rigidbody>()->constraints, 80);
     EXPECT_EQ(world().bodyCount(), 1);
 }
 
@@ -155,7 +155,7 @@ TEST_F(SceneWorldTest, FieldsAreReflectedUnderTheirNames) {
     EXPECT_EQ(fields("CapsuleCollider"),
               (Names{"isTrigger", "center", "queryOnly", "radius", "height", "direction"}));
     EXPECT_EQ(fields("Rigidbody"),
-              (Names{"mass", "drag", "angularDrag", "useGravity", "isKinematic", "constraints"}));
+              (Names{"mass", "drag", "angularDrag", "affectedByGravity", "kinematic", "constraints"}));
     EXPECT_TRUE(registry.FindComponent("BoxCollider")->executeInEditMode);
 }
 

@@ -20,7 +20,7 @@ TEST_F(OverlapTest, FindsWhatTheSphereTouches) {
 
 TEST_F(OverlapTest, TestsTheRealShapeNotItsBounds) {
     auto* box = Box("Turned", Vector3(0), Vector3(2, 2, 2));
-    box->transform().SetEulerAngles(Vector3(0, 45, 0));   // a corner now points along +X to 1.414
+    box->transform().SetEuler(Vector3(0, 45, 0));         // a corner now points along +X to 1.414
     EXPECT_EQ(Overlap(Vector3(1.9f, 0, 1.9f), 0.5f), 0);  // inside the bounds, off the shape
     EXPECT_EQ(Overlap(Vector3(1.8f, 0, 0), 0.5f), 1);
     auto* capsule = Object("Capsule", Vector3(0, 0, 10))->AddComponent<engine::CapsuleCollider>();
@@ -36,9 +36,9 @@ TEST_F(OverlapTest, NeverWritesMoreThanTheBufferHolds) {
     engine::Collider* buffer[4] = {};
     engine::Collider* sentinel = reinterpret_cast<engine::Collider*>(0x1);
     buffer[3] = sentinel;
-    EXPECT_EQ(world().OverlapSphere(Vector3(0), 1, buffer, 3), 3);
+    EXPECT_EQ(world().QuerySphere(Vector3(0), 1, buffer, 3), 3);
     EXPECT_EQ(buffer[3], sentinel);
-    EXPECT_EQ(world().OverlapSphere(Vector3(0), 1, buffer, 0), 0);
+    EXPECT_EQ(world().QuerySphere(Vector3(0), 1, buffer, 0), 0);
     EXPECT_EQ(Overlap(Vector3(0), 1), 10);
 }
 
@@ -53,7 +53,7 @@ TEST_F(OverlapTest, TriggersOnlyWhenAskedFor) {
 TEST_F(OverlapTest, LayerMaskSelects) {
     auto* a = Box("A", Vector3(0));
     auto* b = Box("B", Vector3(0));
-    b->gameObject().SetLayer(6);
+    b->object().SetLayer(6);
     EXPECT_EQ(Overlap(Vector3(0), 0.1f, 1u << 6), 1);
     EXPECT_EQ(hits[0], b);
     EXPECT_EQ(Overlap(Vector3(0), 0.1f, ~(1u << 6)), 1);
@@ -128,7 +128,7 @@ TEST_F(OverlapTest, CollidersOfABodyAreFoundOneByOne) {
 TEST_F(OverlapTest, ThroughTheRunningScene) {
     auto* box = Box("Box", Vector3(0));
     engine::Collider* buffer[2];
-    EXPECT_EQ(engine::Physics::OverlapSphere(Vector3(0), 0.1f, buffer, 2), 1);
+    EXPECT_EQ(engine::Physics::QuerySphere(Vector3(0), 0.1f, buffer, 2), 1);
     EXPECT_EQ(buffer[0], box);
 }
 
@@ -138,7 +138,7 @@ TEST_F(OverlapTest, WorksInASceneBeingEdited) {
     engine::Scene& s = e.SetScene(std::move(scene));
     auto* box = s.CreateObject("Block")->AddComponent<engine::BoxCollider>();
     engine::Collider* buffer[2];
-    EXPECT_EQ(engine::PhysicsWorld::For(s).OverlapSphere(Vector3(0), 0.1f, buffer, 2), 1);
+    EXPECT_EQ(engine::PhysicsWorld::For(s).QuerySphere(Vector3(0), 0.1f, buffer, 2), 1);
     EXPECT_EQ(buffer[0], box);
 }
 

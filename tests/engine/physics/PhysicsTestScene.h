@@ -27,26 +27,26 @@ class Recorder : public engine::Component {
     engine::Collision lastEnter;
     std::vector<std::string> log;  // "enter:Other", "stay:Other", ...
 
-    void OnTriggerEnter(engine::Collider& c) {
+    void OnTriggerBegin(engine::Collider& c) {
         ++triggerEnter;
-        log.push_back("enter:" + c.gameObject().name());
+        log.push_back("enter:" + c.object().name());
     }
-    void OnTriggerStay(engine::Collider& c) {
+    void OnTriggerInside(engine::Collider& c) {
         ++triggerStay;
-        log.push_back("stay:" + c.gameObject().name());
+        log.push_back("stay:" + c.object().name());
     }
-    void OnTriggerExit(engine::Collider& c) {
+    void OnTriggerEnd(engine::Collider& c) {
         ++triggerExit;
-        log.push_back("exit:" + c.gameObject().name());
+        log.push_back("exit:" + c.object().name());
     }
-    void OnCollisionEnter(const engine::Collision& c) {
+    void OnContactBegin(const engine::Collision& c) {
         ++collisionEnter;
         lastEnter = c;
-        log.push_back("hit:" + c.collider->gameObject().name());
+        log.push_back("hit:" + c.collider->object().name());
     }
-    void OnCollisionExit(const engine::Collision& c) {
+    void OnContactEnd(const engine::Collision& c) {
         ++collisionExit;
-        log.push_back("left:" + c.collider->gameObject().name());
+        log.push_back("left:" + c.collider->object().name());
     }
 };
 
@@ -79,16 +79,16 @@ class PhysicsTest : public ::testing::Test {
     }
     // A body on the collider's object, without gravity unless asked.
     static engine::Rigidbody* Body(engine::Collider* c, bool gravity = false) {
-        auto* rb = c->gameObject().AddComponent<engine::Rigidbody>();
-        rb->useGravity = gravity;
+        auto* rb = c->object().AddComponent<engine::Rigidbody>();
+        rb->affectedByGravity = gravity;
         return rb;
     }
-    static Recorder* Record(engine::Component* c) { return c->gameObject().AddComponent<Recorder>(); }
+    static Recorder* Record(engine::Component* c) { return c->object().AddComponent<Recorder>(); }
     static Vector3 Position(engine::Component* c) { return c->transform().position(); }
 
     int Overlap(Vector3 centre, float radius, uint32_t mask = engine::PhysicsWorld::kAllLayers,
                 bool triggers = true) {
-        return world().OverlapSphere(centre, radius, hits, kCapacity, mask, triggers);
+        return world().QuerySphere(centre, radius, hits, kCapacity, mask, triggers);
     }
     bool Finds(engine::Collider* c, Vector3 centre, float radius) {
         const int n = Overlap(centre, radius);

@@ -11,7 +11,7 @@ class PuppetTest : public PhysicsTest {
     void SetUp() override {
         fireman = Ball("Fireman", Vector3(0));
         Body(fireman)->mass = 70;
-        puppet = fireman->gameObject().AddComponent<engine::Puppet>();
+        puppet = fireman->object().AddComponent<engine::Puppet>();
         puppet->collisionThreshold = 20;
         puppet->unpinnedDuration = 1.0f;  // 50 steps
         puppet->getUpDuration = 0.4f;     // 20 steps

@@ -13,8 +13,8 @@ class Drive : public engine::Component {
   public:
     Vector3 velocity{0};
     Vector3 spin{0};
-    void FixedUpdate() {
-        auto* rb = GetComponent<engine::Rigidbody>();
+    void OnPhysicsUpdate() {
+        auto* rb = Find<engine::Rigidbody>();
         rb->SetVelocity(velocity);
         rb->SetAngularVelocity(spin);
     }
@@ -41,7 +41,7 @@ TEST_F(RigidbodyTest, Mask126FreezesEverything) {
     auto* ball = Ball("Ball", Vector3(0, 5, 0));
     auto* rb = Body(ball, true);
     rb->constraints = FreezeAll;
-    auto* d = ball->gameObject().AddComponent<Drive>();
+    auto* d = ball->object().AddComponent<Drive>();
     d->velocity = Vector3(3, 3, 3);
     d->spin = Vector3(2, 2, 2);
     const engine::Quaternion start = ball->transform().rotation();
@@ -55,7 +55,7 @@ TEST_F(RigidbodyTest, Mask112LocksRotationOnly) {
     auto* ball = Ball("Ball", Vector3(0));
     auto* rb = Body(ball);
     rb->constraints = FreezeRotation;
-    auto* d = ball->gameObject().AddComponent<Drive>();
+    auto* d = ball->object().AddComponent<Drive>();
     d->velocity = Vector3(1, 0, -1);
     d->spin = Vector3(2, 2, 2);
     Step(50);
@@ -69,11 +69,11 @@ TEST_F(RigidbodyTest, Mask80LeavesTurningAboutTheVerticalFree) {
     auto* rb = Body(ball);
     rb->constraints = FreezeRotationX | FreezeRotationZ;
     ASSERT_EQ(rb->constraints, 80);
-    auto* d = ball->gameObject().AddComponent<Drive>();
+    auto* d = ball->object().AddComponent<Drive>();
     d->velocity = Vector3(0, 1, 0);
     d->spin = Vector3(2, 2, 2);
     Step(25);
-    const Vector3 euler = ball->transform().eulerAngles();
+    const Vector3 euler = ball->transform().euler();
     EXPECT_NEAR(euler.x, 0, 1e-2f);
     EXPECT_NEAR(euler.z, 0, 1e-2f);
     EXPECT_NEAR(euler.y, 2 * 0.5f * engine::math::kRad2Deg, 0.5f);  // 2 rad/s for half a second
@@ -110,7 +110,7 @@ TEST_F(RigidbodyTest, SwitchingTheMaskEveryStepTakesEffectInThatStep) {
 TEST_F(RigidbodyTest, KinematicBodyIgnoresGravityAndFollowsItsTransform) {
     auto* box = Box("Lift", Vector3(0, 1, 0));
     auto* rb = Body(box, true);
-    rb->isKinematic = true;
+    rb->kinematic = true;
     rb->SetVelocity(Vector3(5, 0, 0));  // ignored
     Step(10);
     EXPECT_EQ(Position(box), Vector3(0, 1, 0));
@@ -126,11 +126,11 @@ TEST_F(RigidbodyTest, BecomingKinematicStopsTheFallAndBackAgainResumesIt) {
     auto* ball = Ball("Cat", Vector3(0, 10, 0));
     auto* rb = Body(ball, true);
     Step(10);
-    rb->isKinematic = true;
+    rb->kinematic = true;
     const float y = Position(ball).y;
     Step(10);
     EXPECT_EQ(Position(ball).y, y);
-    rb->isKinematic = false;
+    rb->kinematic = false;
     rb->SetVelocity(Vector3(0));
     Step(10);
     EXPECT_LT(Position(ball).y, y - 0.1f);
@@ -142,7 +142,7 @@ TEST_F(RigidbodyTest, ParentingAKinematicBodyCarriesIt) {
     auto* cat = Ball("Cat", Vector3(0, 0, 0), 0.2f);
     auto* rb = Body(cat, true);
     Step(5);
-    rb->isKinematic = true;
+    rb->kinematic = true;
     cat->transform().SetParent(&hand->transform());
     cat->transform().SetLocalPosition(Vector3(0));
     Step();
@@ -157,7 +157,7 @@ TEST_F(RigidbodyTest, DrivenBodiesNeverFallAsleep) {
     auto* ball = Ball("Fireman", Vector3(0));
     Body(ball);
     Step(300);  // at rest long enough for Bullet to put a body to sleep, which would ignore the drive
-    auto* d = ball->gameObject().AddComponent<Drive>();
+    auto* d = ball->object().AddComponent<Drive>();
     d->velocity = Vector3(1, 0, 0);
     Step(50);
     EXPECT_NEAR(Position(ball).x, 1.0f, 1e-3f);

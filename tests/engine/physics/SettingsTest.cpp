@@ -65,11 +65,11 @@ class PhysicsContentTest : public ::testing::Test {
                  ("physics-content-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                   "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder);
-        previous = engine::Application::contentPath();
-        engine::Application::SetContentPath(folder);
+        previous = engine::Application::ContentFolder();
+        engine::Application::SetContentFolder(folder);
     }
     ~PhysicsContentTest() override {
-        engine::Application::SetContentPath(previous);
+        engine::Application::SetContentFolder(previous);
         std::filesystem::remove_all(folder);
     }
     void Write(const std::string& text) { std::ofstream(folder / "physics.json") << text; }
@@ -108,7 +108,7 @@ TEST_F(PhysicsContentTest, TheOverrideWins) {
 }
 
 TEST(PhysicsSettingsTest, TheShippedFileIsValid) {
-    const auto file = engine::Application::contentPath() / "physics.json";
+    const auto file = engine::Application::ContentFolder() / "physics.json";
     ASSERT_TRUE(std::filesystem::exists(file)) << file;
     std::ifstream in(file);
     EXPECT_NO_THROW(PhysicsSettings::FromJson(Json::parse(in), file.string()));

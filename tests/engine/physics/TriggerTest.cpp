@@ -77,7 +77,7 @@ TEST_F(TriggerTest, TwoStaticCollidersNeverReport) {
 TEST_F(TriggerTest, KinematicBodyInAStaticVolumeReports) {
     auto* zone = Box("Zone", Vector3(0), Vector3(2), true);
     auto* ball = Ball("Ball", Vector3(0.5f, 0, 0));
-    Body(ball)->isKinematic = true;
+    Body(ball)->kinematic = true;
     Recorder* z = Record(zone);
     Step(2);
     EXPECT_EQ(z->triggerEnter, 1);

@@ -52,13 +52,13 @@ TEST_F(CameraTest, ProjectsPointsAheadBesideAndBehindIntoBottomLeftPixels) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Vector3 p = cam->WorldToScreenPoint(c.world);
+        const Vector3 p = cam->WorldToScreen(c.world);
         EXPECT_NEAR(p.x, c.screen.x, 1e-2f);
         EXPECT_NEAR(p.y, c.screen.y, 1e-2f);
         EXPECT_NEAR(p.z, c.screen.z, 1e-4f);
     }
     // In the camera's own plane the result stays finite.
-    const Vector3 flat = cam->WorldToScreenPoint({1, 0, 0});
+    const Vector3 flat = cam->WorldToScreen({1, 0, 0});
     EXPECT_TRUE(std::isfinite(flat.x) && std::isfinite(flat.y));
     EXPECT_FLOAT_EQ(flat.z, 0.0f);
 }
@@ -67,7 +67,7 @@ TEST_F(CameraTest, FollowsItsTransformAndTheScreenSize) {
     Camera* cam = MakeCamera();
     cam->transform().SetPosition({3, 5, -10});
     cam->transform().LookAt(Vector3(3, 0, 0));
-    const Vector3 target = cam->WorldToScreenPoint({3, 0, 0});
+    const Vector3 target = cam->WorldToScreen({3, 0, 0});
     EXPECT_NEAR(target.x, 400, 1e-2f);
     EXPECT_NEAR(target.y, 300, 1e-2f);
     EXPECT_NEAR(target.z, std::sqrt(125.0f), 1e-3f);
@@ -75,28 +75,28 @@ TEST_F(CameraTest, FollowsItsTransformAndTheScreenSize) {
 
     // Turned to look along +X: +Y stays up, and -Z is on the right.
     cam->transform().SetPosition({0, 0, 0});
-    cam->transform().SetEulerAngles({0, 90, 0});
-    EXPECT_NEAR(cam->WorldToScreenPoint({10, 0, 0}).x, 400, 1e-2f);
-    EXPECT_GT(cam->WorldToScreenPoint({10, 0, -1}).x, 400);
-    EXPECT_GT(cam->WorldToScreenPoint({10, 1, 0}).y, 300);
+    cam->transform().SetEuler({0, 90, 0});
+    EXPECT_NEAR(cam->WorldToScreen({10, 0, 0}).x, 400, 1e-2f);
+    EXPECT_GT(cam->WorldToScreen({10, 0, -1}).x, 400);
+    EXPECT_GT(cam->WorldToScreen({10, 1, 0}).y, 300);
 
     // The field of view is vertical: on a narrower screen a point keeps its pixel distance from the
     // centre.
-    const float wide = cam->WorldToScreenPoint({10, 0, -1}).x - 400;
+    const float wide = cam->WorldToScreen({10, 0, -1}).x - 400;
     Screen::SetSize(400, 600);
     EXPECT_EQ(Camera::ScreenWidth(), 400);
     EXPECT_EQ(Camera::ScreenHeight(), 600);
-    EXPECT_NEAR(cam->WorldToScreenPoint({10, 0, -1}).x - 200, wide, 1e-2f);
+    EXPECT_NEAR(cam->WorldToScreen({10, 0, -1}).x - 200, wide, 1e-2f);
 }
 
 TEST_F(CameraTest, ScreenToWorldPointUndoesTheProjection) {
     Camera* cam = MakeCamera();
     cam->transform().SetPosition({1, 2, 3});
-    cam->transform().SetEulerAngles({20, -40, 0});
+    cam->transform().SetEuler({20, -40, 0});
     for (const Vector3 world : {Vector3(0, 0, 10), Vector3(-3, 1, 8), Vector3(4, -2, 20)}) {
-        const Vector3 screen = cam->WorldToScreenPoint(world);
+        const Vector3 screen = cam->WorldToScreen(world);
         ASSERT_GT(screen.z, 0);
-        const Vector3 back = cam->ScreenToWorldPoint(screen);
+        const Vector3 back = cam->ScreenToWorld(screen);
         EXPECT_NEAR(glm::length(back - world), 0, 1e-3f);
     }
 }
@@ -112,9 +112,9 @@ TEST_F(CameraTest, MainCameraIsTheFirstEnabledOneOfTheRunningScene) {
     first->SetEnabled(true);  // enabled again, it queues behind the other
     EXPECT_EQ(Camera::main(), second);
 
-    second->gameObject().SetActive(false);
+    second->object().SetActive(false);
     EXPECT_EQ(Camera::main(), first);
-    DestroyImmediate(&first->gameObject());
+    DestroyImmediate(&first->object());
     EXPECT_EQ(Camera::main(), nullptr);
 
     // A camera in a scene that is not running (a template, a scene being loaded) is never main.

@@ -8,9 +8,9 @@
 #include "engine/render/Camera.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/MeshData.h"
-#include "engine/render/MeshRenderer.h"
-#include "engine/render/ParticleSystem.h"
+#include "engine/render/ParticleEffect.h"
 #include "engine/render/RenderList.h"
+#include "engine/render/ShapeRenderer.h"
 
 using namespace engine;
 using namespace engine::render;
@@ -27,11 +27,11 @@ class DrawListTest : public ::testing::Test {
     }
     void TearDown() override { Screen::SetSize(Screen::kDefaultWidth, Screen::kDefaultHeight); }
 
-    MeshRenderer* Add(PrimitiveMesh mesh, Vector3 position, Color color = {1, 1, 1, 1},
-                      Transform* parent = nullptr) {
+    ShapeRenderer* Add(PrimitiveMesh mesh, Vector3 position, Color color = {1, 1, 1, 1},
+                       Transform* parent = nullptr) {
         SceneObject* o = engine.scene().CreateObject("Shape", parent);
         o->transform().SetLocalPosition(position);
-        auto* r = o->AddComponent<MeshRenderer>();
+        auto* r = o->AddComponent<ShapeRenderer>();
         r->mesh = mesh;
         r->color = color;
         return r;
@@ -93,28 +93,28 @@ TEST_F(DrawListTest, LeavesOutWhatTheCameraCannotSee) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MeshRenderer* r = Add(PrimitiveMesh::Box, c.position);
+        ShapeRenderer* r = Add(PrimitiveMesh::Box, c.position);
         r->transform().SetLocalScale(Vector3(c.scale));
         const DrawList& d = Build();
         EXPECT_EQ(d.consideredCount(), 1u);
         EXPECT_EQ(d.instances().size(), c.drawn ? 1u : 0u);
         EXPECT_EQ(d.culledCount(), c.drawn ? 0u : 1u);
-        DestroyImmediate(&r->gameObject());
+        DestroyImmediate(&r->object());
     }
 }
 
 TEST_F(DrawListTest, OnlyActiveObjectsWithEnabledRenderersAreConsidered) {
-    MeshRenderer* a = Add(PrimitiveMesh::Box, {0, 0, 10});
-    MeshRenderer* b = Add(PrimitiveMesh::Box, {1, 0, 10});
-    MeshRenderer* child = Add(PrimitiveMesh::Box, {0, 1, 0}, {1, 1, 1, 1}, &b->transform());
+    ShapeRenderer* a = Add(PrimitiveMesh::Box, {0, 0, 10});
+    ShapeRenderer* b = Add(PrimitiveMesh::Box, {1, 0, 10});
+    ShapeRenderer* child = Add(PrimitiveMesh::Box, {0, 1, 0}, {1, 1, 1, 1}, &b->transform());
     EXPECT_EQ(Build().consideredCount(), 3u);
     a->SetEnabled(false);
-    b->gameObject().SetActive(false);  // takes its child along
+    b->object().SetActive(false);  // takes its child along
     EXPECT_EQ(Build().consideredCount(), 0u);
     EXPECT_TRUE(Build().instances().empty());
-    b->gameObject().SetActive(true);
+    b->object().SetActive(true);
     EXPECT_EQ(Build().consideredCount(), 2u);
-    DestroyImmediate(&child->gameObject());
+    DestroyImmediate(&child->object());
     EXPECT_EQ(Build().consideredCount(), 1u);
 }
 
@@ -122,11 +122,11 @@ TEST_F(DrawListTest, InstancesCarryTheFullLocalToWorldMatrix) {
     // Siblings under two parents, interleaved, so that a stale parent matrix would show.
     SceneObject* p1 = engine.scene().CreateObject("P1");
     p1->transform().SetLocalPosition({-2, 0, 10});
-    p1->transform().SetLocalEulerAngles({0, 30, 0});
+    p1->transform().SetLocalEuler({0, 30, 0});
     p1->transform().SetLocalScale({2, 1, 1});
     SceneObject* p2 = engine.scene().CreateObject("P2");
     p2->transform().SetLocalPosition({2, 1, 12});
-    std::vector<MeshRenderer*> shapes;
+    std::vector<ShapeRenderer*> shapes;
     for (int i = 0; i < 4; ++i)
         shapes.push_back(Add(PrimitiveMesh::Sphere, {0.5f * float(i), 0, 0}, {1, 1, 1, 1},
                              i % 2 ? &p2->transform() : &p1->transform()));
@@ -135,7 +135,7 @@ TEST_F(DrawListTest, InstancesCarryTheFullLocalToWorldMatrix) {
     const DrawList& d = Build();
     ASSERT_EQ(d.instances().size(), 4u);
     for (size_t i = 0; i < shapes.size(); ++i) {
-        const Matrix4x4 m = shapes[i]->transform().localToWorldMatrix();
+        const Matrix4x4 m = shapes[i]->transform().LocalToWorld();
         const MeshInstance& inst = d.instances()[i];
         EXPECT_NEAR(glm::length(Row(inst.row0) - Vector3(m[0][0], m[1][0], m[2][0])), 0, 1e-5f);
         EXPECT_NEAR(glm::length(Row(inst.row1) - Vector3(m[0][1], m[1][1], m[2][1])), 0, 1e-5f);
@@ -185,10 +185,10 @@ TEST(MeshDataTest, PrimitivesAreClosedOutwardFacingAndInsideTheirBounds) {
 TEST_F(DrawListTest, ParticleEffectsSizeFollowsTheLocalScaleAndLeaveTheSharedRandomAlone) {
     SceneObject* fire = engine.scene().CreateObject("Fire");
     fire->transform().SetLocalPosition({0, 0, 10});
-    auto* flame = fire->AddComponent<ParticleSystem>();
+    auto* flame = fire->AddComponent<ParticleEffect>();
     ASSERT_EQ(flame->preset, ParticlePreset::Flame);
 
-    Random::InitState(5);
+    Random::Seed(5);
     const auto shared = Random::GetState();
     Build(0.25f);
     EXPECT_EQ(Random::GetState(), shared);

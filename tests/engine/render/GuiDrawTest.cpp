@@ -23,7 +23,7 @@ namespace {
 class GuiProbe : public Component {
   public:
     std::function<void()> draw;
-    void OnGUI() {
+    void OnGui() {
         if (draw) draw();
     }
 };

@@ -27,79 +27,79 @@ std::vector<PointerEvent::Type> EventTypes() {
 }  // namespace
 
 TEST_F(InputTest, KeysAreHeldAcrossFramesAndPressedOrReleasedInOne) {
-    Input::FeedKey(KeyCode::Space, true);
-    EXPECT_TRUE(Input::GetKey(KeyCode::Space));
-    EXPECT_TRUE(Input::GetKeyDown(KeyCode::Space));
-    Input::FeedKey(KeyCode::Space, true);  // key repeat: still one press
+    Input::FeedKey(InputKey::Space, true);
+    EXPECT_TRUE(Input::KeyHeld(InputKey::Space));
+    EXPECT_TRUE(Input::KeyPressed(InputKey::Space));
+    Input::FeedKey(InputKey::Space, true);  // key repeat: still one press
     Input::BeginFrame();
-    EXPECT_TRUE(Input::GetKey(KeyCode::Space));
-    EXPECT_FALSE(Input::GetKeyDown(KeyCode::Space));
-    Input::FeedKey(KeyCode::Space, false);
-    EXPECT_FALSE(Input::GetKey(KeyCode::Space));
-    EXPECT_TRUE(Input::GetKeyUp(KeyCode::Space));
+    EXPECT_TRUE(Input::KeyHeld(InputKey::Space));
+    EXPECT_FALSE(Input::KeyPressed(InputKey::Space));
+    Input::FeedKey(InputKey::Space, false);
+    EXPECT_FALSE(Input::KeyHeld(InputKey::Space));
+    EXPECT_TRUE(Input::KeyReleased(InputKey::Space));
     Input::BeginFrame();
-    EXPECT_FALSE(Input::GetKeyUp(KeyCode::Space));
-    EXPECT_FALSE(Input::GetKey(KeyCode::None));
+    EXPECT_FALSE(Input::KeyReleased(InputKey::Space));
+    EXPECT_FALSE(Input::KeyHeld(InputKey::None));
 }
 
 TEST_F(InputTest, AxesComeFromArrowsWasdAndTheController) {
     struct Case {
         const char* what;
-        std::vector<KeyCode> keys;
+        std::vector<InputKey> keys;
         float stickX, stickY;
         float horizontal, vertical;
     };
     const Case cases[] = {
         {"nothing", {}, 0, 0, 0, 0},
-        {"right arrow", {KeyCode::RightArrow}, 0, 0, 1, 0},
-        {"A and W", {KeyCode::A, KeyCode::W}, 0, 0, -1, 1},
-        {"opposite keys cancel", {KeyCode::LeftArrow, KeyCode::D}, 0, 0, 0, 0},
-        {"down arrow and S count once", {KeyCode::DownArrow, KeyCode::S}, 0, 0, 0, -1},
+        {"right arrow", {InputKey::RightArrow}, 0, 0, 1, 0},
+        {"A and W", {InputKey::A, InputKey::W}, 0, 0, -1, 1},
+        {"opposite keys cancel", {InputKey::LeftArrow, InputKey::D}, 0, 0, 0, 0},
+        {"down arrow and S count once", {InputKey::DownArrow, InputKey::S}, 0, 0, 0, -1},
         {"stick", {}, 0.5f, -0.75f, 0.5f, -0.75f},
         {"stick inside the dead zone", {}, 0.1f, -0.15f, 0, 0},
-        {"keys win over the stick", {KeyCode::LeftArrow}, 0.6f, 0.6f, -1, 0.6f},
+        {"keys win over the stick", {InputKey::LeftArrow}, 0.6f, 0.6f, -1, 0.6f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Input::Reset();
-        for (KeyCode k : c.keys)
+        for (InputKey k : c.keys)
             Input::FeedKey(k, true);
         Input::FeedGamepadAxis(GamepadAxis::LeftX, c.stickX);
         Input::FeedGamepadAxis(GamepadAxis::LeftY, c.stickY);
-        EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), c.horizontal);
-        EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), c.vertical);
+        EXPECT_FLOAT_EQ(Input::Axis("Horizontal"), c.horizontal);
+        EXPECT_FLOAT_EQ(Input::Axis("Vertical"), c.vertical);
     }
     Input::Reset();
     Input::FeedGamepadButton(GamepadButton::DPadLeft, true);
-    EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), -1);
-    EXPECT_FLOAT_EQ(Input::GetAxis("Jump"), 0);
+    EXPECT_FLOAT_EQ(Input::Axis("Horizontal"), -1);
+    EXPECT_FLOAT_EQ(Input::Axis("Jump"), 0);
 }
 
 TEST_F(InputTest, TouchesGetSmallIdsAndKeepTheirPhasesForOneFrame) {
     Input::FeedTouch(1001, PointerEvent::Type::Down, {10, 20});
     Input::FeedTouch(2002, PointerEvent::Type::Down, {300, 40});
-    ASSERT_EQ(Input::touchCount(), 2);
-    EXPECT_EQ(Input::GetTouch(0).id, 0);
-    EXPECT_EQ(Input::GetTouch(1).id, 1);
-    EXPECT_EQ(Input::GetTouch(0).phase, PointerPhase::Began);
+    ASSERT_EQ(Input::TouchCount(), 2);
+    EXPECT_EQ(Input::TouchAt(0).id, 0);
+    EXPECT_EQ(Input::TouchAt(1).id, 1);
+    EXPECT_EQ(Input::TouchAt(0).phase, PointerPhase::Began);
 
     Input::BeginFrame();
-    EXPECT_EQ(Input::GetTouch(0).phase, PointerPhase::Stationary);
+    EXPECT_EQ(Input::TouchAt(0).phase, PointerPhase::Stationary);
     Input::FeedTouch(1001, PointerEvent::Type::Move, {15, 20});
     Input::FeedTouch(1001, PointerEvent::Type::Move, {18, 25});
-    EXPECT_EQ(Input::GetTouch(0).phase, PointerPhase::Moved);
-    EXPECT_EQ(Input::GetTouch(0).delta, Vector2(8, 5));
+    EXPECT_EQ(Input::TouchAt(0).phase, PointerPhase::Moved);
+    EXPECT_EQ(Input::TouchAt(0).delta, Vector2(8, 5));
     Input::FeedTouch(1001, PointerEvent::Type::Up, {18, 25});
-    EXPECT_EQ(Input::GetTouch(0).phase, PointerPhase::Ended);  // still seen in the frame it ended
+    EXPECT_EQ(Input::TouchAt(0).phase, PointerPhase::Ended);  // still seen in the frame it ended
 
     Input::BeginFrame();
-    ASSERT_EQ(Input::touchCount(), 1);
-    EXPECT_EQ(Input::GetTouch(0).id, 1);
+    ASSERT_EQ(Input::TouchCount(), 1);
+    EXPECT_EQ(Input::TouchAt(0).id, 1);
     Input::FeedTouch(3003, PointerEvent::Type::Down, {50, 50});  // takes the free id 0
-    EXPECT_EQ(Input::GetTouch(1).id, 0);
+    EXPECT_EQ(Input::TouchAt(1).id, 0);
     Input::FeedTouch(9999, PointerEvent::Type::Up, {0, 0});  // never went down: ignored
-    EXPECT_EQ(Input::touchCount(), 2);
-    EXPECT_EQ(Input::GetTouch(5).id, 0);  // out of range: an empty pointer
+    EXPECT_EQ(Input::TouchCount(), 2);
+    EXPECT_EQ(Input::TouchAt(5).id, 0);  // out of range: an empty pointer
 }
 
 TEST_F(InputTest, ATapWithinOneFrameIsStillSeenAndTheMouseIsAPointer) {
@@ -115,17 +115,17 @@ TEST_F(InputTest, ATapWithinOneFrameIsStillSeenAndTheMouseIsAPointer) {
 
     Input::FeedMouseButton(1, true, {40, 30});  // the right button is no pointer
     EXPECT_TRUE(Input::pointers().empty());
-    EXPECT_TRUE(Input::GetMouseButtonDown(1));
+    EXPECT_TRUE(Input::MousePressed(1));
     Input::FeedMouseButton(0, true, {40, 30});
     Input::FeedMouseMove({44, 33});
     ASSERT_EQ(Input::pointers().size(), 1u);
     EXPECT_TRUE(Input::pointers()[0].isMouse());
     EXPECT_EQ(Input::pointers()[0].position, Vector2(44, 33));
-    EXPECT_EQ(Input::mousePosition(), Vector2(44, 33));
+    EXPECT_EQ(Input::MousePosition(), Vector2(44, 33));
     EXPECT_EQ(EventTypes(), (std::vector{PointerEvent::Type::Down, PointerEvent::Type::Move}));
     Input::FeedMouseButton(0, false, {44, 33});
-    EXPECT_TRUE(Input::GetMouseButtonUp(0));
-    EXPECT_FALSE(Input::GetMouseButton(0));
+    EXPECT_TRUE(Input::MouseReleased(0));
+    EXPECT_FALSE(Input::MouseHeld(0));
 }
 
 TEST_F(InputTest, SdlEventsArriveFlippedToBottomLeftPixels) {
@@ -135,8 +135,8 @@ TEST_F(InputTest, SdlEventsArriveFlippedToBottomLeftPixels) {
     e.type = SDL_KEYDOWN;
     e.key.keysym.scancode = SDL_SCANCODE_W;
     EXPECT_TRUE(feed(e));
-    EXPECT_TRUE(Input::GetKey(KeyCode::W));
-    EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), 1);
+    EXPECT_TRUE(Input::KeyHeld(InputKey::W));
+    EXPECT_FLOAT_EQ(Input::Axis("Vertical"), 1);
 
     e = {};
     e.type = SDL_MOUSEBUTTONDOWN;
@@ -144,15 +144,15 @@ TEST_F(InputTest, SdlEventsArriveFlippedToBottomLeftPixels) {
     e.button.x = 10;
     e.button.y = 0;  // the top row
     feed(e);
-    EXPECT_EQ(Input::mousePosition(), Vector2(20, 99));
-    EXPECT_TRUE(Input::GetMouseButton(0));
+    EXPECT_EQ(Input::MousePosition(), Vector2(20, 99));
+    EXPECT_TRUE(Input::MouseHeld(0));
 
     e = {};
     e.type = SDL_MOUSEMOTION;
     e.motion.which = SDL_TOUCH_MOUSEID;  // a touch's emulated mouse: the finger events carry it
     e.motion.x = 90;
     feed(e);
-    EXPECT_EQ(Input::mousePosition(), Vector2(20, 99));
+    EXPECT_EQ(Input::MousePosition(), Vector2(20, 99));
 
     e = {};
     e.type = SDL_FINGERDOWN;
@@ -160,18 +160,18 @@ TEST_F(InputTest, SdlEventsArriveFlippedToBottomLeftPixels) {
     e.tfinger.x = 0.5f;
     e.tfinger.y = 0.25f;
     feed(e);
-    ASSERT_EQ(Input::touchCount(), 1);
-    EXPECT_EQ(Input::GetTouch(0).position, Vector2(100, 75));
+    ASSERT_EQ(Input::TouchCount(), 1);
+    EXPECT_EQ(Input::TouchAt(0).position, Vector2(100, 75));
 
     e = {};
     e.type = SDL_CONTROLLERAXISMOTION;
     e.caxis.axis = SDL_CONTROLLER_AXIS_LEFTY;
     e.caxis.value = -32767;  // pushed up
     feed(e);
-    EXPECT_FLOAT_EQ(Input::GetGamepadAxis(GamepadAxis::LeftY), 1);
+    EXPECT_FLOAT_EQ(Input::GamepadAxisValue(GamepadAxis::LeftY), 1);
 
-    EXPECT_EQ(SdlInput::KeyFromScancode(SDL_SCANCODE_0), KeyCode::Alpha0);
-    EXPECT_EQ(SdlInput::KeyFromScancode(SDL_SCANCODE_F12), KeyCode::F12);
-    EXPECT_EQ(SdlInput::KeyFromScancode(SDL_SCANCODE_LEFT), KeyCode::LeftArrow);
-    EXPECT_EQ(SdlInput::KeyFromScancode(SDL_SCANCODE_KP_0), KeyCode::None);
+    EXPECT_EQ(SdlInput::KeyFromScancode(SDL_SCANCODE_0), InputKey::Alpha0);
+    EXPECT_EQ(SdlInput::KeyFromScancode(SDL_SCANCODE_F12), InputKey::F12);
+    EXPECT_EQ(SdlInput::KeyFromScancode(SDL_SCANCODE_LEFT), InputKey::LeftArrow);
+    EXPECT_EQ(SdlInput::KeyFromScancode(SDL_SCANCODE_KP_0), InputKey::None);
 }

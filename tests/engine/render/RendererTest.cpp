@@ -8,10 +8,10 @@
 #include "engine/input/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
-#include "engine/render/MeshRenderer.h"
-#include "engine/render/ParticleSystem.h"
+#include "engine/render/ParticleEffect.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screenshot.h"
+#include "engine/render/ShapeRenderer.h"
 #include "engine/render/Window.h"
 
 using namespace engine;
@@ -62,10 +62,10 @@ class RendererTest : public ::testing::Test {
         camera->backgroundColor = kBackground;
     }
 
-    MeshRenderer* Add(PrimitiveMesh mesh, Vector3 position, Color color) {
+    ShapeRenderer* Add(PrimitiveMesh mesh, Vector3 position, Color color) {
         SceneObject* o = engine.scene().CreateObject("Shape");
         o->transform().SetLocalPosition(position);
-        auto* r = o->AddComponent<MeshRenderer>();
+        auto* r = o->AddComponent<ShapeRenderer>();
         r->mesh = mesh;
         r->color = color;
         return r;
@@ -75,7 +75,7 @@ class RendererTest : public ::testing::Test {
         return Screenshot::Capture(kWidth, kHeight);
     }
     Image::Pixel PixelAt(const Image& image, const Vector3& world) {
-        const Vector3 p = camera->WorldToScreenPoint(world);
+        const Vector3 p = camera->WorldToScreen(world);
         return image.AtScreen(int(std::lround(p.x)), int(std::lround(p.y)));
     }
 
@@ -143,7 +143,7 @@ TEST_F(RendererTest, PixelsShowEachObjectWhereTheProjectionPutsIt) {
 
     // The sphere's outline lies where its top and bottom points project.
     for (float side : {-1.0f, 1.0f}) {
-        const Vector3 edge = camera->WorldToScreenPoint({2.5f, 0.5f * side, 10});
+        const Vector3 edge = camera->WorldToScreen({2.5f, 0.5f * side, 10});
         EXPECT_TRUE(Near(image.AtScreen(int(edge.x), int(std::lround(edge.y - side * 1.5f))), green));
         EXPECT_TRUE(Near(image.AtScreen(int(edge.x), int(std::lround(edge.y + side * 1.5f))), kBackground));
     }
@@ -160,10 +160,10 @@ TEST_F(RendererTest, TheLightShadesFacesByTheirTurnTowardsIt) {
     // Shining along +Z, straight onto the face the camera sees: ambient plus the full light.
     EXPECT_TRUE(Near(PixelAt(Draw(), {0, 0, 4.5f}), {0.5f, 0.5f, 0.5f, 1}));
     // From behind the box: only ambient light reaches that face.
-    light->transform().SetEulerAngles({0, 180, 0});
+    light->transform().SetEuler({0, 180, 0});
     EXPECT_TRUE(Near(PixelAt(Draw(), {0, 0, 4.5f}), {0.1f, 0.1f, 0.1f, 1}));
     // From 60° aside: half the light.
-    light->transform().SetEulerAngles({0, 60, 0});
+    light->transform().SetEuler({0, 60, 0});
     EXPECT_TRUE(Near(PixelAt(Draw(), {0, 0, 4.5f}), {0.3f, 0.3f, 0.3f, 1}));
 }
 
@@ -178,12 +178,11 @@ TEST_F(RendererTest, BlendedColoursMixWithWhatIsBehindThem) {
 TEST_F(RendererTest, FlamesAreDrawnWarmWhereTheirEffectIs) {
     SceneObject* fire = engine.scene().CreateObject("Fire");
     fire->transform().SetLocalPosition({0, -0.5f, 6});
-    fire->AddComponent<ParticleSystem>();
+    fire->AddComponent<ParticleEffect>();
     const Image image = Draw(0.5f);
     EXPECT_GT(renderer->stats().particlesDrawn, 20u);
     // Around the effect (a metre square above its source) the picture is fiery; elsewhere it is not.
-    const Vector3 lo = camera->WorldToScreenPoint({-0.5f, -0.5f, 6}),
-                  hi = camera->WorldToScreenPoint({0.5f, 0.5f, 6});
+    const Vector3 lo = camera->WorldToScreen({-0.5f, -0.5f, 6}), hi = camera->WorldToScreen({0.5f, 0.5f, 6});
     int warm = 0, total = 0;
     for (int y = int(lo.y); y <= int(hi.y); ++y)
         for (int x = int(lo.x); x <= int(hi.x); ++x, ++total) {
@@ -224,7 +223,7 @@ TEST(GlesRendererTest, TheSameShadersRunOnAnOpenGlEs3Context) {
     Engine engine;
     auto* cam = engine.scene().CreateObject("Camera")->AddComponent<Camera>();
     cam->backgroundColor = {0, 0, 0, 1};
-    auto* box = engine.scene().CreateObject("Box")->AddComponent<MeshRenderer>();
+    auto* box = engine.scene().CreateObject("Box")->AddComponent<ShapeRenderer>();
     box->transform().SetLocalPosition({0, 0, 4});
     box->color = {0.2f, 0.6f, 1.0f, 1};
     renderer.Render(engine.scene(), 0);

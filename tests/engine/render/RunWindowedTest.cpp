@@ -9,9 +9,9 @@
 #include "engine/gui/Gui.h"
 #include "engine/gui/GuiFrame.h"
 #include "engine/render/Camera.h"
-#include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/RunWindowed.h"
+#include "engine/render/ShapeRenderer.h"
 
 using namespace engine;
 using namespace engine::render;
@@ -22,8 +22,8 @@ class FrameProbe : public Component {
   public:
     int updates = 0, guis = 0;
     bool guiInFrame = true;
-    void Update() { ++updates; }
-    void OnGUI() {
+    void OnFrame() { ++updates; }
+    void OnGui() {
         ++guis;
         guiInFrame = guiInFrame && gui::GuiFrame::Current().inFrame();
         gui::Button({0, 0, 40, 20}, "");
@@ -40,7 +40,7 @@ TEST(RunWindowedTest, RunsTheFramesOffscreenAndWritesTheChosenOneAsPng) {
     Engine engine;
     auto* cam = engine.scene().CreateObject("Camera")->AddComponent<Camera>();
     cam->backgroundColor = {0, 0, 0, 1};
-    auto* box = engine.scene().CreateObject("Box")->AddComponent<MeshRenderer>();
+    auto* box = engine.scene().CreateObject("Box")->AddComponent<ShapeRenderer>();
     box->transform().SetLocalPosition({0, 0, 4});
     box->color = {1, 0.5f, 0, 1};
     auto* probe = engine.scene().CreateObject("Probe")->AddComponent<FrameProbe>();
@@ -92,7 +92,7 @@ TEST(RunWindowedTest, HoldsTheTargetFrameRateInRealTimeRuns) {
     const RunResult r = RunWindowed(engine, o);
     ASSERT_TRUE(r.ok()) << r.error;
     // Frames two and three each waited for the rest of their 50 ms.
-    EXPECT_GE(engine.time().realtimeSinceStartup, 0.095);
+    EXPECT_GE(engine.time().realSeconds, 0.095);
 }
 
 TEST(RunWindowedTest, ChoosesTheScreenshotFrameAndReportsWhatFailed) {

@@ -49,7 +49,7 @@ std::vector<std::string> IdsOf(const nlohmann::json& body) {
 
 class AnalyticsClientTest : public ::testing::Test {
   protected:
-    void SetUp() override { engine::Application::SetPersistentDataPath(folder.Path()); }
+    void SetUp() override { engine::Application::SetDataFolder(folder.Path()); }
 
     // A client on the shared data folder, pointed at `url` and started.
     std::unique_ptr<AnalyticsClient> Start(const std::string& url,

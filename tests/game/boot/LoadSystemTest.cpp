@@ -17,14 +17,13 @@ namespace {
 
 // A boot scene and nine numbered scenes, each built in code, in a data folder of its own.
 class BootTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         RegisterBootTypes();
-        data = fs::temp_directory_path() /
-               ("fb-boot-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        data = fs::temp_directory_path() / ("fb-boot-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(data);
-        engine::Application::SetPersistentDataPath(data);
+        engine::Application::SetDataFolder(data);
         engine.SetSceneLoader(
             [this](engine::Engine& e, int index) {
                 auto s = std::make_unique<engine::Scene>(&e, "scene" + std::to_string(index), index);
@@ -68,7 +67,7 @@ TEST_F(BootTest, LaterRunsCountOnAndKeepTheOtherFields) {
     SaveLoad::Save(4, 700, 5, 2, 4);
     EXPECT_EQ(Boot(), 4);
     EXPECT_EQ(SaveLoad::Load(), GameData(4, 700, 5, 2, 5));
-    auto* loader = engine.scene().FindObjectOfType<LoadSystem>();
+    auto* loader = engine.scene().FindComponent<LoadSystem>();
     EXPECT_EQ(loader, nullptr);  // the boot scene is gone
 }
 
@@ -82,7 +81,7 @@ TEST_F(BootTest, ChangeOrderOpensTheGivenSceneAndStillCounts) {
 
 TEST_F(BootTest, ReloadGoesBackThroughTheBootSceneAndCountsAgain) {
     EXPECT_EQ(Boot(), 1);
-    engine.scene().FindObjectOfType<SceneReload>()->ReloadScene();
+    engine.scene().FindComponent<SceneReload>()->ReloadScene();
     engine.Tick(0.02f);  // boot scene opens at the end of this frame
     EXPECT_EQ(engine.scene().buildIndex(), 0);
     engine.Tick(0.02f);  // and hands over

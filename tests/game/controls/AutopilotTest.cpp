@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "engine/navigation/NavMeshSurface.h"
+#include "engine/navigation/NavSurface.h"
 #include "engine/physics/BoxCollider.h"
 #include "game/flow/Level.h"
 #include "game/hazards/Fire.h"
@@ -33,7 +33,7 @@ class AutopilotTest : public GameSceneTest {
         level->fires.push_back(f);
         return f;
     }
-    Autopilot* Start() {
+    Autopilot* OnStart() {
         Autopilot* a = Object("Autopilot")->AddComponent<Autopilot>();
         Step();
         return a;
@@ -66,7 +66,7 @@ TEST_F(AutopilotTest, TheStickPointsWhereTheEngineShouldGo) {
 TEST_F(AutopilotTest, DrivesToTheNearestFireStopsOnItAndMovesOnOnceItEnds) {
     Fire* far = AddFire({-2, 0, 0});
     Fire* nearFire = AddFire({1, 0, 0.5f});
-    Autopilot* pilot = Start();
+    Autopilot* pilot = OnStart();
     EXPECT_EQ(pilot->joystick.Get(), fireEngine->joystick.Get()) << "found through the level";
     EXPECT_EQ(pilot->Target(), nearFire);
 
@@ -91,7 +91,7 @@ TEST_F(AutopilotTest, DrivesToTheNearestFireStopsOnItAndMovesOnOnceItEnds) {
 
 TEST_F(AutopilotTest, ReportsTheWinOnceAndCentresTheStick) {
     AddFire({3, 0, 0});
-    Start();
+    OnStart();
     Step(10);
     EXPECT_NE(fireEngine->joystick->Vertical(), 0);
     EXPECT_EQ(log.Count("level 3 won"), 0);
@@ -107,8 +107,8 @@ TEST_F(AutopilotTest, GoesRoundAWallAlongTheNavMesh) {
     auto* wall = Object("Wall", {1, 0.25f, 0})->AddComponent<engine::BoxCollider>();
     wall->size = {0.2f, 0.5f, 3};
     fireEngine->transform().SetPosition({0, 0.1f, 0});
-    fireEngine->gameObject().AddComponent<engine::BoxCollider>()->size = {0.3f, 0.2f, 0.3f};
-    auto* surface = Object("NavMesh")->AddComponent<engine::NavMeshSurface>();
+    fireEngine->object().AddComponent<engine::BoxCollider>()->size = {0.3f, 0.2f, 0.3f};
+    auto* surface = Object("NavMesh")->AddComponent<engine::NavSurface>();
     surface->agentRadius = 0.2f;
     surface->agentHeight = 0.2f;
     surface->agentMaxClimb = 0.05f;
@@ -117,7 +117,7 @@ TEST_F(AutopilotTest, GoesRoundAWallAlongTheNavMesh) {
     surface->minRegionArea = 0.1f;
     ASSERT_TRUE(surface->Bake());
     Fire* fire = AddFire({2, 0, 0});
-    Autopilot* pilot = Start();
+    Autopilot* pilot = OnStart();
 
     Step(400);
     EXPECT_LE(FlatDistance(EnginePosition(), fire->transform().position()), pilot->arriveDistance + 0.02f)
@@ -126,10 +126,10 @@ TEST_F(AutopilotTest, GoesRoundAWallAlongTheNavMesh) {
 
 TEST_F(AutopilotTest, AttachesOnlyToScenesWithALevel) {
     Autopilot::Attach(scene());
-    EXPECT_NE(scene().FindObjectOfType<Autopilot>(), nullptr);
+    EXPECT_NE(scene().FindComponent<Autopilot>(), nullptr);
     engine::Scene empty(&e);
     Autopilot::Attach(empty);
-    EXPECT_EQ(empty.FindObjectOfType<Autopilot>(), nullptr);
+    EXPECT_EQ(empty.FindComponent<Autopilot>(), nullptr);
 }
 
 }  // namespace

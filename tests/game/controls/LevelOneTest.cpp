@@ -40,7 +40,7 @@ class LevelOneTest : public ::testing::Test {
         engine::render::RegisterRenderTypes();
         RegisterGameplayTypes();
         RegisterControlsTypes();
-        engine::Application::SetPersistentDataPath(folder.Path());
+        engine::Application::SetDataFolder(folder.Path());
         ASSERT_TRUE(engine::AudioSystem::Open(std::make_unique<engine::NullAudioBackend>()));
     }
     void TearDown() override {
@@ -56,7 +56,7 @@ class LevelOneTest : public ::testing::Test {
 TEST_F(LevelOneTest, TheAutopilotPutsOutEveryFireAndWins) {
     SaveLoad::Save(1, 0, 3, 0, 1);
     runner.LoadSceneFile("scenes/level1.json");
-    Level* level = runner.scene().FindObjectOfType<Level>();
+    Level* level = runner.scene().FindComponent<Level>();
     ASSERT_NE(level, nullptr);
     Autopilot::Attach(runner.scene());
     runner.Step();
@@ -64,7 +64,7 @@ TEST_F(LevelOneTest, TheAutopilotPutsOutEveryFireAndWins) {
     ASSERT_NE(level->firemen, nullptr);
     EXPECT_EQ(level->firemen->count(), 3);
     for (const auto& fireman : level->firemen->firemen)
-        EXPECT_EQ(fireman->gameObject().layer(), 6) << "hostages react to layer 6 only";
+        EXPECT_EQ(fireman->object().layer(), 6) << "hostages react to layer 6 only";
     ASSERT_NE(level->followedObject, nullptr);
     EXPECT_NE(dynamic_cast<OnScreenJoystick*>(level->followedObject->joystick.Get()), nullptr)
         << "the engine reads the on-screen stick";
@@ -77,15 +77,15 @@ TEST_F(LevelOneTest, TheAutopilotPutsOutEveryFireAndWins) {
     EXPECT_EQ(level->moneyCount, 300) << "100 for each fire put out";
     runner.Step();
     EXPECT_EQ(log.Count("level 1 won"), 1);
-    EXPECT_TRUE(runner.scene().FindObjectsOfType<Fire>().empty());
+    EXPECT_TRUE(runner.scene().FindComponents<Fire>().empty());
 
-    auto* camera = runner.scene().FindObjectOfType<FollowingCamera>();
+    auto* camera = runner.scene().FindComponent<FollowingCamera>();
     ASSERT_NE(camera, nullptr);
     EXPECT_TRUE(camera->anim);
     EXPECT_EQ(camera->transform().position(), camera->fireEnginePosition);
     engine::Transform& crew = *camera->fireEngineAnimator->transform().GetChild(0);
     for (int k = 1; k < crew.childCount(); ++k)
-        EXPECT_EQ(crew.GetChild(k)->gameObject().activeSelf(), k <= 3) << "figure " << k;
+        EXPECT_EQ(crew.GetChild(k)->object().activeSelf(), k <= 3) << "figure " << k;
     EXPECT_TRUE(camera->fireEngineAnimator->GetBool("Finish"));
 
     // Every reference, animation track and bake setting of the level's content finds what it names.

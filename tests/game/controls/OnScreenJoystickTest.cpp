@@ -13,7 +13,7 @@
 namespace {
 
 using engine::Input;
-using engine::KeyCode;
+using engine::InputKey;
 using engine::PointerEvent;
 using engine::Vector2;
 
@@ -99,18 +99,18 @@ TEST_F(OnScreenJoystickTest, APressOnTheUpperPartOfTheScreenIsNotTheStick) {
 }
 
 TEST_F(OnScreenJoystickTest, KeysSteerWhileNoFingerDoesAndLetGoToTheCentre) {
-    Frame([] { Input::FeedKey(KeyCode::D, true); });
+    Frame([] { Input::FeedKey(InputKey::D, true); });
     EXPECT_EQ(Axes(), Vector2(1, 0));
-    Frame([] { Input::FeedKey(KeyCode::UpArrow, true); });
+    Frame([] { Input::FeedKey(InputKey::UpArrow, true); });
     EXPECT_NEAR(stick->Horizontal(), std::sqrt(0.5f), 1e-5f) << "a diagonal stays on the circle";
     EXPECT_NEAR(stick->Vertical(), std::sqrt(0.5f), 1e-5f);
     Frame([] {
-        Input::FeedKey(KeyCode::D, false);
-        Input::FeedKey(KeyCode::UpArrow, false);
+        Input::FeedKey(InputKey::D, false);
+        Input::FeedKey(InputKey::UpArrow, false);
     });
     EXPECT_EQ(Axes(), Vector2(0, 0));
 
-    Frame([] { Input::FeedKey(KeyCode::S, true); });
+    Frame([] { Input::FeedKey(InputKey::S, true); });
     Frame([] { Input::FeedTouch(2, PointerEvent::Type::Down, {500, 100}); });
     Frame([] { Input::FeedTouch(2, PointerEvent::Type::Move, {550, 100}); });
     EXPECT_NEAR(stick->Horizontal(), 0.5f, 1e-5f) << "a finger wins over a held key";

@@ -17,9 +17,9 @@ class CharacterAnimatorTest : public GameSceneTest {
         GameSceneTest::SetUp();
         sound = MakeSound(0.6f);
         engine::SceneObject* o = MakeFireman(scene());
-        o->GetComponent<CharacterController>()->sound = sound;
-        tools = o->GetComponent<CharacterAnimator>();
-        animator = o->GetComponent<engine::Animator>();
+        o->Find<CharacterController>()->sound = sound;
+        tools = o->Find<CharacterAnimator>();
+        animator = o->Find<engine::Animator>();
         Step();  // the fireman starts
     }
     ChoppedObject* MakeDoor() {

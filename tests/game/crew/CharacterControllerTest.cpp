@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/navigation/DestinationFollower.h"
-#include "engine/navigation/NavMeshAgent.h"
+#include "engine/navigation/PathAgent.h"
 #include "engine/physics/Puppet.h"
 #include "tests/game/GameSceneTest.h"
 
@@ -20,21 +20,21 @@ class CharacterControllerTest : public GameSceneTest {
         slot = fireEngine->AddSlot();
         engine::SceneObject* o =
             MakeFireman(scene(), "Fireman", slot->position() + Vector3(distance, 0, 0), false);
-        agent = o->AddComponent<engine::NavMeshAgent>();
+        agent = o->AddComponent<engine::PathAgent>();
         follower = o->AddComponent<engine::DestinationFollower>();
         puppet = o->AddComponent<engine::Puppet>();
-        fireman = o->GetComponent<CharacterController>();
+        fireman = o->Find<CharacterController>();
         fireman->puppet = puppet;
         fireman->speed = speed;
         fireman->Initialize(fireEngine, nullptr);
         fireman->target = slot;
-        animator = o->GetComponent<engine::Animator>();
+        animator = o->Find<engine::Animator>();
     }
 
     FollowedObject* fireEngine = nullptr;
     engine::Transform* slot = nullptr;
     CharacterController* fireman = nullptr;
-    engine::NavMeshAgent* agent = nullptr;
+    engine::PathAgent* agent = nullptr;
     engine::DestinationFollower* follower = nullptr;
     engine::Puppet* puppet = nullptr;
     engine::Animator* animator = nullptr;
@@ -64,8 +64,8 @@ TEST_F(CharacterControllerTest, TheAgentIsOnlyUsedBeyondDistanceOne) {
         EXPECT_EQ(agent->enabled(), c.agentOn);
         EXPECT_TRUE(animator->GetBool("move"));
         EXPECT_NEAR(animator->GetFloat("moveBlend"), c.blend, 1e-3f);
-        scene().DestroyImmediate(&fireman->gameObject());
-        scene().DestroyImmediate(&fireEngine->gameObject());
+        scene().DestroyImmediate(&fireman->object());
+        scene().DestroyImmediate(&fireEngine->object());
     }
 }
 

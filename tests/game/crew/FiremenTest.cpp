@@ -36,7 +36,7 @@ TEST_F(FiremenTest, SixFiremenAppearAtTheFourSpawnPointsInTurn) {
         EXPECT_EQ(fireman->transform().position(), where);
         EXPECT_EQ(fireman->target.Get(), slot);
         EXPECT_EQ(fireman->transform().parent(), &crew->transform());
-        EXPECT_EQ(fireman->followedObject.Get(), fireEngine->GetComponent<engine::Rigidbody>());
+        EXPECT_EQ(fireman->followedObject.Get(), fireEngine->Find<engine::Rigidbody>());
     }
     EXPECT_EQ(crew->count(), 6);
     EXPECT_EQ(crew->spawnCount, 1);
@@ -53,9 +53,9 @@ TEST_F(FiremenTest, InitializeSpawnsOnePerSavedFiremanAndHandsTheAgentItsSlot) {
         EXPECT_EQ(crew->firemen[static_cast<size_t>(i)]->sound.Get(), sound);
     }
     // Switching the crew's root off hides every fireman.
-    crew->gameObject().SetActive(false);
+    crew->object().SetActive(false);
     for (const auto& fireman : crew->firemen)
-        EXPECT_FALSE(fireman->gameObject().activeInHierarchy());
+        EXPECT_FALSE(fireman->object().activeInHierarchy());
 }
 
 TEST_F(FiremenTest, ASavedCrewOfNoneSpawnsNobody) {

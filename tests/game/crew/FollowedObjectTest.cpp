@@ -55,7 +55,7 @@ TEST_F(FollowedObjectTest, InitializeMakesOneSlotPerSavedFiremanAndReturnsTheLis
     EXPECT_EQ(&slots, &fe->slots);
     ASSERT_EQ(slots.size(), 3u);
     for (const auto& slot : slots) {
-        EXPECT_EQ(slot->gameObject().name(), "Slot");
+        EXPECT_EQ(slot->object().name(), "Slot");
         EXPECT_EQ(slot->parent(), &fe->transform());
     }
     ExpectNear(slots[1]->localPosition(), Vector3(-0.1f, 0, 0.1732f), 1e-4f);
@@ -122,8 +122,8 @@ TEST_F(FollowedObjectTest, ACentredStickKeepsTheFallAndTheRunningSound) {
 
 TEST_F(FollowedObjectTest, StartLaysOutSlotsAndLevelsTheFirstChild) {
     FollowedObject* fe = MakeEngine(1);
-    fe->transform().SetEulerAngles(Vector3(0, 90, 0));
-    fe->marker->SetEulerAngles(Vector3(10, 20, 30));
+    fe->transform().SetEuler(Vector3(0, 90, 0));
+    fe->marker->SetEuler(Vector3(10, 20, 30));
     fe->slots.push_back(&Object("Slot", Vector3(0), &fe->transform())->transform());
     fe->slots.push_back(&Object("Slot", Vector3(0), &fe->transform())->transform());
     Step();

@@ -38,7 +38,7 @@ class FollowingCameraTest : public GameSceneTest {
         std::vector<bool> shown;
         engine::Transform* crew = model->transform().GetChild(0);
         for (int i = 1; i < crew->childCount(); ++i)
-            shown.push_back(crew->GetChild(i)->gameObject().activeSelf());
+            shown.push_back(crew->GetChild(i)->object().activeSelf());
         return shown;
     }
 
@@ -85,7 +85,7 @@ TEST_F(FollowingCameraTest, TheWinJumpsToTheFinishShotShowingTheStoredCrew) {
     EXPECT_TRUE(camera->fireEngineAnimator->GetBool("Finish"));
     EXPECT_EQ(FiguresShown(camera->fireEngineAnimator),
               (std::vector<bool>{true, true, true, true, true, false}));
-    EXPECT_TRUE(camera->fireEngineAnimator->transform().GetChild(0)->GetChild(0)->gameObject().activeSelf());
+    EXPECT_TRUE(camera->fireEngineAnimator->transform().GetChild(0)->GetChild(0)->object().activeSelf());
     // The shot holds while the engine drives on.
     target->transform().SetPosition(Vector3(50, 0, 0));
     Step(10);

@@ -20,7 +20,7 @@
 namespace {
 
 const char* kFireman = R"({"root": {"name": "Fireman", "components": [
-    {"type": "Rigidbody", "fields": {"useGravity": false, "isKinematic": true}},
+    {"type": "Rigidbody", "fields": {"affectedByGravity": false, "kinematic": true}},
     {"type": "SphereCollider", "fields": {"radius": 0.1}},
     {"type": "CharacterController", "fields": {"speed": 0}},
     {"type": "CharacterAnimator"}]}})";
@@ -32,7 +32,7 @@ const char* kLevel = R"({
         "levelCount": 2, "firemen": {"ref": "crew"}, "followedObject": {"ref": "engine"},
         "fires": [{"ref": "fire"}], "hostages": [], "cats": [], "soundManager": {"ref": "sound"}}}]},
     {"name": "FireEngine", "id": "engine", "components": [
-        {"type": "Rigidbody", "fields": {"useGravity": false}},
+        {"type": "Rigidbody", "fields": {"affectedByGravity": false}},
         {"type": "FollowedObject", "fields": {"joystick": {"ref": "stick"}, "speed": 50, "sound": {"ref": "sound"}}}]},
     {"name": "Joystick", "id": "stick", "components": [{"type": "Joystick"}]},
     {"name": "Sound", "id": "sound", "components": [
@@ -80,14 +80,14 @@ TEST_F(LevelSceneFileTest, TheOnlyFireIsPutOutByTheSpawnedFiremanAndTheLevelIsWo
     Store(2, 0, 1, 5);
     engine::Scene& scene = runner->LoadSceneText(kLevel, "level2.json");
     runner->engine().MakeCurrent();
-    auto* level = scene.FindObjectOfType<Level>();
+    auto* level = scene.FindComponent<Level>();
     ASSERT_NE(level, nullptr);
     int wins = 0;
     level->OnWin += [&] { ++wins; };
-    engine::Ref<Fire> fire = scene.FindObjectOfType<Fire>();
+    engine::Ref<Fire> fire = scene.FindComponent<Fire>();
     runner->Step();
 
-    auto* crew = scene.FindObjectOfType<Firemen>();
+    auto* crew = scene.FindComponent<Firemen>();
     ASSERT_EQ(crew->count(), 1);
     EXPECT_EQ(crew->firemen[0]->transform().position(), engine::Vector3(10, 0, 0));
     EXPECT_EQ(crew->firemen[0]->target, level->followedObject->slots[0]);
@@ -100,7 +100,7 @@ TEST_F(LevelSceneFileTest, TheOnlyFireIsPutOutByTheSpawnedFiremanAndTheLevelIsWo
     runner->Step();
     EXPECT_EQ(wins, 1);
     EXPECT_EQ(level->moneyCount, 100);
-    auto* camera = scene.FindObjectOfType<FollowingCamera>();
+    auto* camera = scene.FindComponent<FollowingCamera>();
     EXPECT_TRUE(camera->anim);
     EXPECT_EQ(camera->transform().position(), engine::Vector3(3, 4, 5));
 }

@@ -257,12 +257,12 @@ TEST_F(LevelTest, TurningOffHidesTheCrewAndEveryHostageLeft) {
     HostageController* b = AddHostage();
     Step();
     level->TurnOffFiremen();
-    EXPECT_FALSE(crew->gameObject().activeSelf());
+    EXPECT_FALSE(crew->object().activeSelf());
     for (const auto& fireman : crew->firemen)
-        EXPECT_FALSE(fireman->gameObject().activeInHierarchy());
+        EXPECT_FALSE(fireman->object().activeInHierarchy());
     level->TurnOffHostages();
-    EXPECT_FALSE(a->gameObject().activeSelf());
-    EXPECT_FALSE(b->gameObject().activeSelf());
+    EXPECT_FALSE(a->object().activeSelf());
+    EXPECT_FALSE(b->object().activeSelf());
 }
 
 // The road of one fire: a fireman runs into it, it is put out, the level is won and pays.
@@ -272,7 +272,7 @@ TEST_F(LevelTest, AFiremanPutsOutTheOnlyFireAndTheLevelIsWonOnce) {
     crew->spawnPoint[0]->SetPosition(Vector3(0.5f, 0, 0));
     Fire* fire = AddFire();
     fire->transform().SetPosition(Vector3(0.5f, 0, 0));
-    auto* volume = fire->gameObject().AddComponent<engine::BoxCollider>();
+    auto* volume = fire->object().AddComponent<engine::BoxCollider>();
     volume->isTrigger = true;
     fire->particleSystem = &Object("Flames", Vector3(0), &fire->transform())->transform();
     Step(static_cast<int>(5.6f / kStep));

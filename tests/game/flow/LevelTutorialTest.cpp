@@ -107,7 +107,7 @@ TEST_F(LevelTutorialTest, TheStartReportsTheTutorialAndTheLevelAndTheWinTheTutor
 TEST_F(LevelTutorialTest, ADestroyedDoorNoLongerStands) {
     level->fires.clear();
     EXPECT_EQ(level->TutorialTarget(), &doors[0]->transform());
-    scene().Destroy(&doors[0]->gameObject());
+    scene().Destroy(&doors[0]->object());
     Step();
     EXPECT_EQ(level->TutorialTarget(), &hostages[0]->transform());
 }

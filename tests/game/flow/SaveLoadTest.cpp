@@ -101,7 +101,7 @@ TEST_F(SaveLoadTest, OperationOnAFirstRunStartsFromTheDefaults) {
 }
 
 TEST_F(SaveLoadTest, PathIsTheDataFolderWithTheFileName) {
-    EXPECT_EQ(SaveLoad::Path(), engine::Application::persistentDataPath() + "/gamedata.bin");
+    EXPECT_EQ(SaveLoad::Path(), engine::Application::DataFolder() + "/gamedata.bin");
     EXPECT_EQ(std::filesystem::path(SaveLoad::Path()), File());
 }
 

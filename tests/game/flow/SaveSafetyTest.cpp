@@ -142,10 +142,10 @@ TEST_F(SaveSafetyTest, FirstRunInAFolderThatCannotBeWrittenStillPlaysFromTheDefa
     // A data folder that is a file: nothing can be created in it.
     fs::path blocked = folder.Path() / "blocked";
     Write(blocked, {1});
-    engine::Application::SetPersistentDataPath(blocked);
+    engine::Application::SetDataFolder(blocked);
     EXPECT_EQ(SaveLoad::Load(), GameData(1, 0, 3, 0, 0));
     EXPECT_TRUE(log.Contains("Cannot save the progress"));
-    engine::Application::SetPersistentDataPath(folder.Path());
+    engine::Application::SetDataFolder(folder.Path());
 }
 
 }  // namespace

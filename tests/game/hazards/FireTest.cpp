@@ -33,7 +33,7 @@ class FireTest : public GameSceneTest {
     }
     CharacterController* Fireman(Vector3 where) {
         engine::SceneObject* o = MakeFireman(scene(), "Fireman", where);
-        return o->GetComponent<CharacterController>();
+        return o->Find<CharacterController>();
     }
     float ScaleX() const { return fire->particleSystem->localScale().x; }
     // Physics steps until the ending starts, at most `limit`.
@@ -101,7 +101,7 @@ TEST_F(FireTest, AllThreeComponentsLoseTheSameAmountAndOnlyXCounts) {
 
 TEST_F(FireTest, EnteringStartsTheFightAndLeavingStopsTheShrinkingWhereItIs) {
     CharacterController* fireman = Fireman(Vector3(10, 0, 0));
-    auto* tools = fireman->GetComponent<CharacterAnimator>();
+    auto* tools = fireman->Find<CharacterAnimator>();
     Step();
     EXPECT_EQ(ScaleX(), 1.0f);
     fireman->transform().SetPosition(Vector3(0));
@@ -130,7 +130,7 @@ TEST_F(FireTest, EnteringStartsTheFightAndLeavingStopsTheShrinkingWhereItIs) {
 TEST_F(FireTest, TheDestroyedFireReleasesEveryFiremanStillInside) {
     std::vector<CharacterAnimator*> crew;
     for (float x : {-0.4f, 0.0f, 0.4f})
-        crew.push_back(Fireman(Vector3(x, 0, 0))->GetComponent<CharacterAnimator>());
+        crew.push_back(Fireman(Vector3(x, 0, 0))->Find<CharacterAnimator>());
     Step();
     ASSERT_EQ(fire->dummies.size(), 3u);
     while (fire) {
@@ -164,7 +164,7 @@ TEST_F(FireTest, WhileEndingItShrinksOnUntilMinusPointOne) {
 
 TEST_F(FireTest, OnlyFiremenCount) {
     auto* stranger = Object("Barrel", Vector3(0))->AddComponent<engine::SphereCollider>();
-    stranger->gameObject().AddComponent<engine::Rigidbody>()->isKinematic = true;
+    stranger->object().AddComponent<engine::Rigidbody>()->kinematic = true;
     Step(30);
     EXPECT_EQ(ScaleX(), 1.0f);
     EXPECT_TRUE(fire->dummies.empty());

@@ -21,7 +21,7 @@ class GameEventsTest : public ::testing::Test {
     static constexpr const char* kKey = "abcdefabcdefabcdefabcdefabcdef01";
 
     void SetUp() override {
-        engine::Application::SetPersistentDataPath(folder.Path());
+        engine::Application::SetDataFolder(folder.Path());
         ::setenv("FIREBRIGADE_ANALYTICS_URL", collector.Url().c_str(), 1);
         ::setenv("FIREBRIGADE_ANALYTICS_KEY", kKey, 1);
         AnalyticsInitializer::analytics = nullptr;

@@ -63,7 +63,7 @@ TEST_F(SoundTest, OneShotsPlayOnTheirOwnSourceAtTheSliderVolume) {
 }
 
 TEST_F(SoundTest, ASwitchedOffSoundObjectIsSilentWhateverIsCalled) {
-    sound->gameObject().SetActive(false);
+    sound->object().SetActive(false);
     sound->FireSound(true);
     sound->CrownRun(true);
     sound->KickWood();

@@ -2,7 +2,7 @@
 // Marks a scene as having a nav mesh and holds the settings it is baked with.
 //
 // The scene's NavigationSystem bakes when the scene starts, from the static colliders of the whole
-// scene, with the settings of the scene's first active NavMeshSurface (defaults without one). Bake()
+// scene, with the settings of the scene's first active NavSurface (defaults without one). Bake()
 // bakes again at once with this surface's fields and the scene as it is, e.g. after building a scene
 // in code.
 
@@ -12,7 +12,7 @@
 
 namespace engine {
 
-class NavMeshSurface final : public Component {
+class NavSurface final : public Component {
   public:
     float agentRadius = 0.5f;
     float agentHeight = 2.0f;
@@ -28,7 +28,7 @@ class NavMeshSurface final : public Component {
     // Bakes the scene's nav mesh now; false when no mesh came out of it (the log says why).
     bool Bake();
 
-    void Awake();
+    void OnCreated();
 };
 
 }  // namespace engine

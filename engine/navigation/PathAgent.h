@@ -22,7 +22,7 @@ namespace engine {
 
 class NavigationSystem;
 
-class NavMeshAgent final : public Component {
+class PathAgent final : public Component {
   public:
     float speed = 3.5f;             // m/s, the top speed
     float acceleration = 8.0f;      // m/s², for speeding up, braking and turning
@@ -56,8 +56,8 @@ class NavMeshAgent final : public Component {
     // Moving towards a destination it has a path to, not yet within the stopping distance.
     bool hasPath() const { return hasPath_; }
 
-    void OnEnable();
-    void OnDisable();
+    void OnEnabled();
+    void OnDisabled();
 
   private:
     friend class NavigationSystem;

@@ -1,20 +1,20 @@
-#include "engine/render/MeshRenderer.h"
+#include "engine/render/ShapeRenderer.h"
 
 #include "engine/core/SceneObject.h"
 #include "engine/render/RenderList.h"
 
 namespace engine::render {
 
-void MeshRenderer::Reflect(TypeBuilder& b) {
-    b.Field("mesh", &MeshRenderer::mesh);
-    b.Field("color", &MeshRenderer::color);
+void ShapeRenderer::Reflect(TypeBuilder& b) {
+    b.Field("mesh", &ShapeRenderer::mesh);
+    b.Field("color", &ShapeRenderer::color);
 }
 
-void MeshRenderer::OnEnable() {
+void ShapeRenderer::OnEnabled() {
     RenderList::Of(scene()).Add(*this);
 }
 
-void MeshRenderer::OnDisable() {
+void ShapeRenderer::OnDisabled() {
     if (RenderList* list = RenderList::Find(scene())) list->Remove(*this);
 }
 

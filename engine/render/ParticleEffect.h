@@ -19,7 +19,7 @@ namespace engine::render {
 
 enum class ParticlePreset : uint8_t { Flame, WaterSpray, Custom };
 
-class ParticleSystem final : public Component {
+class ParticleEffect final : public Component {
   public:
     struct Particle {
         Vector3 position;  // in the effect's space
@@ -33,11 +33,11 @@ class ParticleSystem final : public Component {
     ParticleSettings custom;  // used when `preset` is Custom
     bool emitting = true;
 
-    ParticleSystem();
+    ParticleEffect();
     static void Reflect(TypeBuilder& b);
 
-    void OnEnable();
-    void OnDisable();
+    void OnEnabled();
+    void OnDisabled();
 
     const ParticleSettings& settings() const;
     // The factor the transform's local scale gives the effect (its X component).

@@ -1,12 +1,12 @@
 #pragma once
 // Keys the engine knows by name. The window translates platform key codes into these; anything
-// else arrives as KeyCode::None and is ignored.
+// else arrives as InputKey::None and is ignored.
 
 #include <cstdint>
 
 namespace engine {
 
-enum class KeyCode : uint8_t {
+enum class InputKey : uint8_t {
     None = 0,
     A,
     B,

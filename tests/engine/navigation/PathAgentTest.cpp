@@ -8,9 +8,9 @@
 namespace navigation_test {
 namespace {
 
-using engine::NavMeshAgent;
+using engine::PathAgent;
 
-class NavMeshAgentTest : public NavigationTest {
+class PathAgentTest : public NavigationTest {
   public:
     // A 20 x 20 m floor and, unless told otherwise, a wall 8 m long and 1 m thick across the middle:
     // x in [-4, 4], z in [-0.5, 0.5].
@@ -22,20 +22,20 @@ class NavMeshAgentTest : public NavigationTest {
     const Footprint wall{-4, 4, -0.5f, 0.5f};
 };
 
-TEST_F(NavMeshAgentTest, FindsItsWayRoundAWallWithoutEverEnteringIt) {
+TEST_F(PathAgentTest, FindsItsWayRoundAWallWithoutEverEnteringIt) {
     struct Case {
         const char* name;
-        std::function<void(NavMeshAgent&)> equip;
+        std::function<void(PathAgent&)> equip;
     };
     const std::vector<Case> cases = {
-        {"plain object", [](NavMeshAgent&) {}},
+        {"plain object", [](PathAgent&) {}},
         // The transform is still what the agent moves; the body is teleported after it.
         {"with a dynamic body",
-         [](NavMeshAgent& a) {
-             auto* capsule = a.gameObject().AddComponent<engine::CapsuleCollider>();
+         [](PathAgent& a) {
+             auto* capsule = a.object().AddComponent<engine::CapsuleCollider>();
              capsule->radius = 0.4f;
              capsule->center = Vector3(0, 1, 0);
-             a.gameObject().AddComponent<engine::Rigidbody>()->constraints =
+             a.object().AddComponent<engine::Rigidbody>()->constraints =
                  engine::RigidbodyConstraints::FreezeRotation;
          }},
     };
@@ -43,7 +43,7 @@ TEST_F(NavMeshAgentTest, FindsItsWayRoundAWallWithoutEverEnteringIt) {
         SCOPED_TRACE(c.name);
         FreshScene(c.name);
         Level();
-        NavMeshAgent* agent = Agent("Runner", Vector3(0, 0, -5));
+        PathAgent* agent = Agent("Runner", Vector3(0, 0, -5));
         c.equip(*agent);
         const Vector3 goal(0, 0, 5);
         EXPECT_TRUE(agent->SetDestination(goal));
@@ -62,20 +62,20 @@ TEST_F(NavMeshAgentTest, FindsItsWayRoundAWallWithoutEverEnteringIt) {
     }
 }
 
-TEST_F(NavMeshAgentTest, SwitchedOffItStaysWhereItIsAndSwitchedOnItCarriesOn) {
+TEST_F(PathAgentTest, SwitchedOffItStaysWhereItIsAndSwitchedOnItCarriesOn) {
     struct Case {
         const char* name;
-        std::function<void(NavMeshAgent&, bool)> set;
+        std::function<void(PathAgent&, bool)> set;
     };
     const std::vector<Case> cases = {
-        {"component", [](NavMeshAgent& a, bool on) { a.SetEnabled(on); }},
-        {"object", [](NavMeshAgent& a, bool on) { a.gameObject().SetActive(on); }},
+        {"component", [](PathAgent& a, bool on) { a.SetEnabled(on); }},
+        {"object", [](PathAgent& a, bool on) { a.object().SetActive(on); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FreshScene(c.name);
         Level(false);
-        NavMeshAgent* agent = Agent("Runner", Vector3(-8, 0, 0));
+        PathAgent* agent = Agent("Runner", Vector3(-8, 0, 0));
         const Vector3 goal(8, 0, 0);
         agent->SetDestination(goal);
         Run(30);
@@ -102,13 +102,13 @@ TEST_F(NavMeshAgentTest, SwitchedOffItStaysWhereItIsAndSwitchedOnItCarriesOn) {
 }
 
 // Switched on, another agent is steered round; switched off, it is walked through.
-TEST_F(NavMeshAgentTest, OnlyAgentsSwitchedOnAreAvoided) {
+TEST_F(PathAgentTest, OnlyAgentsSwitchedOnAreAvoided) {
     for (bool blockerOn : {true, false}) {
         SCOPED_TRACE(blockerOn ? "blocker on" : "blocker off");
         FreshScene("crowd");
         Level(false);
-        NavMeshAgent* blocker = Agent("Blocker", Vector3(0, 0, 0));
-        NavMeshAgent* runner = Agent("Runner", Vector3(-6, 0, 0));
+        PathAgent* blocker = Agent("Blocker", Vector3(0, 0, 0));
+        PathAgent* runner = Agent("Runner", Vector3(-6, 0, 0));
         blocker->SetEnabled(blockerOn);
         const Vector3 goal(6, 0, 0);
         runner->SetDestination(goal);
@@ -126,7 +126,7 @@ TEST_F(NavMeshAgentTest, OnlyAgentsSwitchedOnAreAvoided) {
     }
 }
 
-TEST_F(NavMeshAgentTest, AgentOffTheMeshIsPutOnTheNearestPolygon) {
+TEST_F(PathAgentTest, AgentOffTheMeshIsPutOnTheNearestPolygon) {
     struct Case {
         const char* name;
         Vector3 start;
@@ -144,11 +144,11 @@ TEST_F(NavMeshAgentTest, AgentOffTheMeshIsPutOnTheNearestPolygon) {
             FreshScene(c.name);
             Ground(20);
             WallAlongX(-4, 4, 0);
-            engine::NavMeshSurface* surface = Surface(0.5f);
+            engine::NavSurface* surface = Surface(0.5f);
             if (bakeFirst) {
                 ASSERT_TRUE(surface->Bake());
             }
-            NavMeshAgent* agent = Agent("Lost", c.start);
+            PathAgent* agent = Agent("Lost", c.start);
             if (!bakeFirst) {
                 // Nothing to stand on yet: left where it is.
                 EXPECT_FALSE(agent->isOnNavMesh());
@@ -163,26 +163,26 @@ TEST_F(NavMeshAgentTest, AgentOffTheMeshIsPutOnTheNearestPolygon) {
         }
 }
 
-TEST_F(NavMeshAgentTest, DestinationOffTheMeshOrOutOfReachMeansTheNearestReachablePoint) {
+TEST_F(PathAgentTest, DestinationOffTheMeshOrOutOfReachMeansTheNearestReachablePoint) {
     struct Case {
         const char* name;
-        std::function<void(NavMeshAgentTest&)> build;
+        std::function<void(PathAgentTest&)> build;
         Vector3 destination;
         Footprint end;  // where the agent must come to rest
     };
     const std::vector<Case> cases = {
-        {"beyond the floor's edge", [](NavMeshAgentTest&) {}, Vector3(0, 0, 30), {-0.3f, 0.3f, 9.2f, 9.6f}},
-        {"high in the air", [](NavMeshAgentTest&) {}, Vector3(2, 40, 3), {1.9f, 2.1f, 2.9f, 3.1f}},
+        {"beyond the floor's edge", [](PathAgentTest&) {}, Vector3(0, 0, 30), {-0.3f, 0.3f, 9.2f, 9.6f}},
+        {"high in the air", [](PathAgentTest&) {}, Vector3(2, 40, 3), {1.9f, 2.1f, 2.9f, 3.1f}},
         // Inside the wall, nearer its south face: the south side, not round the end to the north.
         {"inside a wall",
-         [](NavMeshAgentTest& t) { t.WallAlongX(-4, 4, 0, 2); },
+         [](PathAgentTest& t) { t.WallAlongX(-4, 4, 0, 2); },
          Vector3(0, 1, -0.5f),
          {-0.3f, 0.3f, -1.8f, -1.3f}},
         // On the floor of a closed pen: on the mesh but out of reach. The agent stops outside the pen's
         // west wall (outer face at x = 3.75), the reachable point nearest the destination, which is
         // nearer that wall than the others.
         {"in a closed pen",
-         [](NavMeshAgentTest& t) {
+         [](PathAgentTest& t) {
              t.Box("West", Vector3(4, 1, 0), Vector3(0.5f, 2, 4.5f));
              t.Box("East", Vector3(8, 1, 0), Vector3(0.5f, 2, 4.5f));
              t.Box("North", Vector3(6, 1, 2), Vector3(4.5f, 2, 0.5f));
@@ -197,7 +197,7 @@ TEST_F(NavMeshAgentTest, DestinationOffTheMeshOrOutOfReachMeansTheNearestReachab
         Ground(20);
         c.build(*this);
         ASSERT_TRUE(Surface(0.5f)->Bake());
-        NavMeshAgent* agent = Agent("Runner", Vector3(-5, 0, -5));
+        PathAgent* agent = Agent("Runner", Vector3(-5, 0, -5));
         agent->SetDestination(c.destination);
         Run(500);
         const Vector3 rest = Position(agent);
@@ -209,12 +209,12 @@ TEST_F(NavMeshAgentTest, DestinationOffTheMeshOrOutOfReachMeansTheNearestReachab
     }
 }
 
-TEST_F(NavMeshAgentTest, StopsAtTheStoppingDistanceAndStaysStopped) {
+TEST_F(PathAgentTest, StopsAtTheStoppingDistanceAndStaysStopped) {
     for (float stop : {0.0f, 0.5f, 2.0f}) {
         SCOPED_TRACE(stop);
         FreshScene("stop");
         Level(false);
-        NavMeshAgent* agent = Agent("Runner", Vector3(-6, 0, 0));
+        PathAgent* agent = Agent("Runner", Vector3(-6, 0, 0));
         agent->stoppingDistance = stop;
         const Vector3 goal(6, 0, 0);
         agent->SetDestination(goal);
@@ -236,12 +236,12 @@ TEST_F(NavMeshAgentTest, StopsAtTheStoppingDistanceAndStaysStopped) {
     }
 }
 
-TEST_F(NavMeshAgentTest, TurnsToFaceWhereItGoesAtItsAngularSpeed) {
+TEST_F(PathAgentTest, TurnsToFaceWhereItGoesAtItsAngularSpeed) {
     for (bool turn : {true, false}) {
         SCOPED_TRACE(turn ? "turning" : "not turning");
         FreshScene("turn");
         Level(false);
-        NavMeshAgent* agent = Agent("Runner", Vector3(-6, 0, 0));  // facing +Z
+        PathAgent* agent = Agent("Runner", Vector3(-6, 0, 0));  // facing +Z
         agent->updateRotation = turn;
         agent->angularSpeed = 90;
         agent->SetDestination(Vector3(6, 0, 0));
@@ -261,11 +261,11 @@ TEST_F(NavMeshAgentTest, TurnsToFaceWhereItGoesAtItsAngularSpeed) {
 
 // Agents standing a couple of metres to one side of a destination must not hold the arriving one
 // short of it.
-TEST_F(NavMeshAgentTest, ArrivesWithAgentsStandingBesideItsDestination) {
+TEST_F(PathAgentTest, ArrivesWithAgentsStandingBesideItsDestination) {
     Level(false);
     for (const Vector3 at : {Vector3(2, 0, 3), Vector3(2, 0, 5), Vector3(3.5f, 0, 4)})
         Agent("Standing", at);
-    NavMeshAgent* runner = Agent("Runner", Vector3(0, 0, -6));
+    PathAgent* runner = Agent("Runner", Vector3(0, 0, -6));
     const Vector3 goal(0, 0, 3);
     runner->SetDestination(goal);
     Run(400);
@@ -276,9 +276,9 @@ TEST_F(NavMeshAgentTest, ArrivesWithAgentsStandingBesideItsDestination) {
 
 // Moves of the transform made by others are taken over: a push slides along the mesh and stops at
 // walls, a jump puts the agent where it landed.
-TEST_F(NavMeshAgentTest, TakesOverMovesOfItsTransform) {
+TEST_F(PathAgentTest, TakesOverMovesOfItsTransform) {
     Level();
-    NavMeshAgent* agent = Agent("Runner", Vector3(0, 0, -2));
+    PathAgent* agent = Agent("Runner", Vector3(0, 0, -2));
     Run(1);
     agent->transform().SetPosition(Vector3(0.5f, 0, 0));  // 2 m, into the wall
     Run(1);
@@ -295,9 +295,9 @@ TEST_F(NavMeshAgentTest, TakesOverMovesOfItsTransform) {
     EXPECT_NEAR(Position(agent).y, 0, 0.05f);
 }
 
-TEST_F(NavMeshAgentTest, ABakeUnderWayAgentsPutsThemOnTheNewMesh) {
+TEST_F(PathAgentTest, ABakeUnderWayAgentsPutsThemOnTheNewMesh) {
     Level(false);
-    NavMeshAgent* agent = Agent("Runner", Vector3(-6, 0, -6));
+    PathAgent* agent = Agent("Runner", Vector3(-6, 0, -6));
     const Vector3 goal(6, 0, 6);
     agent->SetDestination(goal);
     Run(60);
@@ -313,10 +313,10 @@ TEST_F(NavMeshAgentTest, ABakeUnderWayAgentsPutsThemOnTheNewMesh) {
     EXPECT_LT(frames, 600);
 }
 
-TEST_F(NavMeshAgentTest, ResetPathStopsAndDestroyedAgentsLeaveTheCrowd) {
+TEST_F(PathAgentTest, ResetPathStopsAndDestroyedAgentsLeaveTheCrowd) {
     Level(false);
-    NavMeshAgent* a = Agent("A", Vector3(-6, 0, 0));
-    NavMeshAgent* b = Agent("B", Vector3(-6, 0, 3));
+    PathAgent* a = Agent("A", Vector3(-6, 0, 0));
+    PathAgent* b = Agent("B", Vector3(-6, 0, 3));
     a->SetDestination(Vector3(6, 0, 0));
     b->SetDestination(Vector3(6, 0, 3));
     Run(40);
@@ -328,7 +328,7 @@ TEST_F(NavMeshAgentTest, ResetPathStopsAndDestroyedAgentsLeaveTheCrowd) {
     EXPECT_LT(Flat(Position(a), rest), 1e-4f);
     EXPECT_LT(rest.x, 2.0f);
 
-    scene().Destroy(&b->gameObject());
+    scene().Destroy(&b->object());
     Run(1);
     EXPECT_EQ(navigation().agentCount(), 1);
     a->SetDestination(Vector3(6, 0, 0));

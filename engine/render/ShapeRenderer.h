@@ -9,15 +9,15 @@
 
 namespace engine::render {
 
-class MeshRenderer final : public Component {
+class ShapeRenderer final : public Component {
   public:
     PrimitiveMesh mesh = PrimitiveMesh::Box;
     Color color{1, 1, 1, 1};
 
     static void Reflect(TypeBuilder& b);
 
-    void OnEnable();
-    void OnDisable();
+    void OnEnabled();
+    void OnDisabled();
 
     bool transparent() const { return color.a < 1.0f; }
 

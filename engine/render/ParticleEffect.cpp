@@ -1,4 +1,4 @@
-#include "engine/render/ParticleSystem.h"
+#include "engine/render/ParticleEffect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,25 +15,25 @@ uint32_t NextSeed() {
 }
 }  // namespace
 
-ParticleSystem::ParticleSystem() : random_(NextSeed()) {}
+ParticleEffect::ParticleEffect() : random_(NextSeed()) {}
 
-void ParticleSystem::Reflect(TypeBuilder& b) {
-    b.Field("preset", &ParticleSystem::preset);
-    b.Field("custom", &ParticleSystem::custom);
-    b.Field("emitting", &ParticleSystem::emitting);
+void ParticleEffect::Reflect(TypeBuilder& b) {
+    b.Field("preset", &ParticleEffect::preset);
+    b.Field("custom", &ParticleEffect::custom);
+    b.Field("emitting", &ParticleEffect::emitting);
 }
 
-void ParticleSystem::OnEnable() {
+void ParticleEffect::OnEnabled() {
     RenderList::Of(scene()).Add(*this);
 }
 
-void ParticleSystem::OnDisable() {
+void ParticleEffect::OnDisabled() {
     if (RenderList* list = RenderList::Find(scene())) list->Remove(*this);
     particles_.clear();
     emitDebt_ = 0;
 }
 
-const ParticleSettings& ParticleSystem::settings() const {
+const ParticleSettings& ParticleEffect::settings() const {
     static const ParticleSettings flame = ParticleSettings::Flame();
     static const ParticleSettings water = ParticleSettings::WaterSpray();
     switch (preset) {
@@ -47,11 +47,11 @@ const ParticleSettings& ParticleSystem::settings() const {
     return custom;
 }
 
-float ParticleSystem::effectScale() const {
+float ParticleEffect::effectScale() const {
     return transform().localScale().x;
 }
 
-float ParticleSystem::NextFloat() {
+float ParticleEffect::NextFloat() {
     // xorshift32: small, fast and private to this effect.
     random_ ^= random_ << 13;
     random_ ^= random_ >> 17;
@@ -59,7 +59,7 @@ float ParticleSystem::NextFloat() {
     return static_cast<float>(random_ >> 8) * (1.0f / 16777216.0f);
 }
 
-void ParticleSystem::Emit(const ParticleSettings& s, float age) {
+void ParticleEffect::Emit(const ParticleSettings& s, float age) {
     const Vector3 axis =
         math::Normalized(glm::dot(s.direction, s.direction) > 0 ? s.direction : Vector3(0, 1, 0));
     // Two directions across the axis.
@@ -88,7 +88,7 @@ void ParticleSystem::Emit(const ParticleSettings& s, float age) {
     particles_.push_back(p);
 }
 
-void ParticleSystem::Advance(float seconds) {
+void ParticleEffect::Advance(float seconds) {
     if (seconds <= 0) return;
     const ParticleSettings& s = settings();
     for (Particle& p : particles_) {
