@@ -5,8 +5,10 @@
 //          [--width W] [--height H] [--frame-time S] [--gles] [--content-dir DIR]
 //
 // FILE is a path under the content folder ("scenes/level1.json", "templates/fire.json") or a path to
-// a file inside it. Components of types this program does not know are left out (it is listed which),
-// so that game scenes can be looked at without the game's code. Without a camera in the file the
+// a file inside it. The file is opened as a scene being edited: every type the game knows is loaded,
+// but only drawing and the viewer's own parts run, so viewing a level plays nothing and viewing the
+// boot scene writes no progress. Components of types nobody registered are left out (it is listed
+// which). Without a camera in the file the
 // viewer brings its own, framing everything that is drawn, which arrow keys / WASD, a drag and the
 // wheel turn and move.
 
@@ -22,6 +24,7 @@
 #include "DemoScene.h"
 #include "OrbitCamera.h"
 #include "ViewerOverlay.h"
+#include "apps/firebrigade/Registration.h"
 #include "engine/content/AssetStore.h"
 #include "engine/content/SceneLoader.h"
 #include "engine/core/Application.h"
@@ -157,7 +160,9 @@ int main(int argc, char** argv) {
     // Offscreen pictures should not depend on how fast the machine is.
     if (options.offscreen && options.fixedFrameTime <= 0) options.fixedFrameTime = 1.0f / 60.0f;
 
-    RegisterRenderTypes();
+    RegisterGameTypes();
+    ComponentType::Of<viewer::OrbitCamera>().executeInEditMode = true;
+    ComponentType::Of<viewer::ViewerOverlay>().executeInEditMode = true;
     Engine engine;
     Screen::SetSize(options.width, options.height);  // framing needs the aspect before the window opens
     std::string title = file.empty() ? "Demo scene" : file;
@@ -169,6 +174,7 @@ int main(int argc, char** argv) {
             file = ContentRelative(file);
             title = file;
             scene = LoadFile(engine, content::AssetStore::Default(), file);
+            scene->editMode = true;
         }
         engine.SetScene(std::move(scene));
     } catch (const std::exception& e) {

@@ -10,10 +10,17 @@ namespace engine::render {
 
 void RegisterRenderTypes() {
     auto& r = TypeRegistry::Get();
-    r.RegisterComponent<Camera>("Camera").Menu("Rendering/Camera").DisallowMultiple();
-    r.RegisterComponent<ShapeRenderer>("ShapeRenderer").Menu("Rendering/Mesh Renderer").DisallowMultiple();
-    r.RegisterComponent<Light>("Light").Menu("Rendering/Light").DisallowMultiple();
-    r.RegisterComponent<ParticleEffect>("ParticleEffect").Menu("Effects/Particle System").DisallowMultiple();
+    // Drawing also runs while a scene is being edited or viewed, so what is there can be seen.
+    r.RegisterComponent<Camera>("Camera").Menu("Rendering/Camera").DisallowMultiple().ExecuteInEditMode();
+    r.RegisterComponent<ShapeRenderer>("ShapeRenderer")
+        .Menu("Rendering/Shape Renderer")
+        .DisallowMultiple()
+        .ExecuteInEditMode();
+    r.RegisterComponent<Light>("Light").Menu("Rendering/Light").DisallowMultiple().ExecuteInEditMode();
+    r.RegisterComponent<ParticleEffect>("ParticleEffect")
+        .Menu("Effects/Particle Effect")
+        .DisallowMultiple()
+        .ExecuteInEditMode();
 }
 
 }  // namespace engine::render
