@@ -7,8 +7,11 @@
 namespace fs = std::filesystem;
 
 namespace {
-const std::string kViewer = FB_VIEWER_EXE;
-}
+// Mesa unloads its driver at exit, and the sanitizer build's leak check would report the driver's own
+// process-lifetime allocations from that unknown module; the in-process drawing tests keep the driver
+// loaded and check our leaks there.
+const std::string kViewer = "ASAN_OPTIONS=detect_leaks=0 " + std::string(FB_VIEWER_EXE);
+}  // namespace
 
 // The viewer opens game content as a scene being edited: everything loads and is drawn, nothing plays.
 TEST(Viewer, OpensGameScenesAndTemplatesWithoutPlayingThem) {
