@@ -27,7 +27,6 @@ namespace {
 // sources still play, so the game behaves the same).
 void OpenAudio(bool headless) {
     if (!headless && engine::AudioSystem::Open(std::make_unique<engine::SdlAudioBackend>())) return;
-    if (!headless) engine::Log::Warning("No audio device: the game runs silent");
     engine::AudioSystem::Open(std::make_unique<engine::NullAudioBackend>());
 }
 
