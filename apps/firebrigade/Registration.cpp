@@ -6,7 +6,6 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/RegisterRenderTypes.h"
 #include "game/controls/ControlsTypes.h"
-#include "game/flow/FlowTypes.h"
 #include "game/flow/GameTypes.h"
 
 void RegisterGameTypes() {
@@ -15,7 +14,6 @@ void RegisterGameTypes() {
     engine::RegisterAnimationTypes();
     engine::RegisterAudioTypes();
     engine::render::RegisterRenderTypes();
-    RegisterBootTypes();
     RegisterGameplayTypes();
     RegisterControlsTypes();
 }

@@ -8,6 +8,8 @@
 #include "game/crew/FollowingCamera.h"
 #include "game/crew/Joystick.h"
 #include "game/flow/Level.h"
+#include "game/flow/LoadSystem.h"
+#include "game/flow/SceneReload.h"
 #include "game/hazards/Cat.h"
 #include "game/hazards/ChoppedObject.h"
 #include "game/hazards/Fire.h"
@@ -18,6 +20,8 @@
 
 void RegisterGameplayTypes() {
     auto& r = engine::TypeRegistry::Get();
+    r.RegisterComponent<LoadSystem>("LoadSystem");
+    r.RegisterComponent<SceneReload>("SceneReload");
     r.RegisterComponent<Level>("Level").DisallowMultiple();
     r.RegisterComponent<FollowedObject>("FollowedObject");
     r.RegisterComponent<FollowingCamera>("FollowingCamera");

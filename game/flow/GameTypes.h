@@ -1,3 +1,3 @@
 #pragma once
-// Registers the level scenes' gameplay components by their class names.
+// Registers the game's components (boot scene and level scenes) by their class names.
 void RegisterGameplayTypes();

@@ -1,3 +1,0 @@
-#pragma once
-// Registers the boot scene's components by their class names.
-void RegisterBootTypes();
