@@ -16,16 +16,21 @@ struct Ticking : Component {
     void OnFrame() { ++updates; }
 };
 
+// Fills `objects` with new objects of one component each.
+void MakeObjects(Engine& engine, std::vector<SceneObject*>& objects) {
+    for (SceneObject*& o : objects) {
+        o = engine.scene().CreateObject("o");
+        o->AddComponent<Idle>();
+    }
+}
+
 // Creates n objects with one component and destroys them at the end of a frame.
 void BM_CreateAndDestroy(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     Engine engine;
     std::vector<SceneObject*> objects(static_cast<size_t>(n));
     for (auto _ : state) {
-        for (int i = 0; i < n; ++i) {
-            objects[static_cast<size_t>(i)] = engine.scene().CreateObject("o");
-            objects[static_cast<size_t>(i)]->AddComponent<Idle>();
-        }
+        MakeObjects(engine, objects);
         for (SceneObject* o : objects)
             engine.scene().Destroy(o);
         engine.Tick(0.0f);
@@ -41,10 +46,7 @@ void BM_CreateAndDestroyImmediate(benchmark::State& state) {
     Engine engine;
     std::vector<SceneObject*> objects(static_cast<size_t>(n));
     for (auto _ : state) {
-        for (int i = 0; i < n; ++i) {
-            objects[static_cast<size_t>(i)] = engine.scene().CreateObject("o");
-            objects[static_cast<size_t>(i)]->AddComponent<Idle>();
-        }
+        MakeObjects(engine, objects);
         for (auto it = objects.rbegin(); it != objects.rend(); ++it)
             engine.scene().DestroyImmediate(*it);
     }
