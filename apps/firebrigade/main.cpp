@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "Registration.h"
+#include "game/Registration.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioBackend.h"
 #include "engine/audio/SdlAudioBackend.h"

@@ -22,7 +22,7 @@
 
 #include "GeneratorSettingsFile.h"
 #include "ProgressBar.h"
-#include "blockmap/core/VimbleCoreTypes.h"
+#include "blockmap/core/Registration.h"
 #include "blockmap/core/VimbleGenerator.h"
 #include "blockmap/core/VimbleMap.h"
 #include "blockmap/core/VimbleMapDigest.h"

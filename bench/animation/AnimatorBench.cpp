@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "engine/animation/AnimationTypes.h"
+#include "engine/animation/Registration.h"
 #include "engine/animation/Animator.h"
 #include "engine/content/AssetStore.h"
 #include "engine/core/Application.h"

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "blockmap/core/VimbleCoreTypes.h"
+#include "blockmap/core/Registration.h"
 #include "blockmap/core/VimbleMap.h"
 #include "blockmap/core/VimbleMapBinary.h"
 #include "engine/content/AssetStore.h"

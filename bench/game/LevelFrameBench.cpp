@@ -12,21 +12,15 @@
 #include <memory>
 #include <string>
 
-#include "engine/animation/AnimationTypes.h"
 #include "engine/audio/AudioSystem.h"
-#include "engine/audio/AudioTypes.h"
 #include "engine/audio/NullAudioBackend.h"
 #include "engine/content/HeadlessRunner.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
-#include "engine/navigation/Navigation.h"
-#include "engine/physics/Physics.h"
-#include "engine/render/RegisterRenderTypes.h"
 #include "engine/services/AnalyticsClient.h"
-#include "game/controls/ControlsTypes.h"
+#include "game/Registration.h"
 #include "game/crew/Firemen.h"
 #include "game/crew/FollowedObject.h"
-#include "game/flow/GameTypes.h"
 #include "game/flow/Level.h"
 #include "game/flow/SaveLoad.h"
 
@@ -47,13 +41,7 @@ void SteerRoundTheCircle(FollowedObject& fireEngine) {
 }
 
 void BM_LevelFrame(benchmark::State& state) {
-    engine::RegisterPhysicsTypes();
-    engine::RegisterNavigationTypes();
-    engine::RegisterAnimationTypes();
-    engine::RegisterAudioTypes();
-    engine::render::RegisterRenderTypes();
-    RegisterGameplayTypes();
-    RegisterControlsTypes();
+    RegisterGameTypes();
     engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
     const fs::path data = fs::temp_directory_path() / ("fb-bench-game-" + std::to_string(::getpid()));
     fs::remove_all(data);

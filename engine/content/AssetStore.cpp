@@ -152,7 +152,7 @@ std::unique_ptr<DataAsset> AssetStore::FromJson(const Json& json, const std::str
     if (!json.contains("type") || !json["type"].is_string()) ctx.Fail("a data asset needs a \"type\" string");
     const std::string typeName = json["type"].get<std::string>();
     const AssetType* type = TypeRegistry::Get().FindAsset(typeName);
-    if (!type) ctx.Fail("unknown data asset type '" + typeName + "'");
+    if (!type) ctx.Fail("unknown data asset type '" + typeName + "'" + kRegistrationHint);
     if (!type->create) ctx.Fail("the asset type '" + typeName + "' cannot be made");
     std::unique_ptr<DataAsset> asset = type->create();
     if (json.contains("name")) {

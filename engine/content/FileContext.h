@@ -11,6 +11,11 @@
 
 namespace engine::content {
 
+// Appended to "unknown ... type" errors: what to do about a type no registration made known.
+inline constexpr const char* kRegistrationHint =
+    " (no registration made it known: the game's types are registered by RegisterGameTypes in "
+    "game/Registration.cpp, an engine or toolkit module's by the Registration.cpp of its folder)";
+
 class FileContext : public ReadContext {
   public:
     FileContext(std::string file, AssetStore& store) : file_(std::move(file)), store_(store) {

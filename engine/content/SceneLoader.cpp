@@ -44,7 +44,7 @@ void ReadComponents(FileContext& ctx, SceneObject& obj, const Json& list, bool p
         const std::string typeName = entry["type"].get<std::string>();
         ctx.location.back() = "component '" + typeName + "'";
         const ComponentType* type = TypeRegistry::Get().FindComponent(typeName);
-        if (!type) ctx.Fail("unknown component type '" + typeName + "'");
+        if (!type) ctx.Fail("unknown component type '" + typeName + "'" + kRegistrationHint);
         if (typeName == "Transform") ctx.Fail("the transform is set with position, rotation and scale");
         Component* c = nullptr;
         if (patchExisting)

@@ -1,5 +1,5 @@
 #pragma once
-// The module's entry points: type registration and the queries on the running scene.
+// Queries on the physics of the running scene.
 
 #include <cstdint>
 
@@ -9,9 +9,6 @@
 namespace engine {
 
 class Collider;
-
-// Registers Rigidbody, BoxCollider, SphereCollider, CapsuleCollider and Puppet by those names.
-void RegisterPhysicsTypes();
 
 class Physics {
   public:

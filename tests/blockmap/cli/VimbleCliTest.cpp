@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "../core/GeneratorTestSupport.h"
-#include "blockmap/core/VimbleCoreTypes.h"
+#include "blockmap/core/Registration.h"
 #include "blockmap/core/VimbleMapDigest.h"
 #include "blockmap/core/VimbleMapFile.h"
 #include "engine/core/Random.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "blockmap/core/VimbleCoreTypes.h"
+#include "blockmap/core/Registration.h"
 #include "blockmap/core/VimbleMap.h"
 #include "blockmap/core/VimbleMapDigest.h"
 #include "blockmap/core/VimblePalette.h"

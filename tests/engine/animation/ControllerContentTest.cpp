@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/animation/AnimationTypes.h"
+#include "engine/animation/Registration.h"
 #include "engine/animation/Animator.h"
 #include "engine/content/HeadlessRunner.h"
 #include "engine/core/Application.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "engine/audio/AudioClipLibrary.h"
-#include "engine/audio/AudioTypes.h"
+#include "engine/audio/Registration.h"
 #include "engine/content/AssetStore.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"

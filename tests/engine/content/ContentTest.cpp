@@ -159,7 +159,8 @@ TEST_F(ContentTest, BadFilesNameFileObjectAndField) {
         {"syntax", R"({"objects": [ {"name": "A",, }]})",
          "bad.json: line 1, column 28: invalid JSON (syntax error while parsing object key"},
         {"unknown component", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
-         "bad.json: object 'A': component 'Nope': unknown component type 'Nope'"},
+         "bad.json: object 'A': component 'Nope': unknown component type 'Nope' (no registration made it "
+         "known: the game's types are registered by RegisterGameTypes in game/Registration.cpp"},
         {"unknown field",
          R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Hub", "fields": {"lvlCount": 1}}]}]}]})",
          "bad.json: object 'A/B': component 'Hub': field 'lvlCount': unknown field of Hub (known: "

@@ -4,10 +4,10 @@
 
 #include "engine/content/HeadlessRunner.h"
 #include "engine/navigation/DestinationFollower.h"
-#include "engine/navigation/Navigation.h"
+#include "engine/navigation/Registration.h"
 #include "engine/navigation/NavigationSystem.h"
 #include "engine/navigation/PathAgent.h"
-#include "engine/physics/Physics.h"
+#include "engine/physics/Registration.h"
 #include "engine/physics/PhysicsSettings.h"
 
 namespace navigation_test {

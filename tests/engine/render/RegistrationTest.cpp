@@ -7,7 +7,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/ParticleEffect.h"
-#include "engine/render/RegisterRenderTypes.h"
+#include "engine/render/Registration.h"
 #include "engine/render/RenderList.h"
 #include "engine/render/ShapeRenderer.h"
 

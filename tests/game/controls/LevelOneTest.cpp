@@ -4,25 +4,19 @@
 
 #include <cstdio>
 
-#include "engine/animation/AnimationTypes.h"
 #include "engine/audio/AudioSystem.h"
-#include "engine/audio/AudioTypes.h"
 #include "engine/audio/NullAudioBackend.h"
 #include "engine/content/HeadlessRunner.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
-#include "engine/navigation/Navigation.h"
 #include "engine/navigation/NavigationSystem.h"
-#include "engine/physics/Physics.h"
-#include "engine/render/RegisterRenderTypes.h"
 #include "game/controls/Autopilot.h"
-#include "game/controls/ControlsTypes.h"
 #include "game/controls/OnScreenJoystick.h"
+#include "game/Registration.h"
 #include "game/crew/CharacterController.h"
 #include "game/crew/Firemen.h"
 #include "game/crew/FollowedObject.h"
 #include "game/crew/FollowingCamera.h"
-#include "game/flow/GameTypes.h"
 #include "game/flow/Level.h"
 #include "game/flow/SaveLoad.h"
 #include "game/hazards/Fire.h"
@@ -33,13 +27,7 @@ namespace {
 class LevelOneTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::RegisterPhysicsTypes();
-        engine::RegisterNavigationTypes();
-        engine::RegisterAnimationTypes();
-        engine::RegisterAudioTypes();
-        engine::render::RegisterRenderTypes();
-        RegisterGameplayTypes();
-        RegisterControlsTypes();
+        RegisterGameTypes();
         engine::Application::SetDataFolder(folder.Path());
         ASSERT_TRUE(engine::AudioSystem::Open(std::make_unique<engine::NullAudioBackend>()));
     }

@@ -9,10 +9,9 @@
 
 #include "engine/content/AssetStore.h"
 #include "engine/content/HeadlessRunner.h"
-#include "engine/physics/Physics.h"
 #include "game/crew/Firemen.h"
 #include "game/crew/FollowingCamera.h"
-#include "game/flow/GameTypes.h"
+#include "game/Registration.h"
 #include "game/flow/Level.h"
 #include "game/hazards/Fire.h"
 #include "tests/game/GameSceneTest.h"
@@ -59,8 +58,7 @@ class LevelSceneFileTest : public GameSceneTest {
   protected:
     void SetUp() override {
         GameSceneTest::SetUp();
-        engine::RegisterPhysicsTypes();
-        RegisterGameplayTypes();
+        RegisterGameTypes();
         std::filesystem::create_directories(folder.Path() / "content" / "templates");
         std::ofstream(folder.Path() / "content" / "templates" / "fireman.json") << kFireman;
         store = std::make_unique<engine::content::AssetStore>(folder.Path() / "content");

@@ -1,4 +1,4 @@
-#include "engine/render/RegisterRenderTypes.h"
+#include "engine/render/Registration.h"
 
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/Camera.h"

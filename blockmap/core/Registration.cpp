@@ -1,4 +1,4 @@
-#include "blockmap/core/VimbleCoreTypes.h"
+#include "blockmap/core/Registration.h"
 
 #include "blockmap/core/VimbleGenerator.h"
 #include "blockmap/core/VimbleMap.h"

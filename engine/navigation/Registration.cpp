@@ -1,4 +1,4 @@
-#include "engine/navigation/Navigation.h"
+#include "engine/navigation/Registration.h"
 
 #include "engine/core/TypeRegistry.h"
 #include "engine/navigation/DestinationFollower.h"

@@ -6,7 +6,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/services/AnalyticsClient.h"
-#include "game/flow/GameTypes.h"
+#include "game/Registration.h"
 #include "game/flow/LoadSystem.h"
 #include "game/flow/SaveLoad.h"
 #include "game/flow/SceneReload.h"
@@ -19,7 +19,7 @@ namespace {
 class BootTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        RegisterGameplayTypes();
+        RegisterGameTypes();
         data = fs::temp_directory_path() / ("fb-boot-" + std::to_string(::getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(data);
