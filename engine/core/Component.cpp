@@ -1,20 +1,10 @@
 #include "engine/core/Component.h"
 
 #include "engine/core/Engine.h"
-#include "engine/core/Reflection.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 
 namespace engine {
-
-ComponentType::ComponentType() : fields_(std::make_unique<std::vector<FieldInfo>>()) {}
-ComponentType::~ComponentType() = default;
-
-const FieldInfo* ComponentType::FindField(std::string_view fieldName) const {
-    for (const auto& f : *fields_)
-        if (f.name == fieldName) return &f;
-    return nullptr;
-}
 
 Component::~Component() = default;
 

@@ -21,83 +21,17 @@
 // (see Reflection.h).
 
 #include <functional>
-#include <memory>
-#include <string>
-#include <typeinfo>
-#include <vector>
 
+#include "engine/core/ComponentCallbacks.h"
 #include "engine/core/Object.h"
 #include "engine/core/Sequence.h"
 
 namespace engine {
 
-class Component;
+class ComponentType;
 class SceneObject;
 class Transform;
 class Scene;
-class Collider;
-struct Collision;
-struct FieldInfo;
-
-using ComponentFn = void (*)(Component&);
-using TriggerFn = void (*)(Component&, Collider&);
-using CollisionFn = void (*)(Component&, const Collision&);
-
-struct ComponentCallbacks {
-    ComponentFn awake = nullptr, onEnable = nullptr, onDisable = nullptr, start = nullptr;
-    ComponentFn physicsUpdate = nullptr, update = nullptr, lateFrame = nullptr, onGui = nullptr;
-    ComponentFn onDestroy = nullptr;
-    TriggerFn onTriggerBegin = nullptr, onTriggerInside = nullptr, onTriggerEnd = nullptr;
-    CollisionFn onContactBegin = nullptr, onContactEnd = nullptr;
-};
-
-// Frame callbacks that the scene keeps a list of live components for.
-enum FrameCallback : int { kPhysicsUpdate = 0, kFrame, kLateFrame, kGui, kFrameCallbackCount };
-
-// Describes one component type: its name in content files, its lifecycle callbacks, how to make one,
-// its reflected fields and its editor metadata.
-class ComponentType {
-  public:
-    std::string name;
-    const std::type_info* cppType = nullptr;
-    ComponentCallbacks callbacks;
-    std::function<std::unique_ptr<Component>()> create;  // empty for abstract types
-    std::vector<FieldInfo>& Fields() { return *fields_; }
-    const std::vector<FieldInfo>& Fields() const { return *fields_; }
-    const FieldInfo* FindField(std::string_view fieldName) const;
-
-    // Editor metadata.
-    std::string menuPath;            // component menu entry, e.g. "Vimble/Vimble Renderer"
-    bool executeInEditMode = false;  // also receives callbacks while a scene is being edited
-    bool disallowMultiple = false;
-
-    bool HasFrameCallback(FrameCallback cb) const {
-        switch (cb) {
-            case kPhysicsUpdate:
-                return callbacks.physicsUpdate != nullptr;
-            case kFrame:
-                return callbacks.update != nullptr;
-            case kLateFrame:
-                return callbacks.lateFrame != nullptr;
-            case kGui:
-                return callbacks.onGui != nullptr;
-            default:
-                return false;
-        }
-    }
-
-    // The one type record of C++ type T, made on first use.
-    template <class T>
-    static ComponentType& Of();
-
-    ComponentType();
-    ~ComponentType();
-    ComponentType(const ComponentType&) = delete;
-    ComponentType& operator=(const ComponentType&) = delete;
-
-  private:
-    std::unique_ptr<std::vector<FieldInfo>> fields_;
-};
 
 class Component : public Object {
   public:
@@ -136,11 +70,12 @@ class Component : public Object {
   private:
     friend class SceneObject;
     friend class Scene;
+    friend class SequenceScheduler;
 
     SceneObject* object_ = nullptr;
     const ComponentType* type_ = nullptr;
     bool enabled_ = true;
-    bool awoken_ = false;
+    bool created_ = false;  // past the OnCreated step, whether or not its type defines OnCreated
     bool started_ = false;
     bool live_ = false;  // receiving frame callbacks
     bool destroying_ = false;

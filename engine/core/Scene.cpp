@@ -3,26 +3,15 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "engine/core/CloneContext.h"
 #include "engine/core/Engine.h"
+#include "engine/core/FieldInfo.h"
 #include "engine/core/Log.h"
-#include "engine/core/Reflection.h"
 
 namespace engine {
 
-struct Scene::SequenceSlot {
-    uint64_t id = 0;
-    Component* owner = nullptr;
-    Sequence::Handle handle;
-    bool delayedCall = false;
-    bool running = false;
-    bool dead = false;
-    WaitKind kind = WaitKind::None;
-    double due = 0;
-    uint64_t frame = 0;
-};
-
 Scene::Scene(Engine* engine, std::string name, int buildIndex)
-    : engine_(engine), name_(std::move(name)), buildIndex_(buildIndex) {}
+    : engine_(engine), name_(std::move(name)), buildIndex_(buildIndex), sequences_(engine) {}
 
 Scene::~Scene() {
     Unload();
@@ -134,7 +123,7 @@ void Scene::DestroyComponentNow(Component& c) {
     if (c.live_) DisableComponent(c);
     c.destroying_ = true;
     StopAllSequences(c, true);
-    if (c.awoken_ && c.type_->callbacks.onDestroy) c.type_->callbacks.onDestroy(c);
+    if (c.created_ && c.type_->callbacks.OnDestroyed) c.type_->callbacks.OnDestroyed(c);
     c.object().RemoveComponent(&c);
 }
 
@@ -157,7 +146,7 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& roots) {
         for (size_t i = 0; i < (*it)->components_.size(); ++i) {
             Component& c = *(*it)->components_[i];
             c.destroying_ = true;
-            if (c.awoken_ && c.type_->callbacks.onDestroy) c.type_->callbacks.onDestroy(c);
+            if (c.created_ && c.type_->callbacks.OnDestroyed) c.type_->callbacks.OnDestroyed(c);
         }
     for (SceneObject* o : all)
         o->KillReferences();
@@ -217,10 +206,10 @@ bool Scene::Dispatchable(const Component& c) const {
     return !editMode || c.type_->executeInEditMode;
 }
 
-void Scene::Wake(Component& c) {
-    if (!c.awoken_) {
-        c.awoken_ = true;
-        if (c.type_->callbacks.awake && Dispatchable(c)) c.type_->callbacks.awake(c);
+void Scene::ActivateComponent(Component& c) {
+    if (!c.created_) {
+        c.created_ = true;
+        if (c.type_->callbacks.OnCreated && Dispatchable(c)) c.type_->callbacks.OnCreated(c);
         if (c.destroying_ || !c.object_->activeInHierarchy()) return;
     }
     if (c.enabled_ && !c.live_) EnableComponent(c);
@@ -240,7 +229,7 @@ void Scene::EnableComponent(Component& c) {
         c.startPending_ = true;
         pendingStarts_.emplace_back(&c);
     }
-    if (c.type_->callbacks.onEnable && Dispatchable(c)) c.type_->callbacks.onEnable(c);
+    if (c.type_->callbacks.OnEnabled && Dispatchable(c)) c.type_->callbacks.OnEnabled(c);
 }
 
 void Scene::DisableComponent(Component& c) {
@@ -256,7 +245,7 @@ void Scene::DisableComponent(Component& c) {
             CompactList(static_cast<FrameCallback>(i));
     }
     StopAllSequences(c, true);
-    if (c.type_->callbacks.onDisable && Dispatchable(c)) c.type_->callbacks.onDisable(c);
+    if (c.type_->callbacks.OnDisabled && Dispatchable(c)) c.type_->callbacks.OnDisabled(c);
 }
 
 void Scene::CompactList(FrameCallback which) {
@@ -290,7 +279,7 @@ void Scene::PropagateActive(SceneObject& obj) {
         if (!c || c->destroying_ || c == obj.transform_) continue;
         if (obj.activeInHierarchy_ != now) break;  // a callback switched the object again
         if (now)
-            Wake(*c);
+            ActivateComponent(*c);
         else
             DisableComponent(*c);
     }
@@ -322,9 +311,7 @@ void Scene::Unload() {
     DestroyTrees(roots);
     destroyQueue_.clear();
     pendingStarts_.clear();
-    for (auto& slot : sequences_)
-        if (!slot->dead && slot->handle) slot->handle.destroy();
-    sequences_.clear();
+    sequences_.Clear();
     systems_.clear();
     running_ = false;
 }
@@ -339,7 +326,7 @@ void Scene::RunStarts() {
         c->startPending_ = false;
         if (!c->live_) continue;  // disabled before it started: queued again when it comes back
         c->started_ = true;
-        if (c->type_->callbacks.start && Dispatchable(*c)) c->type_->callbacks.start(*c);
+        if (c->type_->callbacks.OnStart && Dispatchable(*c)) c->type_->callbacks.OnStart(*c);
     }
     pendingStarts_.clear();
 }
@@ -353,16 +340,16 @@ void Scene::RunFrameCallbacks(FrameCallback which) {
         if (!c || !c->started_) continue;
         switch (which) {
             case kPhysicsUpdate:
-                c->type_->callbacks.physicsUpdate(*c);
+                c->type_->callbacks.OnPhysicsUpdate(*c);
                 break;
             case kFrame:
-                c->type_->callbacks.update(*c);
+                c->type_->callbacks.OnFrame(*c);
                 break;
             case kLateFrame:
-                c->type_->callbacks.lateFrame(*c);
+                c->type_->callbacks.OnLateFrame(*c);
                 break;
             case kGui:
-                c->type_->callbacks.onGui(*c);
+                c->type_->callbacks.OnGui(*c);
                 break;
             default:
                 break;
@@ -418,139 +405,27 @@ SequenceHandle Scene::StartSequence(Component& owner, Sequence seq, bool isDelay
                      "': the component is disabled or its object is inactive");
         return {};
     }
-    auto slot = std::make_unique<SequenceSlot>();
-    slot->id = ++lastSequenceId_;
-    slot->owner = &owner;
-    slot->handle = seq.Release();
-    slot->delayedCall = isDelayedCall;
-    ++owner.sequenceCount_;
-    SequenceSlot& ref = *slot;
-    sequences_.push_back(std::move(slot));
-    const SequenceHandle handle{ref.id};
-    Step(ref);
-    return handle;
-}
-
-void Scene::Step(SequenceSlot& slot) {
-    slot.running = true;
-    slot.kind = WaitKind::None;
-    slot.handle.promise().wait = {};
-    slot.handle.resume();
-    slot.running = false;
-    if (slot.dead) {
-        // stopped from inside its own step
-        slot.handle.destroy();
-        slot.handle = {};
-        return;
-    }
-    auto& promise = slot.handle.promise();
-    if (promise.error) {
-        try {
-            std::rethrow_exception(promise.error);
-        } catch (const std::exception& e) {
-            Log::Error(std::string("A timed sequence on '") + slot.owner->object().name() +
-                       "' ended with an exception: " + e.what());
-        } catch (...) {
-            Log::Error("A timed sequence ended with an unknown exception");
-        }
-        Kill(slot);
-        return;
-    }
-    if (slot.handle.done()) {
-        Kill(slot);
-        return;
-    }
-    const TimeState& t = engine_->time();
-    slot.kind = promise.wait.kind;
-    slot.frame = t.frameCount;
-    switch (slot.kind) {
-        case WaitKind::ScaledSeconds:
-            slot.due = t.time + promise.wait.seconds;
-            break;
-        case WaitKind::RealSeconds:
-            slot.due = t.realSeconds + promise.wait.seconds;
-            break;
-        default:
-            slot.due = 0;
-            break;
-    }
-}
-
-void Scene::Kill(SequenceSlot& slot) {
-    if (slot.dead) return;
-    slot.dead = true;
-    ++deadSequences_;
-    --slot.owner->sequenceCount_;
-    if (!slot.running && slot.handle) {
-        slot.handle.destroy();
-        slot.handle = {};
-    }
+    return sequences_.Start(owner, std::move(seq), isDelayedCall);
 }
 
 void Scene::StopSequence(Component& owner, SequenceHandle handle) {
-    if (!handle) return;
-    for (auto& slot : sequences_)
-        if (slot->id == handle.id && slot->owner == &owner && !slot->dead) {
-            Kill(*slot);
-            return;
-        }
+    sequences_.Stop(owner, handle);
 }
 
 void Scene::StopAllSequences(Component& owner, bool includeDelayedCalls) {
-    if (owner.sequenceCount_ == 0) return;
-    for (auto& slot : sequences_)
-        if (slot->owner == &owner && !slot->dead && (includeDelayedCalls || !slot->delayedCall)) Kill(*slot);
+    sequences_.StopAll(owner, includeDelayedCalls);
 }
 
 size_t Scene::RunningSequenceCount() const {
-    return sequences_.size() - deadSequences_;
-}
-
-void Scene::CompactSequences() {
-    if (deadSequences_ == 0) return;
-    std::erase_if(sequences_, [](const std::unique_ptr<SequenceSlot>& s) { return s->dead && !s->running; });
-    deadSequences_ = 0;
-    for (auto& s : sequences_)
-        if (s->dead) ++deadSequences_;
-}
-
-namespace {
-constexpr double kTimeEpsilon = 1e-5;  // float frame times summed in double must not cost a frame
+    return sequences_.RunningCount();
 }
 
 void Scene::RunDueSequences() {
-    const TimeState& t = engine_->time();
-    const size_t n = sequences_.size();
-    for (size_t i = 0; i < n; ++i) {
-        SequenceSlot* s = sequences_[i].get();
-        if (s->dead || s->running) continue;
-        bool due = false;
-        switch (s->kind) {
-            case WaitKind::NextFrame:
-                due = t.frameCount > s->frame;
-                break;
-            case WaitKind::ScaledSeconds:
-                due = t.time + kTimeEpsilon >= s->due && t.frameCount > s->frame;
-                break;
-            case WaitKind::RealSeconds:
-                due = t.realSeconds + kTimeEpsilon >= s->due && t.frameCount > s->frame;
-                break;
-            default:
-                break;
-        }
-        if (due) Step(*s);
-    }
-    CompactSequences();
+    sequences_.RunDue();
 }
 
 void Scene::RunEndOfFrameSequences() {
-    const size_t n = sequences_.size();
-    for (size_t i = 0; i < n; ++i) {
-        SequenceSlot* s = sequences_[i].get();
-        if (s->dead || s->running || s->kind != WaitKind::EndOfFrame) continue;
-        Step(*s);
-    }
-    CompactSequences();
+    sequences_.RunEndOfFrame();
 }
 
 }  // namespace engine

@@ -11,9 +11,11 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/Sequence.h"
+#include "engine/core/SequenceScheduler.h"
 
 namespace engine {
 
+class CloneContext;
 class Engine;
 
 // A per-scene service with hooks into the frame (physics world, nav mesh, renderer state...).
@@ -93,13 +95,9 @@ class Scene {
     friend class Component;
     friend class Transform;
 
-    struct SequenceSlot;
-    void Step(SequenceSlot& slot);
-    void Kill(SequenceSlot& slot);
-    void CompactSequences();
-
     void PropagateActive(SceneObject& obj);
-    void Wake(Component& c);
+    // The object became active: OnCreated the first time, then enabled if the component is.
+    void ActivateComponent(Component& c);
     void EnableComponent(Component& c);
     void DisableComponent(Component& c);
     bool Dispatchable(const Component& c) const;
@@ -107,7 +105,7 @@ class Scene {
     void DestroyComponentNow(Component& c);
     void Collect(SceneObject& obj, std::vector<SceneObject*>& out) const;
     void CompactList(FrameCallback which);
-    SceneObject* CloneTree(const SceneObject& original, Transform* parent, class CloneContext& ctx,
+    SceneObject* CloneTree(const SceneObject& original, Transform* parent, CloneContext& ctx,
                            std::vector<std::pair<const Component*, Component*>>& pairs);
     template <class Visit>
     void VisitHierarchy(bool includeInactive, Visit&& visit) const;
@@ -131,9 +129,7 @@ class Scene {
     std::vector<Ref<Component>> pendingStarts_;
     std::vector<Ref<Object>> destroyQueue_;
 
-    std::vector<std::unique_ptr<SequenceSlot>> sequences_;
-    uint64_t lastSequenceId_ = 0;
-    size_t deadSequences_ = 0;
+    SequenceScheduler sequences_;
 };
 
 // --- templates -------------------------------------------------------------------------------

@@ -12,7 +12,7 @@ SceneObject::SceneObject(Scene& scene, std::string name) : scene_(&scene), name_
     transform_ = t.get();
     t->object_ = this;
     t->type_ = &ComponentType::Of<Transform>();
-    t->awoken_ = true;
+    t->created_ = true;
     components_.push_back(std::move(t));
 }
 
@@ -42,7 +42,7 @@ Component* SceneObject::Attach(std::unique_ptr<Component> c, const ComponentType
     raw->object_ = this;
     raw->type_ = &type;
     components_.push_back(std::move(c));
-    if (activeInHierarchy_ && !destroying_) scene_->Wake(*raw);
+    if (activeInHierarchy_ && !destroying_) scene_->ActivateComponent(*raw);
     return raw;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/ComponentType.h"
 #include "engine/core/Transform.h"
 
 namespace engine {
@@ -170,4 +171,6 @@ T* Component::Find() const {
 
 }  // namespace engine
 
+// Fields of components may hold Refs to objects, whose codec needs SceneObject complete: it comes
+// last, so that whoever has the object model has the whole of reflection.
 #include "engine/core/Reflection.h"

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/ComponentType.h"
 #include "engine/core/DataAsset.h"
-#include "engine/core/Reflection.h"
 
 namespace engine {
 

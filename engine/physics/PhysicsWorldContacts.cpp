@@ -75,15 +75,15 @@ void PhysicsWorld::Impl::Send(Collider& receiver, ContactEventType type, Collide
     auto has = [type](const ComponentCallbacks& cb) {
         switch (type) {
             case ContactEventType::TriggerEnter:
-                return cb.onTriggerBegin != nullptr;
+                return cb.OnTriggerBegin != nullptr;
             case ContactEventType::TriggerStay:
-                return cb.onTriggerInside != nullptr;
+                return cb.OnTriggerInside != nullptr;
             case ContactEventType::TriggerExit:
-                return cb.onTriggerEnd != nullptr;
+                return cb.OnTriggerEnd != nullptr;
             case ContactEventType::CollisionEnter:
-                return cb.onContactBegin != nullptr;
+                return cb.OnContactBegin != nullptr;
             case ContactEventType::CollisionExit:
-                return cb.onContactEnd != nullptr;
+                return cb.OnContactEnd != nullptr;
         }
         return false;
     };
@@ -104,19 +104,19 @@ void PhysicsWorld::Impl::Send(Collider& receiver, ContactEventType type, Collide
         const ComponentCallbacks& cb = comp->type().callbacks;
         switch (type) {
             case ContactEventType::TriggerEnter:
-                cb.onTriggerBegin(*comp, other);
+                cb.OnTriggerBegin(*comp, other);
                 break;
             case ContactEventType::TriggerStay:
-                cb.onTriggerInside(*comp, other);
+                cb.OnTriggerInside(*comp, other);
                 break;
             case ContactEventType::TriggerExit:
-                cb.onTriggerEnd(*comp, other);
+                cb.OnTriggerEnd(*comp, other);
                 break;
             case ContactEventType::CollisionEnter:
-                cb.onContactBegin(*comp, *collision);
+                cb.OnContactBegin(*comp, *collision);
                 break;
             case ContactEventType::CollisionExit:
-                cb.onContactEnd(*comp, *collision);
+                cb.OnContactEnd(*comp, *collision);
                 break;
         }
     }

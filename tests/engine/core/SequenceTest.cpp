@@ -134,6 +134,14 @@ TEST_F(SequenceTest, DestroyingTheOwnerEndsItsSequences) {
     EXPECT_EQ(engine.scene().RunningSequenceCount(), 0u);
 }
 
+TEST_F(SequenceTest, UnloadingTheSceneEndsEverySequence) {
+    stepper->StartSequence(stepper->Run(WaitKind::NextFrame, 0, 100));
+    stepper->Invoke([] {}, 0.05f);
+    ASSERT_EQ(engine.scene().RunningSequenceCount(), 2u);
+    engine.scene().Unload();
+    EXPECT_EQ(engine.scene().RunningSequenceCount(), 0u);
+}
+
 TEST_F(SequenceTest, SequencesDoNotStartOnInactiveObjectsAndAStopFromInsideIsSafe) {
     LogCapture log;
     stepper->object().SetActive(false);

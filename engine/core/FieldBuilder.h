@@ -1,0 +1,118 @@
+#pragma once
+// Collects the reflected fields of a type; see Reflection.h for how a type declares them.
+
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Codec.h"
+#include "engine/core/FieldInfo.h"
+
+namespace engine {
+
+class Component;
+
+namespace detail {
+template <class T>
+std::string TypeNameOf() {
+    if constexpr (std::is_same_v<T, bool>)
+        return "bool";
+    else if constexpr (std::is_integral_v<T>)
+        return "int";
+    else if constexpr (std::is_floating_point_v<T>)
+        return "float";
+    else if constexpr (std::is_same_v<T, std::string>)
+        return "string";
+    else if constexpr (std::is_same_v<T, Vector3>)
+        return "Vector3";
+    else
+        return "value";
+}
+}  // namespace detail
+
+// Collects the fields of an owner type. `Root` is the pointer type the owner is handed in as:
+// Component for components, the record type itself for records.
+template <class Root>
+class FieldBuilder {
+  public:
+    explicit FieldBuilder(std::vector<FieldInfo>& fields) : fields_(fields) {}
+
+    // Declares a field. Declaring a name twice replaces the earlier declaration in place, so a
+    // derived type can re-declare a base field without changing the order.
+    template <class C, class F>
+    FieldBuilder& Field(std::string name, F C::*member) {
+        static_assert(std::is_base_of_v<Root, C> || std::is_same_v<Root, C>);
+        FieldInfo info;
+        info.name = name;
+        info.typeName = detail::TypeNameOf<F>();
+        info.read = [member](void* owner, const Json& j, ReadContext& ctx) {
+            Codec<F>::Read(j, static_cast<C*>(static_cast<Root*>(owner))->*member, ctx);
+        };
+        info.write = [member](const void* owner, WriteContext& ctx) -> Json {
+            return Codec<F>::Write(static_cast<const C*>(static_cast<const Root*>(owner))->*member, ctx);
+        };
+        info.copy = [member](const void* src, void* dst, CloneContext& ctx) {
+            Codec<F>::Copy(static_cast<const C*>(static_cast<const Root*>(src))->*member,
+                           static_cast<C*>(static_cast<Root*>(dst))->*member, ctx);
+        };
+        for (auto& existing : fields_)
+            if (existing.name == name) {
+                existing = std::move(info);
+                last_ = &existing;
+                return *this;
+            }
+        fields_.push_back(std::move(info));
+        last_ = &fields_.back();
+        return *this;
+    }
+
+    // Adds an attribute to the field declared last.
+    template <class A, class... Args>
+    FieldBuilder& With(Args&&... args) {
+        if (last_) last_->attributes.push_back(std::make_shared<A>(std::forward<Args>(args)...));
+        return *this;
+    }
+
+    std::vector<FieldInfo>& Fields() { return fields_; }
+
+  private:
+    std::vector<FieldInfo>& fields_;
+    FieldInfo* last_ = nullptr;
+};
+
+using TypeBuilder = FieldBuilder<Component>;
+
+template <class T>
+concept HasReflect = requires(FieldBuilder<T>& b) {
+    T::Reflect(b);
+};
+template <class T>
+concept HasComponentReflect = requires(TypeBuilder& b) {
+    T::Reflect(b);
+};
+
+// The fields of a record type, declared by its static Reflect.
+template <class T>
+const std::vector<FieldInfo>& RecordFields() {
+    static const std::vector<FieldInfo> fields = [] {
+        std::vector<FieldInfo> f;
+        FieldBuilder<T> b(f);
+        T::Reflect(b);
+        return f;
+    }();
+    return fields;
+}
+
+template <class T>
+struct Codec<T, std::enable_if_t<HasReflect<T> && !std::is_base_of_v<Component, T>>> {
+    static void Read(const Json& j, T& v, ReadContext& ctx) {
+        if (!j.is_object()) detail::Expected(ctx, "an object", j);
+        ReadFields(RecordFields<T>(), &v, j, ctx, "");
+    }
+    static Json Write(const T& v, WriteContext& ctx) { return WriteFields(RecordFields<T>(), &v, ctx); }
+    static void Copy(const T& s, T& d, CloneContext& ctx) { CopyFields(RecordFields<T>(), &s, &d, ctx); }
+};
+
+}  // namespace engine

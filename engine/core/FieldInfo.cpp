@@ -1,0 +1,44 @@
+#include "engine/core/FieldInfo.h"
+
+#include "engine/core/Codec.h"
+
+namespace engine {
+
+void ReadFields(const std::vector<FieldInfo>& fields, void* owner, const Json& object, ReadContext& ctx,
+                const std::string& ownerName) {
+    if (!object.is_object()) detail::Expected(ctx, "an object of fields", object);
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const FieldInfo* field = nullptr;
+        for (const auto& f : fields)
+            if (f.name == it.key()) {
+                field = &f;
+                break;
+            }
+        if (!field) {
+            ReadContext::Scope scope(ctx, "field '" + it.key() + "'");
+            std::string known;
+            for (const auto& f : fields)
+                known += (known.empty() ? "" : ", ") + f.name;
+            ctx.Fail("unknown field" + (ownerName.empty() ? "" : " of " + ownerName) +
+                     (known.empty() ? " (it has no fields)" : " (known: " + known + ")"));
+        }
+        ReadContext::Scope scope(ctx, "field '" + it.key() + "'");
+        field->read(owner, it.value(), ctx);
+    }
+}
+
+Json WriteFields(const std::vector<FieldInfo>& fields, const void* owner, WriteContext& ctx) {
+    Json out = Json::object();
+    for (const auto& f : fields) {
+        Json v = f.write(owner, ctx);
+        out[f.name] = std::move(v);
+    }
+    return out;
+}
+
+void CopyFields(const std::vector<FieldInfo>& fields, const void* src, void* dst, CloneContext& ctx) {
+    for (const auto& f : fields)
+        f.copy(src, dst, ctx);
+}
+
+}  // namespace engine

@@ -1,0 +1,67 @@
+#pragma once
+// The codec of Ref<T> fields: {"ref": id} within a file, {"asset": path} for a template root or a data
+// asset, null for none. A reference to a component is stored as its object and found again by type.
+
+#include <type_traits>
+
+#include "engine/core/Codec.h"
+#include "engine/core/SceneObject.h"
+
+namespace engine {
+
+namespace detail {
+// Turns a resolved reference into a T: the object itself, the first T on an object, or a data asset.
+template <class T>
+T* CastReference(Object* o, ReadContext& ctx) {
+    if (o == nullptr) return nullptr;
+    if (auto* t = dynamic_cast<T*>(o)) return t;
+    if constexpr (std::is_base_of_v<Component, T>) {
+        if (auto* so = dynamic_cast<SceneObject*>(o)) {
+            if (T* c = so->Find<T>()) return c;
+            ctx.Fail("object '" + so->name() + "' has no component of the field's type");
+        }
+    }
+    ctx.Fail("reference points at something of another type");
+}
+}  // namespace detail
+
+template <class T>
+struct Codec<Ref<T>> {
+    static void Read(const Json& j, Ref<T>& v, ReadContext& ctx) {
+        if (j.is_null()) {
+            v = nullptr;
+            return;
+        }
+        if (!j.is_object() || (!j.contains("ref") && !j.contains("asset")))
+            detail::Expected(ctx, "null, {\"ref\": id} or {\"asset\": path}", j);
+        auto location = ctx.location;
+        Ref<T>* target = &v;
+        Json copy = j;
+        ctx.Defer([target, copy, location, &ctx] {
+            auto saved = ctx.location;
+            ctx.location = location;
+            *target = detail::CastReference<T>(ctx.ResolveReference(copy), ctx);
+            ctx.location = saved;
+        });
+    }
+    static Json Write(const Ref<T>& v, WriteContext& ctx) {
+        T* t = v.Get();
+        if (t == nullptr) return nullptr;
+        if constexpr (std::is_base_of_v<Component, T>) {
+            // a component is referenced through its object and found again by type
+            return ctx.ReferenceTo(&t->object());
+        } else {
+            return ctx.ReferenceTo(t);
+        }
+    }
+    static void Copy(const Ref<T>& s, Ref<T>& d, CloneContext& ctx) {
+        T* t = s.Get();
+        if (t == nullptr) {
+            d = nullptr;
+            return;
+        }
+        d = static_cast<T*>(dynamic_cast<T*>(ctx.Map(t)));
+    }
+};
+
+}  // namespace engine
