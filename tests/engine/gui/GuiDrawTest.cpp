@@ -2,7 +2,6 @@
 
 #include <functional>
 
-#include "GlTestSupport.h"
 #include "engine/core/Engine.h"
 #include "engine/gui/DrawSurface.h"
 #include "engine/gui/Gui.h"
@@ -14,6 +13,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Screenshot.h"
 #include "engine/render/Window.h"
+#include "tests/engine/render/GlTestSupport.h"
 
 using namespace engine;
 using namespace engine::render;
