@@ -13,20 +13,13 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Screenshot.h"
 #include "engine/render/Window.h"
+#include "tests/engine/gui/GuiProbe.h"
 #include "tests/engine/render/GlTestSupport.h"
 
 using namespace engine;
 using namespace engine::render;
 
 namespace {
-
-class GuiProbe : public Component {
-  public:
-    std::function<void()> draw;
-    void OnGui() {
-        if (draw) draw();
-    }
-};
 
 // Bright pixels in a rectangle given from the top left.
 int BrightPixels(const Image& image, const gui::Rect& r) {

@@ -8,19 +8,12 @@
 #include "engine/gui/GuiPass.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
+#include "tests/engine/gui/GuiProbe.h"
 
 using namespace engine;
 using namespace engine::gui;
 
 namespace {
-
-class GuiProbe : public Component {
-  public:
-    std::function<void()> draw;
-    void OnGui() {
-        if (draw) draw();
-    }
-};
 
 // The GUI pass without a drawing backend: it records, and buttons react to injected pointers.
 class GuiTest : public ::testing::Test {
