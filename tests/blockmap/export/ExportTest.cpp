@@ -1,0 +1,570 @@
+// The three ways out: .vox written and read back, .glb checked by Khronos' validator and read by
+// assimp, OBJ read by assimp. The peers are installed by scripts/setup.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+
+#include "ExportFixture.h"
+#include "blockmap/export/BlockColours.h"
+#include "blockmap/export/BlockGeometry.h"
+#include "blockmap/export/ExportError.h"
+#include "blockmap/export/GltfWriter.h"
+#include "blockmap/export/ObjWriter.h"
+#include "blockmap/export/VoxFile.h"
+
+using namespace VimbleMapEditor;
+using namespace export_test;
+using Export::VoxFile;
+
+namespace {
+
+struct ShellRun {
+    int status = -1;
+    std::string output;
+};
+
+ShellRun Shell(const std::string& command) {
+    ShellRun r;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 4096> buffer{};
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        r.output.append(buffer.data(), n);
+    const int status = ::pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+bool HasCommand(const std::string& name) {
+    return Shell("command -v " + name).status == 0;
+}
+
+std::filesystem::path Scratch(const std::string& name) {
+    const auto dir = std::filesystem::temp_directory_path() / "vimble-export-tests";
+    std::filesystem::create_directories(dir);
+    return dir / name;
+}
+
+void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// `assimp info --raw` (no post-processing: what the file holds) totals.
+struct AssimpCounts {
+    int meshes = -1, vertices = -1, faces = -1;
+};
+AssimpCounts AssimpInfo(const std::filesystem::path& file, std::string& output) {
+    const ShellRun run = Shell("assimp info '" + file.string() + "' --raw");
+    output = run.output;
+    AssimpCounts c;
+    std::smatch m;
+    if (std::regex_search(run.output, m, std::regex(R"(\nMeshes:\s+(\d+))"))) c.meshes = std::stoi(m[1]);
+    if (std::regex_search(run.output, m, std::regex(R"(\nVertices:\s+(\d+))"))) c.vertices = std::stoi(m[1]);
+    if (std::regex_search(run.output, m, std::regex(R"(\nFaces:\s+(\d+))"))) c.faces = std::stoi(m[1]);
+    return c;
+}
+
+// Every block of every layer as (x, y, z, index), sorted, with the layer's name and visibility.
+struct LayerContent {
+    std::string name;
+    bool visible;
+    std::vector<std::array<int, 4>> blocks;
+    bool operator==(const LayerContent&) const = default;
+};
+std::vector<LayerContent> Content(const Core::VimbleMap& map) {
+    std::vector<LayerContent> out;
+    for (int l = 0; l < map.LayerCount(); ++l) {
+        LayerContent& c = out.emplace_back(LayerContent{map[l]->LayerName, map[l]->Visible, {}});
+        for (const auto& b : map[l]->Blocks)
+            if (b) c.blocks.push_back({b->Position().x, b->Position().y, b->Position().z, b->Index()});
+        std::sort(c.blocks.begin(), c.blocks.end());
+    }
+    return out;
+}
+
+void AddBlock(Core::VimbleLayer& layer, int x, int y, int z, int index) {
+    auto b = std::make_unique<Core::VimbleBlock>();
+    b->SetPosition({x, y, z});
+    b->SetIndex(index);
+    layer.Blocks.push_back(std::move(b));
+}
+
+const std::vector<engine::Color> kColours{kGrass, kStone, kTrunk};
+
+}  // namespace
+
+// A map written as .vox and read back holds the same blocks in the same layers, however it had to be
+// cut into models of at most 256 cells per axis.
+TEST(VoxExport, RoundTripKeepsEveryVoxel) {
+    struct Case {
+        const char* name;
+        std::function<void(Core::VimbleMap&)> build;
+        int models;
+    };
+    const Case cases[] = {
+        {"two layers, one hidden, negative coordinates",
+         [](Core::VimbleMap& m) {
+             auto& ground = m.AddLayer("Ground");
+             for (int x = -3; x < 3; ++x)
+                 for (int z = -2; z < 2; ++z)
+                     AddBlock(ground, x, (x + z + 10) % 3, z, (x + 10) % 2);
+             auto& items = m.AddLayer("Trees and rocks");
+             items.Visible = false;
+             AddBlock(items, 0, 3, 0, 2);
+             m.AddLayer("Empty");
+         },
+         5},  // ground on both sides of x 0 and of z 0, the tree
+        {"wider and taller than one model",
+         [](Core::VimbleMap& m) {
+             auto& layer = m.AddLayer("Wide");
+             for (int x = -300; x <= 300; x += 150)
+                 AddBlock(layer, x, 0, 5, 0);
+             AddBlock(layer, 0, 600, -700, 1);
+             AddBlock(layer, 255, 255, 255, 1);
+             AddBlock(layer, 256, 256, 256, 2);
+         },
+         6},
+        {"the corners of the grid",
+         [](Core::VimbleMap& m) {
+             auto& layer = m.AddLayer("Corners");
+             AddBlock(layer, -32768, 0, -32768, 0);
+             AddBlock(layer, 32767, 65535, 32767, 1);
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Core::VimbleMap map;
+        map.name = "Round trip";
+        c.build(map);
+        VoxFile::WriteReport written;
+        const std::string bytes = VoxFile::Encode(map, kColours, kStone, "test.vox", &written);
+        EXPECT_EQ(written.models, c.models);
+        EXPECT_EQ(written.voxels, map.GetBlockCount());
+        VoxFile::ReadReport read;
+        const auto back = VoxFile::Decode(bytes, "test.vox", &read);
+        EXPECT_EQ(read.raisedBy, 0);
+        EXPECT_EQ(back->name, "Round trip");
+        EXPECT_EQ(Content(*back), Content(map));
+    }
+}
+
+// Blocks whose index has no colour of its own share the first index after the palette and come back
+// with the index just past the palette, which is drawn with the fallback as before.
+TEST(VoxExport, IndicesOutsideThePaletteShareTheFallbackColour) {
+    Core::VimbleMap map;
+    auto& layer = map.AddLayer("L");
+    AddBlock(layer, 0, 0, 0, -1);
+    AddBlock(layer, 1, 0, 0, 999);
+    AddBlock(layer, 2, 0, 0, 7);  // outside a palette of three, but a colour index of its own
+    AddBlock(layer, 3, 0, 0, 1);
+    VoxFile::WriteReport written;
+    const std::string bytes = VoxFile::Encode(map, kColours, kStone, "test.vox", &written);
+    EXPECT_EQ(written.outsidePalette, 3);
+    const auto back = VoxFile::Decode(bytes, "test.vox");
+    ASSERT_EQ(back->GetBlockCount(), 4);
+    std::map<int, int> indexAtX;
+    for (const auto& b : (*back)[0]->Blocks)
+        indexAtX[b->Position().x] = b->Index();
+    EXPECT_EQ(indexAtX, (std::map<int, int>{{0, 3}, {1, 3}, {2, 7}, {3, 1}}));
+}
+
+TEST(VoxExport, SharedCellsKeepTheFirstBlockOfTheirLayer) {
+    Core::VimbleMap map;
+    auto& a = map.AddLayer("A");
+    AddBlock(a, 0, 0, 0, 0);
+    AddBlock(a, 0, 0, 0, 1);
+    a.Blocks.push_back(nullptr);
+    auto& b = map.AddLayer("B");
+    AddBlock(b, 0, 0, 0, 2);  // another layer may hold the same cell
+    VoxFile::WriteReport written;
+    const auto back = VoxFile::Decode(VoxFile::Encode(map, kColours, kStone, "t.vox", &written), "t.vox");
+    EXPECT_EQ(written.sharedCells, 1);
+    EXPECT_EQ(written.missingRecords, 1);
+    ASSERT_EQ(back->LayerCount(), 2);
+    ASSERT_EQ((*back)[0]->BlockCount(), 1);
+    EXPECT_EQ((*back)[0]->Blocks[0]->Index(), 0);
+    EXPECT_EQ((*back)[1]->Blocks[0]->Index(), 2);
+}
+
+TEST(VoxExport, RefusesWhatTheFormatCannotHold) {
+    struct Case {
+        const char* name;
+        int paletteSize;
+        std::vector<int> indices;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no blocks", 3, {}, "the map has no blocks"},
+        {"an entry past 254 in use",
+         300,
+         {3, 260},
+         "uses palette entry 260; a .vox file holds at most 255 colours"},
+        {"no colour left for blocks outside the palette", 255, {-1}, "leaves no colour for it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Core::VimbleMap map;
+        auto& layer = map.AddLayer("L");
+        for (size_t i = 0; i < c.indices.size(); ++i)
+            AddBlock(layer, static_cast<int>(i), 0, 0, c.indices[i]);
+        const std::vector<engine::Color> colours(static_cast<size_t>(c.paletteSize), kGrass);
+        try {
+            VoxFile::Encode(map, colours, kStone, "out.vox");
+            ADD_FAILURE() << "no error";
+        } catch (const Export::ExportError& e) {
+            EXPECT_NE(std::string(e.what()).find("out.vox: "), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+// Colour index i + 1 holds palette entry i's colour; the fallback's colour fills the rest.
+TEST(VoxExport, PaletteChunkHoldsTheTemplateColours) {
+    Core::VimbleMap map;
+    AddBlock(map.AddLayer("L"), 0, 0, 0, 0);
+    const std::string bytes = VoxFile::Encode(map, kColours, kTrunk, "t.vox");
+    const size_t rgba = bytes.find("RGBA");
+    ASSERT_NE(rgba, std::string::npos);
+    auto entry = [&](int colourIndex) {
+        const size_t at = rgba + 12 + 4 * static_cast<size_t>(colourIndex - 1);
+        return std::array<int, 4>{static_cast<uint8_t>(bytes[at]), static_cast<uint8_t>(bytes[at + 1]),
+                                  static_cast<uint8_t>(bytes[at + 2]), static_cast<uint8_t>(bytes[at + 3])};
+    };
+    EXPECT_EQ(entry(1), (std::array<int, 4>{51, 179, 51, 255}));    // grass
+    EXPECT_EQ(entry(2), (std::array<int, 4>{128, 128, 140, 255}));  // stone
+    EXPECT_EQ(entry(4), (std::array<int, 4>{115, 77, 26, 255}));    // the fallback (trunk colour)
+    EXPECT_EQ(entry(255), entry(4));
+}
+
+// Damaged files are refused with a message naming the file; none is read past its end.
+TEST(VoxImport, RefusesBrokenFiles) {
+    Core::VimbleMap map;
+    auto& layer = map.AddLayer("L");
+    AddBlock(layer, 0, 0, 0, 0);
+    AddBlock(layer, 2, 1, 3, 1);
+    const std::string good = VoxFile::Encode(map, kColours, kStone, "good.vox");
+    ASSERT_NO_THROW(VoxFile::Decode(good, "good.vox"));
+
+    auto patched = [&](const char* chunk, size_t offset, const std::string& with) {
+        std::string bytes = good;
+        const size_t at = bytes.find(chunk);
+        EXPECT_NE(at, std::string::npos);
+        bytes.replace(at + offset, with.size(), with);
+        return bytes;
+    };
+    auto i32 = [](int32_t v) {
+        std::string s(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            s[static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"not a vox file", "PNG\x89" + good.substr(4), "not a .vox file"},
+        {"cut short", good.substr(0, good.size() - 7), "MAIN chunk is longer than the file"},
+        {"an old version", patched("VOX ", 4, i32(120)), "version 120"},
+        {"a model too big", patched("SIZE", 12, i32(300)), "each side must be 1 to 256"},
+        {"a voxel outside its model", patched("XYZI", 16, "\x7f"), "outside its size"},
+        {"more voxels than bytes", patched("XYZI", 12, i32(1000000)), "more than the chunk holds"},
+        {"a chunk longer than its parent", patched("nGRP", 4, i32(1 << 30)), "longer than its parent"},
+        {"a shape of a model not there", patched("nSHP", 24, i32(9)), "names model 9"},
+        {"a node that is not there", patched("nGRP", 24, i32(77)), "names node 77"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            VoxFile::Decode(c.bytes, "bad.vox");
+            ADD_FAILURE() << "no error";
+        } catch (const Export::ExportError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("bad.vox: ", 0), 0u) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+    // Any single damaged byte either still reads or is refused; nothing else happens.
+    for (size_t i = 0; i < good.size(); ++i) {
+        std::string bytes = good;
+        bytes[i] = static_cast<char>(~bytes[i]);
+        try {
+            VoxFile::Decode(bytes, "bad.vox");
+        } catch (const Export::ExportError&) {
+        }
+    }
+}
+
+// Files of other tools: models without a scene graph sit at the origin in one layer, rotations turn
+// them, and a model below height 0 raises the whole map.
+TEST(VoxImport, ReadsModelsWithoutASceneGraphAndTurnedOnes) {
+    auto chunk = [](const char* id, const std::string& content) {
+        std::string s(id, 4);
+        auto i32 = [&s](uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        };
+        i32(static_cast<uint32_t>(content.size()));
+        i32(0);
+        return s + content;
+    };
+    auto ints = [](std::initializer_list<int32_t> values) {
+        std::string s;
+        for (int32_t v : values)
+            for (int i = 0; i < 4; ++i)
+                s.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF));
+        return s;
+    };
+    auto file = [&](const std::string& children) {
+        std::string main = "MAIN" + ints({0, static_cast<int32_t>(children.size())}) + children;
+        return "VOX " + ints({150}) + main;
+    };
+    // One 3 × 1 × 1 model: voxels at x 0 and 2 with colours 5 and 6.
+    const std::string model =
+        chunk("SIZE", ints({3, 1, 1})) + chunk("XYZI", ints({2}) + std::string("\0\0\0\x05\x02\0\0\x06", 8));
+    {
+        const auto map = VoxFile::Decode(file(model), "plain.vox");
+        ASSERT_EQ(map->LayerCount(), 1);
+        EXPECT_EQ(Content(*map)[0].blocks, (std::vector<std::array<int, 4>>{{0, 0, 0, 4}, {2, 0, 0, 5}}));
+    }
+    {
+        // Root transform over a shape, turned so that x becomes the vertical axis (z), at height −5.
+        auto dict = [&](std::initializer_list<std::pair<std::string, std::string>> pairs) {
+            std::string s = ints({static_cast<int32_t>(pairs.size())});
+            for (const auto& [k, v] : pairs)
+                s += ints({static_cast<int32_t>(k.size())}) + k + ints({static_cast<int32_t>(v.size())}) + v;
+            return s;
+        };
+        // Rows of the rotation: (0 0 1), (0 1 0), (1 0 0): row 0 has its entry in column 2, row 1 in 1.
+        const std::string rotation = std::to_string(2 | (1 << 2));
+        const std::string graph =
+            chunk("nTRN", ints({0}) + dict({{"_name", "Turned"}}) + ints({1, -1, 0, 1}) +
+                              dict({{"_r", rotation}, {"_t", "0 0 -5"}})) +
+            chunk("nSHP", ints({1}) + dict({}) + ints({1, 0}) + dict({}));
+        VoxFile::ReadReport report;
+        const auto map = VoxFile::Decode(file(model + graph), "turned.vox", &report);
+        EXPECT_EQ(map->name, "Turned");
+        // local x −1 and +1 (size 3 / 2 = 1 off) turn into z −1 and +1 at the translation's z −5:
+        // heights −6 and −4, raised by 6 to 0 and 2.
+        EXPECT_EQ(report.raisedBy, 6);
+        EXPECT_EQ(Content(*map)[0].blocks, (std::vector<std::array<int, 4>>{{0, 0, 0, 4}, {0, 2, 0, 5}}));
+    }
+}
+
+namespace {
+
+class VariantHolder : public engine::Component {
+  public:
+    engine::Ref<engine::SceneObject> variant;
+    static void Reflect(engine::TypeBuilder& b) { b.Field("variant", &VariantHolder::variant); }
+};
+
+}  // namespace
+
+TEST(BlockColours, LargestShapeThenVariants) {
+    ExportFixture f;
+    engine::Scene& t = f.templates;
+    engine::SceneObject* special = t.CreateObject("Special");
+    special->AddComponent<VariantHolder>()->variant = f.palette[1];
+    engine::SceneObject* nothing = t.CreateObject("Nothing");
+    nothing->AddComponent<VariantHolder>()->variant = nothing;  // points at itself: no colour, no loop
+    engine::SceneObject* hiddenBig = t.CreateObject("Hidden");
+    ExportFixture::Box(t, "Small", kTrunk, &hiddenBig->transform(), Vector3(0), Vector3(0.1f));
+    ExportFixture::Box(t, "Big", kGrass, &hiddenBig->transform(), Vector3(0), Vector3(3))->SetActive(false);
+
+    struct Case {
+        const engine::SceneObject* root;
+        bool found;
+        Color colour;
+    };
+    const Case cases[] = {
+        {f.palette[0], true, kGrass}, {f.palette[2], true, kCrown},  // the crown outweighs the trunk
+        {special, true, kStone},                                     // no shapes of its own: its variant's
+        {nothing, false, Color{}},    {hiddenBig, true, kTrunk},     // a switched-off part is not drawn
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.root->name());
+        Color colour{};
+        EXPECT_EQ(Export::BlockColours::OfTemplate(*c.root, colour), c.found);
+        if (c.found) {
+            EXPECT_EQ(colour, c.colour);
+        }
+    }
+}
+
+// The solid test and the shapes shared between blocks.
+TEST(BlockGeometry, SharesShapesAndFindsSolidBlocks) {
+    ExportFixture f;
+    const auto g = Export::BlockGeometry::Collect(f.root->transform(), &f.map, 1);
+    ASSERT_EQ(g.layers.size(), 2u);
+    EXPECT_EQ(g.shapes.size(), 3u);
+    EXPECT_EQ(g.layers[0].blocks[0].shape, g.layers[0].blocks[1].shape);
+    EXPECT_TRUE(g.SolidAt({0, 0, 0}) && g.SolidAt({1, 0, 0}) && g.SolidAt({0, 1, 0}));
+    EXPECT_FALSE(g.SolidAt({1, 1, 0}));  // the tree
+    EXPECT_FALSE(Export::BlockGeometry::Collect(f.root->transform(), nullptr, 1).SolidAt({0, 0, 0}));
+    // Hidden layers are left out, and a box that does not fill its cell is not solid.
+    f.root->transform().GetChild(1)->object().SetActive(false);
+    f.root->transform().GetChild(0)->GetChild(2)->SetLocalScale(Vector3(0.9f));
+    const auto h = Export::BlockGeometry::Collect(f.root->transform(), &f.map, 1);
+    EXPECT_EQ(h.layers.size(), 1u);
+    EXPECT_FALSE(h.SolidAt({0, 1, 0}));
+}
+
+namespace {
+
+// The .glb's JSON chunk.
+nlohmann::json GlbJson(const std::string& glb) {
+    uint32_t length = 0;
+    std::memcpy(&length, glb.data() + 12, 4);
+    return nlohmann::json::parse(glb.substr(20, length));
+}
+
+// Counts triangles whose winding disagrees with their vertices' normals (glTF and OBJ both take
+// counter-clockwise, seen from outside, as the front).
+template <class Position, class Normal>
+int InsideOut(const std::vector<uint32_t>& indices, Position position, Normal normal) {
+    int wrong = 0;
+    for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+        const Vector3 a = position(indices[i]), b = position(indices[i + 1]), c = position(indices[i + 2]);
+        if (glm::dot(glm::cross(b - a, c - a), normal(indices[i])) <= 0) ++wrong;
+    }
+    return wrong;
+}
+
+int InsideOutTrianglesOfGlb(const std::string& glb) {
+    const nlohmann::json gltf = GlbJson(glb);
+    uint32_t jsonLength = 0;
+    std::memcpy(&jsonLength, glb.data() + 12, 4);
+    const char* bin = glb.data() + 20 + jsonLength + 8;
+    auto view = [&](int accessor) {
+        const auto& a = gltf["accessors"][accessor];
+        const auto& v = gltf["bufferViews"][a["bufferView"].get<int>()];
+        return std::make_pair(bin + v["byteOffset"].get<size_t>(), a);
+    };
+    int wrong = 0;
+    for (const auto& mesh : gltf["meshes"])
+        for (const auto& p : mesh["primitives"]) {
+            const auto [positions, pa] = view(p["attributes"]["POSITION"].get<int>());
+            const auto [normals, na] = view(p["attributes"]["NORMAL"].get<int>());
+            const auto [index, ia] = view(p["indices"].get<int>());
+            std::vector<uint32_t> indices(ia["count"].get<size_t>());
+            for (size_t i = 0; i < indices.size(); ++i) {
+                uint16_t small = 0;
+                std::memcpy(&small, index + 2 * i, 2);
+                indices[i] = small;
+            }
+            auto at = [](const char* data) {
+                return [data](uint32_t i) {
+                    Vector3 v;
+                    std::memcpy(&v, data + 12 * i, 12);
+                    return v;
+                };
+            };
+            wrong += InsideOut(indices, at(positions), at(normals));
+        }
+    return wrong;
+}
+
+int InsideOutTrianglesOfObj(const std::string& obj) {
+    std::vector<Vector3> v, vn;
+    std::vector<uint32_t> faces;
+    std::istringstream in(obj);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        std::string kind;
+        l >> kind;
+        Vector3 p;
+        if (kind == "v" && l >> p.x >> p.y >> p.z) v.push_back(p);
+        if (kind == "vn" && l >> p.x >> p.y >> p.z) vn.push_back(p);
+        if (kind == "f") {
+            std::string corner;
+            while (l >> corner)
+                faces.push_back(static_cast<uint32_t>(std::stoul(corner)) - 1);  // "a//a": vertex a, normal a
+        }
+    }
+    return InsideOut(
+        faces, [&](uint32_t i) { return v[i]; }, [&](uint32_t i) { return vn[i]; });
+}
+
+}  // namespace
+
+TEST(GltfExport, ValidatorFindsNoErrorsAndAssimpReadsEveryMesh) {
+    ExportFixture f(2.0f);
+    Export::GltfWriter::Report report;
+    const std::string glb = Export::GltfWriter::EncodeGlb(
+        Export::BlockGeometry::Collect(f.root->transform(), &f.map, 2), &report);
+    const auto file = Scratch("fixture.glb");
+    WriteFile(file, glb);
+
+    // Three kinds of block (grass, stone, tree), the tree in two colours: four primitives of 24-vertex,
+    // 12-triangle boxes; one node per block under a node per layer under the map's node.
+    EXPECT_EQ(report.meshes, 3u);
+    EXPECT_EQ(report.materials, 4u);
+    EXPECT_EQ(report.nodes, 1u + 2u + 4u);
+    const nlohmann::json gltf = GlbJson(glb);
+    EXPECT_EQ(gltf["nodes"][0]["name"], "Fixture");
+    EXPECT_EQ(gltf["nodes"][1]["name"], "Ground");
+    // Cells × cell size, y up, z turned round: the block at cell (0, 1, 0) stands 2 up; the tree at
+    // (1, 1, 0) turned 90 degrees about y keeps that turn's axis.
+    EXPECT_EQ(gltf["nodes"][3]["translation"], nlohmann::json::array({2.0, 0.0, -0.0}));
+    EXPECT_EQ(gltf["nodes"][4]["translation"], nlohmann::json::array({0.0, 2.0, -0.0}));
+    EXPECT_EQ(gltf["nodes"][6]["translation"], nlohmann::json::array({2.0, 2.0, -0.0}));
+    EXPECT_NEAR(gltf["nodes"][6]["rotation"][1].get<double>(), -std::sqrt(0.5), 1e-6);
+    EXPECT_EQ(gltf["nodes"][6]["scale"], nlohmann::json::array({2.0, 2.0, 2.0}));
+    EXPECT_EQ(InsideOutTrianglesOfGlb(glb), 0);
+
+    if (!HasCommand("node")) GTEST_SKIP() << "node is not installed; run scripts/setup";
+    if (!std::filesystem::exists(GLTF_VALIDATOR_DIR))
+        GTEST_SKIP() << "the glTF validator is not in " << GLTF_VALIDATOR_DIR << "; run scripts/setup";
+    const ShellRun validation = Shell(std::string("node '") + VALIDATE_SCRIPT + "' '" + GLTF_VALIDATOR_DIR +
+                                      "' '" + file.string() + "'");
+    ASSERT_EQ(validation.status, 0) << validation.output;
+    const auto verdict = nlohmann::json::parse(validation.output);
+    EXPECT_EQ(verdict["numErrors"], 0) << validation.output;
+    EXPECT_EQ(verdict["numWarnings"], 0) << validation.output;
+
+    if (!HasCommand("assimp")) GTEST_SKIP() << "assimp is not installed; run scripts/setup";
+    std::string output;
+    const AssimpCounts counts = AssimpInfo(file, output);
+    EXPECT_EQ(counts.meshes, 4) << output;
+    EXPECT_EQ(counts.vertices, 4 * 24) << output;
+    EXPECT_EQ(counts.faces, 4 * 12) << output;
+}
+
+// Faces between two solid blocks are left out: grass–grass and grass–stone share one face each, so
+// 3 × 12 − 4 × 2 triangles of ground, and 24 of the tree. OBJ readers make a vertex of every corner.
+TEST(ObjExport, AssimpReadsTheBlocksWithoutTheirSharedFaces) {
+    ExportFixture f;
+    std::string obj, mtl;
+    Export::ObjWriter::Report report;
+    Export::ObjWriter::Encode(Export::BlockGeometry::Collect(f.root->transform(), &f.map, 1), "fixture.mtl",
+                              obj, mtl, &report);
+    EXPECT_EQ(report.triangles, 28u + 24u);
+    EXPECT_EQ(report.hiddenTriangles, 8u);
+    EXPECT_EQ(report.materials, 4u);
+    const auto file = Scratch("fixture.obj");
+    WriteFile(file, obj);
+    WriteFile(Scratch("fixture.mtl"), mtl);
+    EXPECT_NE(obj.find("mtllib fixture.mtl\n"), std::string::npos);
+    EXPECT_NE(mtl.find("Kd 0.2000 0.7020 0.2000\n"), std::string::npos) << mtl;
+    EXPECT_EQ(InsideOutTrianglesOfObj(obj), 0);
+
+    if (!HasCommand("assimp")) GTEST_SKIP() << "assimp is not installed; run scripts/setup";
+    std::string output;
+    const AssimpCounts counts = AssimpInfo(file, output);
+    EXPECT_EQ(counts.faces, 52) << output;
+    EXPECT_EQ(counts.vertices, 52 * 3) << output;
+    EXPECT_EQ(counts.meshes, 4) << output;  // a mesh per object and material
+}
