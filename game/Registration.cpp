@@ -6,6 +6,7 @@
 #include "engine/navigation/Registration.h"
 #include "engine/physics/Registration.h"
 #include "engine/render/Registration.h"
+#include "engine/ui/Registration.h"
 #include "game/controls/Autopilot.h"
 #include "game/controls/OnScreenJoystick.h"
 #include "game/crew/CharacterAnimator.h"
@@ -31,6 +32,7 @@ void RegisterGameTypes() {
     engine::RegisterAnimationTypes();
     engine::RegisterAudioTypes();
     engine::render::RegisterRenderTypes();
+    engine::ui::RegisterUiTypes();
 
     auto& r = engine::TypeRegistry::Get();
     // game/flow

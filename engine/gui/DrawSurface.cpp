@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/gui/GuiTexture.h"
+
 namespace engine::gui {
 namespace {
 
@@ -54,6 +56,14 @@ void DrawSurface::StrokeRect(const Rect& r, const Color& color, float thickness,
 void DrawSurface::FillCircle(Vector2 center, float radius, const Color& color) {
     if (!list_) return;
     list_->AddCircleFilled(ImVec2(center.x, center.y), radius, ToImColor(color));
+}
+
+void DrawSurface::Image(const Rect& r, GuiTexture& texture, const Color& tint, Vector2 uvMin, Vector2 uvMax) {
+    if (!list_) return;
+    void* handle = texture.DrawHandle();
+    if (!handle) return;
+    list_->AddImage(handle, ImVec2(r.x, r.y), ImVec2(r.xMax(), r.yMax()), ImVec2(uvMin.x, uvMin.y),
+                    ImVec2(uvMax.x, uvMax.y), ToImColor(tint));
 }
 
 void DrawSurface::Text(Vector2 position, std::string_view text, float size, const Color& color) {

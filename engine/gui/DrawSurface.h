@@ -14,6 +14,8 @@ struct ImFont;
 
 namespace engine::gui {
 
+class GuiTexture;
+
 enum class TextAlign { Start, Center, End };
 
 class DrawSurface {
@@ -25,6 +27,10 @@ class DrawSurface {
     void FillRect(const Rect& r, const Color& color, float rounding = 0);
     void StrokeRect(const Rect& r, const Color& color, float thickness = 1, float rounding = 0);
     void FillCircle(Vector2 center, float radius, const Color& color);
+    // A picture stretched over `r`, its colours multiplied by `tint`; `uvMin`..`uvMax` pick the part
+    // of the picture (0..1, from its top left).
+    void Image(const Rect& r, GuiTexture& texture, const Color& tint = {}, Vector2 uvMin = {0, 0},
+               Vector2 uvMax = {1, 1});
     // Text with its top-left corner at `position`.
     void Text(Vector2 position, std::string_view text, float size, const Color& color);
     // Text placed in `r` by the alignments, cut off at the rectangle's edges.

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "engine/core/Log.h"
+#include "engine/gui/GuiTexture.h"
 
 namespace engine::gui {
 namespace {
@@ -80,6 +81,7 @@ bool ImGuiLayer::Init(SDL_Window* window, void* glContext, bool gles, std::strin
         return false;
     }
     backendsUp_ = true;
+    GuiTexture::ContextChanged();
     return true;
 }
 
@@ -91,6 +93,7 @@ void ImGuiLayer::Shutdown() {
         ImGui_ImplSDL2_Shutdown();
     }
     backendsUp_ = false;
+    GuiTexture::ContextChanged();
     ImGui::DestroyContext(context_);
     context_ = nullptr;
     small_ = large_ = nullptr;

@@ -6,6 +6,7 @@
 #include "engine/gui/DrawSurface.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
+#include "engine/ui/UiSystem.h"
 
 void OnScreenJoystick::Reflect(engine::TypeBuilder& b) {
     Joystick::Reflect(b);
@@ -26,8 +27,10 @@ void OnScreenJoystick::FollowPointer() {
     using engine::PointerPhase;
     if (!pointerId_) {
         const float top = static_cast<float>(engine::Screen::height()) * touchArea;
+        // A press that a screen widget took (a button over the stick's area) is not a drag.
         for (const engine::Pointer& p : engine::Input::pointers())
-            if (p.phase == PointerPhase::Began && p.position.y < top) {
+            if (p.phase == PointerPhase::Began && p.position.y < top &&
+                !engine::ui::UiSystem::PointerClaimed(scene(), p.id)) {
                 pointerId_ = p.id;
                 origin_ = p.position;
                 keysSteer_ = false;

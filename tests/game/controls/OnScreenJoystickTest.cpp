@@ -9,6 +9,9 @@
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/ModalOverlay.h"
 
 namespace {
 
@@ -96,6 +99,32 @@ TEST_F(OnScreenJoystickTest, APressOnTheUpperPartOfTheScreenIsNotTheStick) {
     Frame([] { Input::FeedTouch(1, PointerEvent::Type::Move, {600, 450}); });
     EXPECT_FALSE(stick->dragging());
     EXPECT_EQ(Axes(), Vector2(0, 0));
+}
+
+TEST_F(OnScreenJoystickTest, APressThatAScreenWidgetTakesNeverStartsADrag) {
+    struct Overlay : engine::ui::ModalOverlay {
+        void Up() { ShowOverlay(); }
+    };
+    auto* canvas = e.scene().CreateObject("Canvas")->AddComponent<engine::ui::Canvas>();
+    auto* button = e.scene().CreateObject("Button", &canvas->transform())->AddComponent<engine::ui::Button>();
+    button->anchorMin = button->anchorMax = button->pivot = {0, 1};  // bottom-left corner, 200 x 200 px
+    button->size = Vector2(200, 200) / canvas->ScaleFactor();
+    Frame([] { Input::FeedTouch(1, PointerEvent::Type::Down, {100, 100}); });
+    Frame([] { Input::FeedTouch(1, PointerEvent::Type::Move, {180, 100}); });
+    EXPECT_TRUE(button->pressed());
+    EXPECT_FALSE(stick->dragging());
+    EXPECT_EQ(Axes(), Vector2(0, 0));
+    Frame([] { Input::FeedTouch(1, PointerEvent::Type::Up, {180, 100}); });
+
+    Frame([] { Input::FeedTouch(2, PointerEvent::Type::Down, {500, 100}); });  // beside the button: the stick
+    EXPECT_TRUE(stick->dragging());
+    Frame([] { Input::FeedTouch(2, PointerEvent::Type::Up, {500, 100}); });
+
+    Overlay overlay;
+    overlay.Up();
+    Frame([] { Input::FeedTouch(3, PointerEvent::Type::Down, {500, 100}); });
+    Frame([] { Input::FeedTouch(3, PointerEvent::Type::Move, {580, 100}); });
+    EXPECT_FALSE(stick->dragging()) << "nothing under a full-screen overlay reacts";
 }
 
 TEST_F(OnScreenJoystickTest, KeysSteerWhileNoFingerDoesAndLetGoToTheCentre) {

@@ -1,0 +1,42 @@
+#pragma once
+// Text in the GUI's font, placed in the widget's rectangle by its alignments. `fontSize` is in canvas
+// units. Text too wide or too tall for the rectangle is drawn smaller until it fits (down to
+// `minFontSize`), so that a long number or a small screen never pushes it over the edge; text that
+// still does not fit is cut off at the rectangle.
+
+#include <string>
+
+#include "engine/gui/DrawSurface.h"
+#include "engine/ui/Widget.h"
+
+namespace engine::ui {
+
+enum class HorizontalAlign { Left, Center, Right };
+enum class VerticalAlign { Top, Middle, Bottom };
+
+class Label : public Widget {
+  public:
+    std::string text;
+    float fontSize = 48;
+    float minFontSize = 12;
+    Color color{1, 1, 1, 1};
+    HorizontalAlign horizontal = HorizontalAlign::Center;
+    VerticalAlign vertical = VerticalAlign::Middle;
+    bool shadow = false;  // a dark copy just below and to the right, for text over the 3D view
+
+    static void Reflect(TypeBuilder& b);
+
+    void SetText(std::string value) { text = std::move(value); }
+    // The text size in pixels this label draws with in `p`: the font size, shrunk to fit.
+    float PixelSize(const Placement& p) const;
+    void Draw(const Placement& p) override;
+};
+
+}  // namespace engine::ui
+
+ENGINE_ENUM_NAMES(engine::ui::HorizontalAlign, {{engine::ui::HorizontalAlign::Left, "Left"},
+                                                {engine::ui::HorizontalAlign::Center, "Center"},
+                                                {engine::ui::HorizontalAlign::Right, "Right"}});
+ENGINE_ENUM_NAMES(engine::ui::VerticalAlign, {{engine::ui::VerticalAlign::Top, "Top"},
+                                              {engine::ui::VerticalAlign::Middle, "Middle"},
+                                              {engine::ui::VerticalAlign::Bottom, "Bottom"}});
