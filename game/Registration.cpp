@@ -6,6 +6,7 @@
 #include "engine/navigation/Registration.h"
 #include "engine/physics/Registration.h"
 #include "engine/render/Registration.h"
+#include "engine/ui/Operations.h"
 #include "engine/ui/Registration.h"
 #include "game/controls/Autopilot.h"
 #include "game/controls/OnScreenJoystick.h"
@@ -22,7 +23,12 @@
 #include "game/hazards/ChoppedObject.h"
 #include "game/hazards/Fire.h"
 #include "game/hazards/HostageController.h"
+#include "game/screens/ButtonShopContainer.h"
+#include "game/screens/TaskPanel.h"
+#include "game/screens/TaskView.h"
+#include "game/screens/Timer.h"
 #include "game/screens/Tutorial.h"
+#include "game/screens/UI.h"
 #include "game/sound/Sound.h"
 #include "game/sound/VolumeSlider.h"
 
@@ -35,10 +41,14 @@ void RegisterGameTypes() {
     engine::ui::RegisterUiTypes();
 
     auto& r = engine::TypeRegistry::Get();
+    // What screen controls may call is offered next to each type (engine/ui/Operations.h).
+    auto& ops = engine::ui::Operations::Get();
     // game/flow
     r.RegisterComponent<LoadSystem>("LoadSystem");
     r.RegisterComponent<SceneReload>("SceneReload");
+    ops.Add<SceneReload>("ReloadScene", &SceneReload::ReloadScene);
     r.RegisterComponent<Level>("Level").DisallowMultiple();
+    ops.Add<Level>("EndLevel", &Level::EndLevel);
     // game/crew
     r.RegisterComponent<FollowedObject>("FollowedObject");
     r.RegisterComponent<FollowingCamera>("FollowingCamera");
@@ -53,6 +63,21 @@ void RegisterGameTypes() {
     r.RegisterComponent<ChoppedObject>("ChoppedObject");
     // game/screens
     r.RegisterComponent<Tutorial>("Tutorial");
+    r.RegisterComponent<UI>("UI").DisallowMultiple();
+    ops.Add<UI>("SwitchToIngame", &UI::SwitchToIngame);
+    ops.Add<UI>("LoadLvl", &UI::LoadLvl);
+    ops.Add<UI>("SAvemoney", &UI::SAvemoney);
+    ops.Add<UI>("BuyFireMan", &UI::BuyFireMan);
+    ops.Add<UI>("BuyFireFightSpeed", &UI::BuyFireFightSpeed);
+    ops.Add<UI>("AddTimeToTimer", &UI::AddTimeToTimer);
+    ops.Add<UI>("TurnTutorial", &UI::TurnTutorial);
+    ops.Add<UI>("TurnOffJoystick", &UI::TurnOffJoystick);
+    ops.Add<UI>("ChangeMoneyText", &UI::ChangeMoneyText);
+    r.RegisterComponent<Timer>("Timer").DisallowMultiple();
+    r.RegisterComponent<TaskPanel>("TaskPanel");
+    r.RegisterComponent<TaskView>("TaskView");
+    r.RegisterComponent<ButtonShopContainer>("ButtonShopContainer");
+    ops.Add<ButtonShopContainer>("Add", &ButtonShopContainer::Add);
     // game/sound
     r.RegisterComponent<Sound>("Sound");
     r.RegisterComponent<VolumeSlider>("VolumeSlider");
