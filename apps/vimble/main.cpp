@@ -5,6 +5,8 @@
 //   vimble convert IN OUT
 //
 // MAP files ending in ".vmap" use the compact binary form, any other name the JSON data-asset form.
+// An output of "-" is standard output (JSON; the summary then goes to standard error); an output that
+// is a symbolic link replaces the link's target, and one that is not a regular file is refused.
 // Exit status: 0 done, 1 a file or its content is wrong (the message says which and where),
 // 2 bad arguments (CLI11's usage message).
 
@@ -14,10 +16,11 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <optional>
 
 #include "GeneratorSettingsFile.h"
@@ -29,6 +32,7 @@
 #include "blockmap/core/VimbleMapFile.h"
 #include "engine/content/AssetStore.h"
 #include "engine/core/Application.h"
+#include "engine/core/DurableFile.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 
@@ -41,10 +45,16 @@ struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-std::vector<uint8_t> ReadBytes(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw Failure(file + ": cannot open the file");
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// "-" is standard output; any other name a file, replaced durably. Returns where the summary goes.
+FILE* WriteMap(const VimbleMap& map, const std::string& output, engine::content::AssetStore& store) {
+    if (output != "-") {
+        VimbleMapFile::Save(map, output, store);
+        return stdout;
+    }
+    const std::string bytes = VimbleMapFile::Encode(map, output, store);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
+        throw Failure(std::string("standard output: writing failed: ") + std::strerror(errno));
+    return stderr;
 }
 
 int Generate(engine::content::AssetStore& store, const std::string& settings, const std::string& seedFile,
@@ -56,7 +66,14 @@ int Generate(engine::content::AssetStore& store, const std::string& settings, co
         engine::Random::Seed(*seedRandom);
         generator.CalculateSeed();
     } else {
-        std::vector<uint8_t> seed = ReadBytes(seedFile);
+        // Never more than the map needs: the seed file may be endless.
+        const auto file = engine::DurableFile::Read(seedFile, columns);
+        if (file.status == engine::DurableFile::ReadStatus::TooLarge)
+            throw Failure(
+                fmt::format("{}: the seed has more than {} bytes, but a {}x{} map needs one per column",
+                            seedFile, columns, generator.SizeX(), generator.SizeY()));
+        if (!file.ok()) throw Failure(file.error);
+        std::vector<uint8_t> seed(file.bytes.begin(), file.bytes.end());
         // A seed of another length would silently be replaced by a random one.
         if (seed.size() != columns)
             throw Failure(fmt::format("{}: the seed has {} bytes, but a {}x{} map needs one per column: {}",
@@ -78,9 +95,9 @@ int Generate(engine::content::AssetStore& store, const std::string& settings, co
             std::fprintf(stderr, "vimble: %s\n", line.text.c_str());
         throw Failure("generation failed; no map written");
     }
-    VimbleMapFile::Save(*map, output, store);
-    std::printf("%s: \"%s\", %d blocks in %d layers, digest %s\n", output.c_str(), map->name.c_str(),
-                map->GetBlockCount(), map->LayerCount(), MapDigestHex(*map).c_str());
+    std::fprintf(WriteMap(*map, output, store), "%s: \"%s\", %d blocks in %d layers, digest %s\n",
+                 output.c_str(), map->name.c_str(), map->GetBlockCount(), map->LayerCount(),
+                 MapDigestHex(*map).c_str());
     return 0;
 }
 
@@ -116,15 +133,17 @@ int Info(engine::content::AssetStore& store, const std::string& file) {
 
 int Convert(engine::content::AssetStore& store, const std::string& in, const std::string& out) {
     const auto map = VimbleMapFile::Load(in, store);
-    VimbleMapFile::Save(*map, out, store);
-    std::printf("%s: %d blocks in %d layers, digest %s\n", out.c_str(), map->GetBlockCount(),
-                map->LayerCount(), MapDigestHex(*map).c_str());
+    std::fprintf(WriteMap(*map, out, store), "%s: %d blocks in %d layers, digest %s\n", out.c_str(),
+                 map->GetBlockCount(), map->LayerCount(), MapDigestHex(*map).c_str());
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Past a file size limit a write then fails with a reason the tool can report, and the temporary
+    // file is removed, instead of the process being killed halfway.
+    std::signal(SIGXFSZ, SIG_IGN);
     CLI::App app{"The block-map toolkit: generate maps from a seed and settings, and describe them."};
     app.require_subcommand(1);
     std::string contentDir;
@@ -144,7 +163,10 @@ int main(int argc, char** argv) {
     CLI::Option* seedRandomOption = seed->add_option(
         "--seed-random", seedNumber, "Seed the shared random generator with N and draw a new seed from it");
     seed->require_option(1);
-    generate->add_option("-o,--output", output, "Map file to write (.vmap: binary, else JSON)")->required();
+    generate
+        ->add_option("-o,--output", output,
+                     "Map file to write (.vmap: binary, else JSON; - for standard output)")
+        ->required();
 
     CLI::App* info = app.add_subcommand("info", "Print a map's layers, block counts and bounds");
     std::string mapFile;
@@ -153,7 +175,10 @@ int main(int argc, char** argv) {
     CLI::App* convert = app.add_subcommand("convert", "Rewrite a map in the form its new name asks for");
     std::string convertIn, convertOut;
     convert->add_option("input", convertIn, "Map file to read")->required()->check(CLI::ExistingFile);
-    convert->add_option("output", convertOut, "Map file to write (.vmap: binary, else JSON)")->required();
+    convert
+        ->add_option("output", convertOut,
+                     "Map file to write (.vmap: binary, else JSON; - for standard output)")
+        ->required();
 
     try {
         app.parse(argc, argv);

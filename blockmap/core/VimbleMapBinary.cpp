@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "blockmap/core/VimbleMap.h"
+#include "engine/core/DurableFile.h"
 #include "engine/core/Reflection.h"
 
 namespace VimbleMapEditor::Core {
@@ -251,21 +252,8 @@ std::unique_ptr<VimbleMap> VimbleMapBinary::Decode(std::string_view bytes, const
 }
 
 void VimbleMapBinary::Save(const VimbleMap& map, const std::filesystem::path& file) {
-    const std::string bytes = Encode(map);
-    const std::filesystem::path tmp = file.string() + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) throw engine::ContentError(file.string() + ": cannot write the file");
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) throw engine::ContentError(file.string() + ": writing failed");
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        throw engine::ContentError(file.string() + ": cannot replace the file");
-    }
+    std::string error;
+    if (!engine::DurableFile::Write(file, Encode(map), error)) throw engine::ContentError(error);
 }
 
 std::unique_ptr<VimbleMap> VimbleMapBinary::Load(const std::filesystem::path& file) {

@@ -33,7 +33,7 @@ class VimbleMapBinary {
     static std::string Encode(const VimbleMap& map);
     // `where` names the source in error messages.
     static std::unique_ptr<VimbleMap> Decode(std::string_view bytes, const std::string& where);
-    // Writes atomically: a temporary file next to `file`, then a rename.
+    // Replaces `file` durably (engine::DurableFile); throws engine::ContentError with the reason.
     static void Save(const VimbleMap& map, const std::filesystem::path& file);
     static std::unique_ptr<VimbleMap> Load(const std::filesystem::path& file);
     // Whether the bytes start like this form (the first four are enough).

@@ -5,6 +5,7 @@
 #include "blockmap/core/VimbleMap.h"
 #include "blockmap/core/VimbleMapBinary.h"
 #include "engine/content/AssetStore.h"
+#include "engine/core/DurableFile.h"
 #include "engine/core/TypeRegistry.h"
 
 namespace VimbleMapEditor::Core {
@@ -34,12 +35,15 @@ std::unique_ptr<VimbleMap> VimbleMapFile::Load(const std::filesystem::path& file
                                ", not a VimbleMap");
 }
 
+std::string VimbleMapFile::Encode(const VimbleMap& map, const std::filesystem::path& file,
+                                  engine::content::AssetStore& store) {
+    return IsBinaryName(file) ? VimbleMapBinary::Encode(map) : store.ToText(map);
+}
+
 void VimbleMapFile::Save(const VimbleMap& map, const std::filesystem::path& file,
                          engine::content::AssetStore& store) {
-    if (IsBinaryName(file))
-        VimbleMapBinary::Save(map, file);
-    else
-        store.Save(map, file);
+    std::string error;
+    if (!engine::DurableFile::Write(file, Encode(map, file, store), error)) throw engine::ContentError(error);
 }
 
 }  // namespace VimbleMapEditor::Core

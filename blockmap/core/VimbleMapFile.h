@@ -21,6 +21,11 @@ class VimbleMapFile {
     // The store resolves nothing for maps (they hold no references) but reads the JSON form.
     static std::unique_ptr<VimbleMap> Load(const std::filesystem::path& file,
                                            engine::content::AssetStore& store);
+    // The bytes Save writes for `file`'s name.
+    static std::string Encode(const VimbleMap& map, const std::filesystem::path& file,
+                              engine::content::AssetStore& store);
+    // Replaces `file` durably (engine::DurableFile: a link's target is replaced, anything but a
+    // regular file is refused); throws engine::ContentError with the reason.
     static void Save(const VimbleMap& map, const std::filesystem::path& file,
                      engine::content::AssetStore& store);
 };

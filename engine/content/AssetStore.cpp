@@ -10,6 +10,7 @@
 #include "engine/content/FileContext.h"
 #include "engine/content/SceneLoader.h"
 #include "engine/core/Application.h"
+#include "engine/core/DurableFile.h"
 #include "engine/core/TypeRegistry.h"
 
 namespace engine::content {
@@ -218,22 +219,13 @@ Json AssetStore::ToJson(const DataAsset& asset) {
     return out;
 }
 
+std::string AssetStore::ToText(const DataAsset& asset) {
+    return ToJson(asset).dump(1, '\t') + '\n';
+}
+
 void AssetStore::Save(const DataAsset& asset, const std::filesystem::path& file) {
-    const std::string text = ToJson(asset).dump(1, '\t');
-    const std::filesystem::path tmp = file.string() + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) throw ContentError(file.string() + ": cannot write the file");
-        out << text << '\n';
-        out.flush();
-        if (!out) throw ContentError(file.string() + ": writing failed");
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        throw ContentError(file.string() + ": cannot replace the file");
-    }
+    std::string error;
+    if (!DurableFile::Write(file, ToText(asset), error)) throw ContentError(error);
 }
 
 std::unique_ptr<DataAsset> AssetStore::ReadFile(const std::filesystem::path& file) {

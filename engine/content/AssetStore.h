@@ -56,7 +56,9 @@ class AssetStore {
     Json ToJson(const DataAsset& asset);
     // Builds a data asset from JSON without keeping it; `where` names the source in messages.
     std::unique_ptr<DataAsset> FromJson(const Json& json, const std::string& where);
-    // Writes an asset file atomically (temporary file, then rename).
+    // The text of an asset file: ToJson, indented, with a final line break.
+    std::string ToText(const DataAsset& asset);
+    // Replaces an asset file durably (engine::DurableFile); throws ContentError with the reason.
     void Save(const DataAsset& asset, const std::filesystem::path& file);
     // Reads an asset file from anywhere (not kept by the store).
     std::unique_ptr<DataAsset> ReadFile(const std::filesystem::path& file);

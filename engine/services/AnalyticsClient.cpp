@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/Application.h"
+#include "engine/core/DurableFile.h"
 #include "engine/core/Log.h"
 #include "engine/services/AnalyticsTransport.h"
 #include "engine/services/RandomId.h"
@@ -31,38 +32,22 @@ std::int64_t NowMs() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-// Written once and replaced whole, so a torn write can never leave half an id behind.
-bool WriteFileDurably(const fs::path& path, std::string_view text) {
-    fs::path temp = path;
-    temp += ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    std::error_code ec;
-    if (ok) fs::rename(temp, path, ec);
-    if (!ok || ec) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
-}
+// Far more than an id and its line break.
+constexpr std::size_t kMaxDeviceIdFile = 4096;
 
+// Written once and replaced whole, so a torn write can never leave half an id behind.
 std::string LoadOrMakeDeviceId(const fs::path& folder) {
-    fs::path path = folder / kDeviceIdName;
-    std::string stored;
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::getline(in, stored);
-    }
+    const fs::path path = folder / kDeviceIdName;
+    const DurableFile::ReadResult file = DurableFile::Read(path, kMaxDeviceIdFile);
+    const std::string stored = file.bytes.substr(0, file.bytes.find('\n'));
     if (RandomId::IsHex128(stored)) return stored;
-    if (!stored.empty())
-        Log::Warning("Analytics: the device id in " + path.string() + " is damaged; making a new one");
+    if (file.status != DurableFile::ReadStatus::Missing)
+        Log::Warning("Analytics: the device id in " + path.string() + " is damaged or unreadable (" +
+                     (file.ok() ? "not an id" : file.error) + "); making a new one");
     std::string id = RandomId::Hex128();
-    if (!WriteFileDurably(path, id + "\n"))
-        Log::Warning("Analytics: cannot store the device id in " + path.string() +
-                     "; it lasts for this run only");
+    std::string error;
+    if (!DurableFile::Write(path, id + "\n", error, 0600))
+        Log::Warning("Analytics: cannot store the device id (" + error + "); it lasts for this run only");
     return id;
 }
 

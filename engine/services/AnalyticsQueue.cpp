@@ -12,6 +12,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "engine/core/DurableFile.h"
 #include "engine/core/Log.h"
 #include "engine/services/AnalyticsWire.h"
 
@@ -256,14 +257,12 @@ bool AnalyticsQueue::Settle(Segment& segment) {
     // Acknowledged lines after an unacknowledged one are not recorded: a later run sends them again
     // and the server drops the copies by id.
     if (prefix > 0) {
-        fs::path cursor = DonePath(segment.path);
-        fs::path temp = cursor;
-        temp += ".tmp";
-        {
-            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-            out << (segment.skipped + prefix);
-        }
-        fs::rename(temp, cursor, ec);
+        // Replaced whole: a torn cursor could claim lines that were never delivered.
+        std::string error;
+        if (!DurableFile::Write(DonePath(segment.path), std::to_string(segment.skipped + prefix), error,
+                                0600))
+            Log::Warning("Analytics: cannot record the delivered events (" + error +
+                         "); a later run sends them again");
     }
     return false;
 }

@@ -150,7 +150,7 @@ TEST_F(VimbleCli, BadArgumentsAndBadFilesFailWithAMessage) {
         {"generate --settings " + Path("broken.json") + " --seed-random 1 -o " + Path("x.json"), 1,
          "broken.json: line 2, column"},
         {"generate --settings " + sample + " --seed-random 1 -o " + Path("no/such/folder/x.json"), 1,
-         "cannot write"},
+         "cannot create x.json.tmp: No such file or directory"},
         {"info " + Path("palette.json"), 1, "the asset is a VimblePalette, not a VimbleMap"},
         {"info " + Path("cut.vmap"), 1, "cut.vmap: the file ends at byte 5"},
         {"info", 2, "map is required"},

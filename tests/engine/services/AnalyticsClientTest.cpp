@@ -6,9 +6,11 @@
 
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include "engine/core/Application.h"
+#include "engine/core/DurableFile.h"
 #include "engine/core/Log.h"
 #include "engine/services/AnalyticsTransport.h"
 #include "tests/engine/services/TempFolder.h"
@@ -327,6 +329,36 @@ TEST_F(AnalyticsClientTest, DeviceIdIsMadeOnceAndADamagedOneIsReplaced) {
     EXPECT_NE(replaced, first);
     EXPECT_EQ(replaced.size(), 32u);
     EXPECT_TRUE(log.Contains("device id"));
+}
+
+TEST_F(AnalyticsClientTest, DeviceIdWriteStoppedBeforeTheRenameLeavesTheOldFile) {
+    const fs::path stored = folder.Path() / "analytics" / "device-id";
+    fs::create_directories(stored.parent_path());
+    std::ofstream(stored) << "damaged";
+    engine::DurableFile::SetFaultHook([](engine::DurableFile::Step step, const fs::path& file) {
+        return step == engine::DurableFile::Step::Replace && file.filename() == "device-id.tmp"
+                   ? engine::DurableFile::kStopHere
+                   : 0;
+    });
+    std::string made;
+    {
+        engine::LogCapture log;
+        AnalyticsClient client(FastOptions());
+        made = client.DeviceId();
+    }
+    engine::DurableFile::SetFaultHook({});
+    auto text = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    // Either the old file or the new one, never half of either.
+    EXPECT_EQ(text(stored), "damaged");
+    EXPECT_EQ(text(fs::path(stored) += ".tmp"), made + "\n");
+
+    AnalyticsClient next(FastOptions());
+    const std::string id = next.DeviceId();
+    EXPECT_EQ(text(stored), id + "\n");
+    EXPECT_FALSE(fs::exists(fs::path(stored) += ".tmp"));
 }
 
 }  // namespace

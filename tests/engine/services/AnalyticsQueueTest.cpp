@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
+#include "engine/core/DurableFile.h"
 #include "engine/services/AnalyticsWire.h"
 #include "tests/engine/services/TempFolder.h"
 
@@ -11,6 +13,7 @@ namespace {
 
 using engine::AnalyticsQueue;
 using engine::AnalyticsWire;
+using engine::DurableFile;
 namespace fs = std::filesystem;
 
 std::string Line(const std::string& id) {
@@ -24,8 +27,14 @@ std::vector<std::string> Ids(const AnalyticsQueue::Segment& segment) {
     return ids;
 }
 
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 class AnalyticsQueueTest : public ::testing::Test {
   protected:
+    void TearDown() override { DurableFile::SetFaultHook({}); }
     fs::path Dir() const { return folder.Path() / "analytics"; }
     testing_support::TempFolder folder;
 };
@@ -81,6 +90,37 @@ TEST_F(AnalyticsQueueTest, DeliveredPrefixIsRememberedAcrossRuns) {
     }
     AnalyticsQueue reopened(Dir(), 100);
     EXPECT_EQ(reopened.Pending(), 3u);
+    auto segment = reopened.TakeOldest();
+    ASSERT_TRUE(segment);
+    EXPECT_EQ(segment->skipped, 1u);
+    EXPECT_EQ(Ids(*segment), (std::vector<std::string>{"b", "c", "d"}));
+}
+
+TEST_F(AnalyticsQueueTest, CursorWriteStoppedBeforeTheRenameKeepsTheOldCursor) {
+    {
+        AnalyticsQueue queue(Dir(), 100);
+        for (const char* id : {"a", "b", "c", "d"})
+            queue.Append(Line(id));
+        auto segment = queue.TakeOldest();
+        ASSERT_TRUE(segment);
+        segment->entries[0].done = true;
+        EXPECT_FALSE(queue.Settle(*segment));
+        const fs::path cursor = fs::path(segment->path).replace_extension(".done");
+        ASSERT_EQ(ReadText(cursor), "1");
+
+        // b is acknowledged too, but the process dies before the new cursor replaces the old one.
+        DurableFile::SetFaultHook([](DurableFile::Step step, const fs::path& file) {
+            return step == DurableFile::Step::Replace && file.extension() == ".tmp" ? DurableFile::kStopHere
+                                                                                    : 0;
+        });
+        segment->entries[1].done = true;
+        EXPECT_FALSE(queue.Settle(*segment));
+        DurableFile::SetFaultHook({});
+        EXPECT_EQ(ReadText(cursor), "1");
+        EXPECT_EQ(ReadText(fs::path(cursor) += ".tmp"), "2");
+    }
+    // The next run sends b again (the server keeps one copy) and nothing is lost or skipped.
+    AnalyticsQueue reopened(Dir(), 100);
     auto segment = reopened.TakeOldest();
     ASSERT_TRUE(segment);
     EXPECT_EQ(segment->skipped, 1u);
