@@ -7,3 +7,7 @@ GameData::GameData(int currentLvl_, int currentGold_, int currentFiremen_, int f
       currentFiremen(currentFiremen_),
       fireFightSpeed(fireFightSpeed_),
       sessionCount(sessionCount_) {}
+
+GameData GameData::Defaults() {
+    return GameData(1, 0, 3, 0, 0);
+}

@@ -1,7 +1,6 @@
 #include "game/flow/Level.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <string>
 
 #include "engine/core/Engine.h"
@@ -20,15 +19,6 @@
 #include "game/sound/Sound.h"
 
 namespace {
-
-// The store's additions wrap at the 32-bit limits; money banked here wraps the same way instead of
-// overflowing.
-int WrappingAdd(int a, int b) {
-    return static_cast<int>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-int WrappingMul(int a, int b) {
-    return static_cast<int>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
-}
 
 template <class T>
 void RemoveFrom(std::vector<engine::Ref<T>>& list, T* item) {
@@ -112,14 +102,14 @@ void Level::DecreaseHostage(HostageController* hostageToRemove) {
     RemoveFrom(hostages, hostageToRemove);
     OnHostageRemove.Invoke();
     TutorialStep();
-    moneyCount = WrappingAdd(moneyCount, kReward);
+    moneyCount = GameData::WrappingAdd(moneyCount, kReward);
 }
 
 void Level::DecreaseCats(Cat* catToRemove) {
     RemoveFrom(cats, catToRemove);
     OnCatRemove.Invoke();
     TutorialStep();
-    moneyCount = WrappingAdd(moneyCount, kReward);
+    moneyCount = GameData::WrappingAdd(moneyCount, kReward);
 }
 
 void Level::DecreaseDoors() {
@@ -150,7 +140,7 @@ engine::Transform* Level::TutorialTarget() const {
 }
 
 void Level::NextHostage() {
-    tuthostageCount = WrappingAdd(tuthostageCount, 1);
+    tuthostageCount = GameData::WrappingAdd(tuthostageCount, 1);
     engine::Log::Info(std::to_string(tuthostageCount));
     if (!tutorial) return;
     if (tuthostageCount <= 1) {
@@ -162,7 +152,7 @@ void Level::NextHostage() {
 }
 
 void Level::NextCat() {
-    tutcatsCount = WrappingAdd(tutcatsCount, 1);
+    tutcatsCount = GameData::WrappingAdd(tutcatsCount, 1);
     if (!tutorial) return;
     if (tutcatsCount <= 1) {
         if (cats.size() > 1 && cats[1]) tutorial->IncreaseCounter(&cats[1]->transform());
@@ -172,12 +162,13 @@ void Level::NextCat() {
 }
 
 void Level::AddMoney() {
-    moneyCount = WrappingAdd(moneyCount, kReward);
+    moneyCount = GameData::WrappingAdd(moneyCount, kReward);
 }
 
 void Level::SaveMoney(int multiplier) {
     const GameData d = SaveLoad::Load();
-    SaveLoad::Save(d.currentLvl, WrappingAdd(d.currentGold, WrappingMul(multiplier, moneyCount)),
+    SaveLoad::Save(d.currentLvl,
+                   GameData::WrappingAdd(d.currentGold, GameData::WrappingMul(multiplier, moneyCount)),
                    d.currentFiremen, d.fireFightSpeed, d.sessionCount);
 }
 
@@ -193,7 +184,7 @@ void Level::AddFireMan() {
 void Level::AddFireFightSpeed() {
     const GameData d = SaveLoad::Load();
     if (d.currentGold < kPrice) return;
-    SaveLoad::Save(d.currentLvl, d.currentGold, d.currentFiremen, WrappingAdd(d.fireFightSpeed, 1),
+    SaveLoad::Save(d.currentLvl, d.currentGold, d.currentFiremen, GameData::WrappingAdd(d.fireFightSpeed, 1),
                    d.sessionCount);
     SaveLoad::IncreaseMoney(-kPrice);
 }
@@ -201,7 +192,7 @@ void Level::AddFireFightSpeed() {
 void Level::LoadNextLVl(int counter) {
     AnalyticsInitializer::SendLevelCompletedEvent(levelCount);
     if (SaveLoad::Load().currentLvl < kLastLevel)
-        levelCount = WrappingAdd(levelCount, counter);
+        levelCount = GameData::WrappingAdd(levelCount, counter);
     else
         levelCount = kRepeatLevel;
     SaveLoad::IncreaseLvl(1);

@@ -17,7 +17,7 @@ void LoadSystem::OnCreated() {
     AnalyticsInitializer::Initialize();
     const GameData loaded = SaveLoad::Load();
     data = GameData(loaded.currentLvl, loaded.currentGold, loaded.currentFiremen, loaded.fireFightSpeed,
-                    loaded.sessionCount + 1);
+                    GameData::WrappingAdd(loaded.sessionCount, 1));
     SaveLoad::Save(data.currentLvl, data.currentGold, data.currentFiremen, data.fireFightSpeed,
                    data.sessionCount);
     AnalyticsInitializer::SendSessionEvent(data.sessionCount);

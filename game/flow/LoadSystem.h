@@ -9,7 +9,7 @@
 class LoadSystem : public engine::Component {
   public:
     // The progress record as counted for this session.
-    GameData data{1, 0, 3, 0, 0};
+    GameData data = GameData::Defaults();
     // Open scene `order` instead of the saved level.
     bool ChangeOrder = false;
     int order = 0;

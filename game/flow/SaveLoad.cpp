@@ -1,498 +1,32 @@
 #include "game/flow/SaveLoad.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <ctime>
-#include <filesystem>
-#include <string_view>
-#include <system_error>
-#include <vector>
-
 #include <fmt/format.h>
 
 #include "engine/core/Application.h"
+#include "engine/core/DurableFile.h"
 #include "engine/core/Log.h"
+#include "game/flow/SaveStream.h"
 #include "game/services/AnalyticsInitializer.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using engine::DurableFile;
 
-// Record types and enumerations of the stream format that this store reads or writes.
-enum Record : std::uint8_t {
-    kHeader = 0x00,
-    kClassWithMembersAndTypes = 0x05,
-    kBinaryObjectString = 0x06,
-    kMemberReference = 0x09,
-    kMessageEnd = 0x0B,
-    kBinaryLibrary = 0x0C,
-    kObjectNull = 0x0A,
-};
-enum BinaryType : std::uint8_t {
-    kPrimitive = 0,
-    kString = 1,
-    kObject = 2,
-    kSystemClass = 3,
-    kClass = 4,
-    kObjectArray = 5,
-    kStringArray = 6,
-    kPrimitiveArray = 7,
-};
-enum PrimitiveType : std::uint8_t {
-    kBoolean = 1,
-    kByte = 2,
-    kChar = 3,
-    kDecimal = 5,
-    kDouble = 6,
-    kInt16 = 7,
-    kInt32 = 8,
-    kInt64 = 9,
-    kSByte = 10,
-    kSingle = 11,
-    kTimeSpan = 12,
-    kDateTime = 13,
-    kUInt16 = 14,
-    kUInt32 = 15,
-    kUInt64 = 16,
-};
-
-constexpr std::string_view kLibraryName =
-    "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
-constexpr std::string_view kClassName = "GameData";
-constexpr std::array<std::string_view, 5> kMemberNames = {"currentLvl", "currentGold", "currentFiremen",
-                                                          "fireFightSpeed", "sessionCount"};
-constexpr std::int32_t kRootId = 1;
-constexpr std::int32_t kLibraryId = 2;
 // Larger than any stream this store could mean; a bigger file is not read into memory.
 constexpr std::size_t kMaxFileSize = 1 << 20;
-
-const GameData kDefaults(1, 0, 3, 0, 0);
-
-SaveLoad::BeforeReplaceHook& Hook() {
-    static SaveLoad::BeforeReplaceHook hook;
-    return hook;
-}
-
-// ---- writing
-
-class Writer {
-  public:
-    void Byte(std::uint8_t value) { bytes_.push_back(value); }
-    void Int32(std::int32_t value) {
-        auto bits = static_cast<std::uint32_t>(value);
-        for (int i = 0; i < 4; ++i)
-            Byte(static_cast<std::uint8_t>(bits >> (8 * i)));
-    }
-    void String(std::string_view text) {
-        auto length = static_cast<std::uint32_t>(text.size());
-        do {
-            std::uint8_t low = length & 0x7F;
-            length >>= 7;
-            Byte(length ? (low | 0x80) : low);
-        } while (length);
-        for (char c : text)
-            Byte(static_cast<std::uint8_t>(c));
-    }
-    const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
-
-  private:
-    std::vector<std::uint8_t> bytes_;
-};
-
-// ---- reading
-
-class Reader {
-  public:
-    explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-
-    std::size_t Offset() const { return offset_; }
-    std::size_t Left() const { return bytes_.size() - offset_; }
-    const std::string& Error() const { return error_; }
-    bool Failed() const { return !error_.empty(); }
-
-    bool Fail(std::string what) {
-        if (error_.empty()) error_ = fmt::format("{} at byte {}", what, offset_);
-        return false;
-    }
-    bool Need(std::size_t count, std::string_view what) {
-        if (Left() >= count) return true;
-        return Fail(fmt::format("the stream ends inside {}", what));
-    }
-    bool Byte(std::uint8_t& out, std::string_view what) {
-        if (!Need(1, what)) return false;
-        out = bytes_[offset_++];
-        return true;
-    }
-    bool Int32(std::int32_t& out, std::string_view what) {
-        if (!Need(4, what)) return false;
-        std::uint32_t bits = 0;
-        for (int i = 0; i < 4; ++i)
-            bits |= std::uint32_t(bytes_[offset_ + i]) << (8 * i);
-        offset_ += 4;
-        out = static_cast<std::int32_t>(bits);
-        return true;
-    }
-    bool Skip(std::size_t count, std::string_view what) {
-        if (!Need(count, what)) return false;
-        offset_ += count;
-        return true;
-    }
-    bool String(std::string& out, std::string_view what) {
-        std::uint32_t length = 0;
-        for (int i = 0;; ++i) {
-            std::uint8_t part;
-            if (!Byte(part, what)) return false;
-            // The fifth byte may carry only the top bits of a 31-bit length.
-            if (i == 4 && part > 0x07) return Fail(fmt::format("bad length of {}", what));
-            length |= std::uint32_t(part & 0x7F) << (7 * i);
-            if (!(part & 0x80)) break;
-        }
-        if (!Need(length, what)) return false;
-        out.assign(reinterpret_cast<const char*>(bytes_.data() + offset_), length);
-        offset_ += length;
-        return true;
-    }
-
-  private:
-    std::span<const std::uint8_t> bytes_;
-    std::size_t offset_ = 0;
-    std::string error_;
-};
-
-struct Member {
-    std::string name;
-    std::uint8_t binaryType = 0;
-    std::uint8_t primitiveType = 0;
-};
-
-bool SkipPrimitive(Reader& in, std::uint8_t type, const std::string& member) {
-    switch (type) {
-        case kBoolean:
-        case kByte:
-        case kSByte:
-            return in.Skip(1, member);
-        case kInt16:
-        case kUInt16:
-            return in.Skip(2, member);
-        case kInt32:
-        case kUInt32:
-        case kSingle:
-            return in.Skip(4, member);
-        case kInt64:
-        case kUInt64:
-        case kDouble:
-        case kTimeSpan:
-        case kDateTime:
-            return in.Skip(8, member);
-        case kDecimal: {
-            std::string text;
-            return in.String(text, member);
-        }
-        case kChar: {
-            // One UTF-8 encoded character.
-            std::uint8_t lead;
-            if (!in.Byte(lead, member)) return false;
-            std::size_t more = lead < 0x80             ? 0
-                               : (lead & 0xE0) == 0xC0 ? 1
-                               : (lead & 0xF0) == 0xE0 ? 2
-                               : (lead & 0xF8) == 0xF0 ? 3
-                                                       : 9;
-            if (more == 9) return in.Fail("bad character in member \"" + member + "\"");
-            return in.Skip(more, member);
-        }
-        default:
-            return in.Fail(fmt::format("member \"{}\" has unknown primitive type {}", member, type));
-    }
-}
-
-// The value of a string member: an inline string, a null or a reference to a string elsewhere.
-bool SkipStringValue(Reader& in, const std::string& member) {
-    std::uint8_t record;
-    if (!in.Byte(record, member)) return false;
-    std::int32_t id;
-    std::string text;
-    switch (record) {
-        case kBinaryObjectString:
-            return in.Int32(id, member) && in.String(text, member);
-        case kMemberReference:
-            return in.Int32(id, member);
-        case kObjectNull:
-            return true;
-        default:
-            return in.Fail(fmt::format("member \"{}\" holds record type {}", member, record));
-    }
-}
-
-// "Assembly-CSharp, Version=..., Culture=..., PublicKeyToken=..." names the library by its first part;
-// another version of the same library holds the same record.
-bool IsGameLibrary(std::string_view name) {
-    return name.substr(0, name.find(',')) == kLibraryName.substr(0, kLibraryName.find(','));
-}
-
-std::optional<GameData> DecodeStream(Reader& in) {
-    std::uint8_t record;
-    std::int32_t rootId, headerId, major, minor;
-    if (!in.Byte(record, "the header")) return std::nullopt;
-    if (record != kHeader) {
-        in.Fail(fmt::format("not a serialization stream (first byte {:#04x})", record));
-        return std::nullopt;
-    }
-    if (!in.Int32(rootId, "the header") || !in.Int32(headerId, "the header") ||
-        !in.Int32(major, "the header") || !in.Int32(minor, "the header"))
-        return std::nullopt;
-    if (major != 1 || minor != 0) {
-        in.Fail(fmt::format("unknown format version {}.{}", major, minor));
-        return std::nullopt;
-    }
-
-    std::vector<std::pair<std::int32_t, std::string>> libraries;
-    auto libraryName = [&](std::int32_t id) -> const std::string* {
-        for (const auto& [libraryId, name] : libraries)
-            if (libraryId == id) return &name;
-        return nullptr;
-    };
-    auto readLibrary = [&]() {
-        std::int32_t id;
-        std::string name;
-        if (!in.Int32(id, "a library record") || !in.String(name, "a library name")) return false;
-        if (libraryName(id)) return in.Fail(fmt::format("library id {} is declared twice", id));
-        libraries.emplace_back(id, std::move(name));
-        return true;
-    };
-
-    // Libraries may come first; the root object must be the next thing.
-    for (;;) {
-        if (!in.Byte(record, "the records")) return std::nullopt;
-        if (record == kBinaryLibrary) {
-            if (!readLibrary()) return std::nullopt;
-            continue;
-        }
-        if (record == kClassWithMembersAndTypes) break;
-        in.Fail(fmt::format("record type {} where the GameData record belongs", record));
-        return std::nullopt;
-    }
-
-    std::int32_t objectId, memberCount, classLibrary;
-    std::string className;
-    if (!in.Int32(objectId, "the class record") || !in.String(className, "the class name") ||
-        !in.Int32(memberCount, "the class record"))
-        return std::nullopt;
-    if (className != kClassName) {
-        in.Fail("the stream holds a \"" + className + "\" record, not GameData");
-        return std::nullopt;
-    }
-    if (objectId != rootId) {
-        in.Fail(fmt::format("the root is object {} but GameData is object {}", rootId, objectId));
-        return std::nullopt;
-    }
-    if (memberCount < 0) {
-        in.Fail(fmt::format("impossible member count {}", memberCount));
-        return std::nullopt;
-    }
-    // Every member takes at least a name length, a type and a value byte; checked before allocating.
-    if (static_cast<std::size_t>(memberCount) > in.Left() / 3) {
-        in.Fail(fmt::format("the stream ends inside the {} members", memberCount));
-        return std::nullopt;
-    }
-    std::vector<Member> members(static_cast<std::size_t>(memberCount));
-    for (auto& member : members)
-        if (!in.String(member.name, "a member name")) return std::nullopt;
-    for (auto& member : members) {
-        if (!in.Byte(member.binaryType, "the member types")) return std::nullopt;
-        if (member.binaryType > kPrimitiveArray) {
-            in.Fail(fmt::format("member \"{}\" has unknown type {}", member.name, member.binaryType));
-            return std::nullopt;
-        }
-    }
-    for (auto& member : members) {
-        std::string typeName;
-        std::int32_t typeLibrary;
-        switch (member.binaryType) {
-            case kPrimitive:
-            case kPrimitiveArray:
-                if (!in.Byte(member.primitiveType, "the member types")) return std::nullopt;
-                break;
-            case kSystemClass:
-                if (!in.String(typeName, "the member types")) return std::nullopt;
-                break;
-            case kClass:
-                if (!in.String(typeName, "the member types") || !in.Int32(typeLibrary, "the member types"))
-                    return std::nullopt;
-                break;
-            default:
-                break;
-        }
-    }
-    if (!in.Int32(classLibrary, "the class record")) return std::nullopt;
-    const std::string* library = libraryName(classLibrary);
-    if (!library) {
-        in.Fail(fmt::format("GameData names library {}, which is not declared", classLibrary));
-        return std::nullopt;
-    }
-    if (!IsGameLibrary(*library)) {
-        in.Fail("GameData comes from another library (\"" + *library + "\")");
-        return std::nullopt;
-    }
-
-    std::array<std::optional<std::int32_t>, kMemberNames.size()> values;
-    for (std::size_t m = 0; m < members.size(); ++m) {
-        const Member& member = members[m];
-        for (std::size_t other = 0; other < m; ++other)
-            if (members[other].name == member.name) {
-                in.Fail("member \"" + member.name + "\" appears twice");
-                return std::nullopt;
-            }
-        std::size_t field = kMemberNames.size();
-        for (std::size_t f = 0; f < kMemberNames.size(); ++f)
-            if (member.name == kMemberNames[f]) field = f;
-        if (field < kMemberNames.size()) {
-            if (member.binaryType != kPrimitive || member.primitiveType != kInt32) {
-                in.Fail("member \"" + member.name + "\" is not a 32-bit integer");
-                return std::nullopt;
-            }
-            std::int32_t value;
-            if (!in.Int32(value, member.name)) return std::nullopt;
-            values[field] = value;
-        } else if (member.binaryType == kPrimitive) {
-            if (!SkipPrimitive(in, member.primitiveType, member.name)) return std::nullopt;
-        } else if (member.binaryType == kString) {
-            if (!SkipStringValue(in, member.name)) return std::nullopt;
-        } else {
-            in.Fail("member \"" + member.name + "\" has a type this reader does not follow");
-            return std::nullopt;
-        }
-    }
-    for (std::size_t f = 0; f < kMemberNames.size(); ++f)
-        if (!values[f]) {
-            in.Fail("member \"" + std::string(kMemberNames[f]) + "\" is missing");
-            return std::nullopt;
-        }
-
-    // Strings that string members refer to, and libraries, may follow before the end.
-    for (;;) {
-        if (!in.Byte(record, "the records after GameData")) return std::nullopt;
-        if (record == kMessageEnd) break;
-        std::int32_t id;
-        std::string text;
-        if (record == kBinaryObjectString) {
-            if (!in.Int32(id, "a string record") || !in.String(text, "a string record")) return std::nullopt;
-        } else if (record == kBinaryLibrary) {
-            if (!readLibrary()) return std::nullopt;
-        } else {
-            in.Fail(fmt::format("record type {} after GameData", record));
-            return std::nullopt;
-        }
-    }
-    // Bytes after the end record are not part of the stream and are ignored.
-    return GameData(*values[0], *values[1], *values[2], *values[3], *values[4]);
-}
-
-// ---- the file
-
-struct FileRead {
-    std::vector<std::uint8_t> bytes;
-    std::string error;  // empty when the file was read
-};
-
-FileRead ReadFile(const std::string& path) {
-    FileRead result;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        result.error = std::strerror(errno);
-        return result;
-    }
-    std::uint8_t buffer[4096];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            result.error = std::strerror(errno);
-            break;
-        }
-        if (n == 0) break;
-        result.bytes.insert(result.bytes.end(), buffer, buffer + n);
-        if (result.bytes.size() > kMaxFileSize) {
-            result.error = "the file is far larger than a progress record";
-            break;
-        }
-    }
-    ::close(fd);
-    return result;
-}
-
-bool WriteAll(int fd, std::span<const std::uint8_t> data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        data = data.subspan(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-void SyncFolder(const fs::path& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-void WriteReplacing(const std::string& path, std::span<const std::uint8_t> bytes) {
-    const std::string temporary = path + ".tmp";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool ok = fd >= 0;
-    int error = ok ? 0 : errno;
-    if (ok && !WriteAll(fd, bytes)) ok = false, error = errno;
-    if (ok && ::fsync(fd) != 0) ok = false, error = errno;
-    if (fd >= 0 && ::close(fd) != 0 && ok) ok = false, error = errno;
-    if (ok) {
-        if (const auto& hook = Hook(); hook && !hook(temporary)) return;
-        if (::rename(temporary.c_str(), path.c_str()) != 0) ok = false, error = errno;
-    }
-    if (!ok) {
-        if (fd >= 0) ::unlink(temporary.c_str());
-        engine::Log::Warning(fmt::format("Cannot save the progress to {}: {}; the previous progress is kept",
-                                         path, std::strerror(error)));
-        return;
-    }
-    SyncFolder(fs::path(path).parent_path());
-}
-
-// Moves a damaged file out of the way under a name that says when, and returns that name.
-std::string KeepAside(const std::string& path) {
-    std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
-    std::string aside = path + ".corrupt-" + stamp;
-    std::error_code ec;
-    for (int n = 2; fs::exists(fs::symlink_status(aside, ec)); ++n)
-        aside = path + ".corrupt-" + stamp + "-" + std::to_string(n);
-    fs::rename(path, aside, ec);
-    if (ec) return {};
-    return aside;
-}
-
-bool Exists(const std::string& path) {
-    std::error_code ec;
-    auto status = fs::symlink_status(path, ec);
-    // A file that cannot even be looked at is there, just unreadable: not a first run.
-    if (ec) return ec != std::errc::no_such_file_or_directory;
-    return status.type() != fs::file_type::not_found;
-}
-
-int Wrapped(int a, int b) {
-    return static_cast<int>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
 
 void SaveRecord(const GameData& data) {
     SaveLoad::Save(data.currentLvl, data.currentGold, data.currentFiremen, data.fireFightSpeed,
                    data.sessionCount);
+}
+
+enum class Change { Set, Add };
+
+// Every single-field operation: load the record, change one field, store all five.
+void Update(int GameData::*field, Change change, int value) {
+    GameData data = SaveLoad::Load();
+    data.*field = change == Change::Set ? value : GameData::WrappingAdd(data.*field, value);
+    SaveRecord(data);
 }
 
 }  // namespace
@@ -501,126 +35,65 @@ std::string SaveLoad::Path() {
     return engine::Application::DataFolder() + kFileName;
 }
 
-void SaveLoad::SetBeforeReplaceHook(BeforeReplaceHook hook) {
-    Hook() = std::move(hook);
-}
-
-std::array<std::uint8_t, SaveLoad::kFileSize> SaveLoad::Encode(const GameData& data) {
-    Writer out;
-    out.Byte(kHeader);
-    out.Int32(kRootId);
-    out.Int32(-1);  // header id
-    out.Int32(1);   // major version
-    out.Int32(0);   // minor version
-    out.Byte(kBinaryLibrary);
-    out.Int32(kLibraryId);
-    out.String(kLibraryName);
-    out.Byte(kClassWithMembersAndTypes);
-    out.Int32(kRootId);
-    out.String(kClassName);
-    out.Int32(static_cast<std::int32_t>(kMemberNames.size()));
-    for (auto name : kMemberNames)
-        out.String(name);
-    for (std::size_t i = 0; i < kMemberNames.size(); ++i)
-        out.Byte(kPrimitive);
-    for (std::size_t i = 0; i < kMemberNames.size(); ++i)
-        out.Byte(kInt32);
-    out.Int32(kLibraryId);
-    for (int value :
-         {data.currentLvl, data.currentGold, data.currentFiremen, data.fireFightSpeed, data.sessionCount})
-        out.Int32(value);
-    out.Byte(kMessageEnd);
-
-    std::array<std::uint8_t, kFileSize> bytes{};
-    std::copy(out.Bytes().begin(), out.Bytes().end(), bytes.begin());
-    return bytes;
-}
-
-std::optional<GameData> SaveLoad::Decode(std::span<const std::uint8_t> bytes, std::string& error) {
-    Reader in(bytes);
-    auto data = DecodeStream(in);
-    error = data ? std::string() : in.Error();
-    return data;
-}
-
 void SaveLoad::Save(int currentLvl, int currentGold, int currentFiremen, int fireFightSpeed,
                     int sessionCount) {
-    auto bytes = Encode(GameData(currentLvl, currentGold, currentFiremen, fireFightSpeed, sessionCount));
-    WriteReplacing(Path(), bytes);
+    const auto bytes =
+        SaveStream::Encode(GameData(currentLvl, currentGold, currentFiremen, fireFightSpeed, sessionCount));
+    std::string error;
+    if (!DurableFile::Write(
+            Path(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error))
+        engine::Log::Warning(
+            fmt::format("Cannot save the progress ({}); the previous progress is kept", error));
 }
 
 GameData SaveLoad::Load() {
     const std::string path = Path();
-    if (!Exists(path)) {
+    auto file = DurableFile::Read(path, kMaxFileSize);
+    if (file.status == DurableFile::ReadStatus::Missing) {
         AnalyticsInitializer::SendFirstSessionEvent();
-        SaveRecord(kDefaults);
+        SaveRecord(GameData::Defaults());
+        file = DurableFile::Read(path, kMaxFileSize);
+        // The defaults could not be written just now (the warning says why): play on from them.
+        if (file.status == DurableFile::ReadStatus::Missing) return GameData::Defaults();
     }
-    FileRead file = ReadFile(path);
     std::string problem = file.error;
-    if (problem.empty()) {
-        if (auto data = Decode(file.bytes, problem)) return *data;
+    if (file.ok()) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.bytes.data());
+        if (auto data = SaveStream::Decode({bytes, file.bytes.size()}, problem)) return *data;
     }
-    // The defaults could not be written just now (the warning says why): play on from them.
-    if (!Exists(path)) return kDefaults;
-
-    std::string aside = KeepAside(path);
+    std::string error;
+    const auto aside = DurableFile::KeepAside(path, error);
     engine::Log::Warning(
         fmt::format("The saved progress in {} is damaged ({}); {}, and play goes on from the defaults", path,
-                    problem, aside.empty() ? "it cannot be moved aside" : "it is kept as " + aside));
-    SaveRecord(kDefaults);
-    return kDefaults;
+                    problem, aside.empty() ? error : "it is kept as " + aside.string()));
+    SaveRecord(GameData::Defaults());
+    return GameData::Defaults();
 }
 
 void SaveLoad::SaveLvl(int currentLvl) {
-    GameData data = Load();
-    data.currentLvl = currentLvl;
-    SaveRecord(data);
+    Update(&GameData::currentLvl, Change::Set, currentLvl);
 }
-
 void SaveLoad::SaveMoney(int currentGold) {
-    GameData data = Load();
-    data.currentGold = currentGold;
-    SaveRecord(data);
+    Update(&GameData::currentGold, Change::Set, currentGold);
 }
-
 void SaveLoad::SaveFiremenCount(int currentFiremen) {
-    GameData data = Load();
-    data.currentFiremen = currentFiremen;
-    SaveRecord(data);
+    Update(&GameData::currentFiremen, Change::Set, currentFiremen);
 }
-
 void SaveLoad::SaveFireFightSpeed(int fireFightSpeed) {
-    GameData data = Load();
-    data.fireFightSpeed = fireFightSpeed;
-    SaveRecord(data);
+    Update(&GameData::fireFightSpeed, Change::Set, fireFightSpeed);
 }
-
 void SaveLoad::IncreaseLvl(int currentLvl) {
-    GameData data = Load();
-    data.currentLvl = Wrapped(data.currentLvl, currentLvl);
-    SaveRecord(data);
+    Update(&GameData::currentLvl, Change::Add, currentLvl);
 }
-
 void SaveLoad::IncreaseMoney(int currentGold) {
-    GameData data = Load();
-    data.currentGold = Wrapped(data.currentGold, currentGold);
-    SaveRecord(data);
+    Update(&GameData::currentGold, Change::Add, currentGold);
 }
-
 void SaveLoad::IncreaseFiremenCount(int currentFiremen) {
-    GameData data = Load();
-    data.currentFiremen = Wrapped(data.currentFiremen, currentFiremen);
-    SaveRecord(data);
+    Update(&GameData::currentFiremen, Change::Add, currentFiremen);
 }
-
 void SaveLoad::IncreaseFireFightSpeed(int fireFightSpeed) {
-    GameData data = Load();
-    data.fireFightSpeed = Wrapped(data.fireFightSpeed, fireFightSpeed);
-    SaveRecord(data);
+    Update(&GameData::fireFightSpeed, Change::Add, fireFightSpeed);
 }
-
 void SaveLoad::IncreaseSessionCount() {
-    GameData data = Load();
-    data.sessionCount = Wrapped(data.sessionCount, 1);
-    SaveRecord(data);
+    Update(&GameData::sessionCount, Change::Add, 1);
 }

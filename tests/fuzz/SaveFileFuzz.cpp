@@ -5,18 +5,18 @@
 #include <span>
 #include <string>
 
-#include "game/flow/SaveLoad.h"
+#include "game/flow/SaveStream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string error;
-    auto decoded = SaveLoad::Decode(std::span<const std::uint8_t>(data, size), error);
+    auto decoded = SaveStream::Decode(std::span<const std::uint8_t>(data, size), error);
     if (!decoded) {
         if (error.empty()) __builtin_trap();
         return 0;
     }
-    auto bytes = SaveLoad::Encode(*decoded);
+    auto bytes = SaveStream::Encode(*decoded);
     std::string again;
-    auto reread = SaveLoad::Decode(bytes, again);
+    auto reread = SaveStream::Decode(bytes, again);
     if (!reread || !(*reread == *decoded)) __builtin_trap();
     return 0;
 }

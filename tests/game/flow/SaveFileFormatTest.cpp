@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "game/flow/SaveLoad.h"
+#include "game/flow/SaveStream.h"
 #include "tests/game/flow/StreamBuilder.h"
 
 namespace {
@@ -35,7 +35,7 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 
 std::optional<GameData> Decode(const Bytes& bytes) {
     std::string error;
-    return SaveLoad::Decode(bytes, error);
+    return SaveStream::Decode(bytes, error);
 }
 
 TEST(SaveFileFormatTest, DefaultRecordMatchesTheLayoutTableByteForByte) {
@@ -77,7 +77,7 @@ TEST(SaveFileFormatTest, DefaultRecordMatchesTheLayoutTableByteForByte) {
         {191, Concat({Le32(1), Le32(0), Le32(3), Le32(0), Le32(0)}), "member values"},
         {211, {0x0B}, "MessageEnd"},
     };
-    auto file = SaveLoad::Encode(GameData(1, 0, 3, 0, 0));
+    auto file = SaveStream::Encode(GameData(1, 0, 3, 0, 0));
     ASSERT_EQ(file.size(), 212u);
     std::size_t next = 0;
     for (const auto& row : layout) {
@@ -101,7 +101,7 @@ TEST(SaveFileFormatTest, EveryValueSurvivesARoundTrip) {
         {9, 123456789, 12, 3, 4},
     };
     for (const auto& record : records) {
-        auto bytes = SaveLoad::Encode(record);
+        auto bytes = SaveStream::Encode(record);
         auto decoded = Decode(Bytes(bytes.begin(), bytes.end()));
         ASSERT_TRUE(decoded);
         EXPECT_EQ(*decoded, record);
@@ -197,14 +197,14 @@ TEST(SaveFileFormatTest, ReaderAcceptsOtherValidArrangements) {
 
     for (const auto& c : cases) {
         std::string error;
-        auto decoded = SaveLoad::Decode(c.stream, error);
+        auto decoded = SaveStream::Decode(c.stream, error);
         ASSERT_TRUE(decoded) << c.what << ": " << error;
         EXPECT_EQ(*decoded, expected) << c.what;
     }
 }
 
 TEST(SaveFileFormatTest, ReaderRefusesWhatIsNotAGameDataStream) {
-    const auto file = SaveLoad::Encode(GameData(4, 250, 5, 2, 9));
+    const auto file = SaveStream::Encode(GameData(4, 250, 5, 2, 9));
     const Bytes good(file.begin(), file.end());
     auto patched = [&](std::size_t offset, Bytes replacement) {
         Bytes bytes = good;
@@ -258,7 +258,7 @@ TEST(SaveFileFormatTest, ReaderRefusesWhatIsNotAGameDataStream) {
 
     for (const auto& c : cases) {
         std::string error;
-        EXPECT_FALSE(SaveLoad::Decode(c.stream, error)) << c.what;
+        EXPECT_FALSE(SaveStream::Decode(c.stream, error)) << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
         EXPECT_NE(error.find("at byte"), std::string::npos) << c.what << ": " << error;

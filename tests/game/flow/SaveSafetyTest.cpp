@@ -107,13 +107,14 @@ TEST_F(SaveSafetyTest, SomethingUnreadableInThePlaceOfTheFileIsMovedAside) {
 
 TEST_F(SaveSafetyTest, SaveStoppedBetweenWritingAndRenamingLeavesTheOldProgress) {
     SaveLoad::Save(4, 900, 5, 1, 8);
-    std::string temporary;
-    SaveLoad::SetBeforeReplaceHook([&](const std::string& path) {
-        temporary = path;
-        return false;  // the process dies here
+    fs::path temporary;
+    engine::DurableFile::SetFaultHook([&](engine::DurableFile::Step step, const fs::path& file) {
+        if (step != engine::DurableFile::Step::Replace) return 0;
+        temporary = file;
+        return engine::DurableFile::kStopHere;  // the process dies here
     });
     SaveLoad::Save(5, 0, 6, 2, 9);
-    SaveLoad::SetBeforeReplaceHook({});
+    engine::DurableFile::SetFaultHook({});
 
     // The new record was complete on disk, beside the old file, which is untouched.
     ASSERT_FALSE(temporary.empty());

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/DurableFile.h"
 #include "game/flow/SaveLoad.h"
+#include "game/flow/SaveStream.h"
 #include "tests/game/services/GameEventsTest.h"
 
 class SaveStoreTest : public GameEventsTest {
@@ -16,7 +18,7 @@ class SaveStoreTest : public GameEventsTest {
     using Bytes = std::vector<std::uint8_t>;
 
     void TearDown() override {
-        SaveLoad::SetBeforeReplaceHook({});
+        engine::DurableFile::SetFaultHook({});
         GameEventsTest::TearDown();
     }
 
@@ -31,7 +33,7 @@ class SaveStoreTest : public GameEventsTest {
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     static Bytes Encoded(const GameData& data) {
-        auto bytes = SaveLoad::Encode(data);
+        auto bytes = SaveStream::Encode(data);
         return Bytes(bytes.begin(), bytes.end());
     }
 
