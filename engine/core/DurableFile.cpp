@@ -96,16 +96,11 @@ DurableFile::ReadResult DurableFile::Read(const fs::path& file, std::size_t maxB
         return fail(missing ? ReadStatus::Missing : ReadStatus::Failed,
                     fmt::format("cannot read {}: {}", file.string(), Reason(error)));
     };
-    auto tooLarge = [&] {
-        return fail(ReadStatus::TooLarge,
-                    fmt::format("{} is larger than the {} bytes it may hold", file.string(), maxBytes));
-    };
 
     // Looked at before it is opened: opening a device can do things of its own.
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) return failErrno(errno);
     if (!S_ISREG(st.st_mode)) return fail(ReadStatus::NotRegular, NotRegular(file, st.st_mode));
-    if (static_cast<unsigned long long>(st.st_size) > maxBytes) return tooLarge();
 
     // Non-blocking, in case something else took the file's place since: a FIFO would wait for a writer.
     if (const int injected = Fault(Step::Open, file); injected > 0) return failErrno(injected);
@@ -118,16 +113,22 @@ DurableFile::ReadResult DurableFile::Read(const fs::path& file, std::size_t maxB
     if (::fstat(fd, &st) != 0) return failErrno(errno);
     if (!S_ISREG(st.st_mode)) return fail(ReadStatus::NotRegular, NotRegular(file, st.st_mode));
 
-    // One byte more than allowed shows a file that grew past the limit since it was looked at.
+    // One byte more than the limit is read to tell a file of exactly the limit from a larger one.
     if (const int injected = Fault(Step::ReadBytes, file); injected > 0) return failErrno(injected);
     char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    while (result.bytes.size() <= maxBytes) {
+        const std::size_t wanted = std::min(sizeof buffer, maxBytes + 1 - result.bytes.size());
+        const ssize_t n = ::read(fd, buffer, wanted);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return failErrno(errno);
         if (n == 0) break;
         result.bytes.append(buffer, static_cast<std::size_t>(n));
-        if (result.bytes.size() > maxBytes) return tooLarge();
+    }
+    if (result.bytes.size() > maxBytes) {
+        result.bytes.resize(maxBytes);
+        result.status = ReadStatus::TooLarge;
+        result.error = fmt::format("{} is larger than the {} bytes it may hold", file.string(), maxBytes);
+        return result;
     }
     result.status = ReadStatus::Read;
     return result;

@@ -26,7 +26,7 @@ class DurableFile {
         Read,        // `bytes` holds the whole file
         Missing,     // nothing at the path (or a folder on the way is missing or is a file)
         NotRegular,  // a folder, FIFO, device or socket is in the file's place
-        TooLarge,    // a regular file larger than the limit
+        TooLarge,    // a regular file larger than the limit; `bytes` holds its first `maxBytes`
         Failed,      // the system refused (permissions, too many open files, a disk error, ...)
     };
     struct ReadResult {

@@ -56,36 +56,35 @@ TEST_F(DurableFileTest, ReadsOnlyRegularFilesUpToTheLimitAndNeverWaits) {
         std::string bytes;
     };
     const Case cases[] = {
-        {"a file", [](const fs::path& d) { return Put((d / "f"), "hello"), (d / "f"); }, Status::Read,
-         "hello"},
-        {"an empty file", [](const fs::path& d) { return Put((d / "f"), ""), (d / "f"); }, Status::Read, ""},
-        {"exactly the limit", [](const fs::path& d) { return Put((d / "f"), "12345678"), (d / "f"); },
+        {"a file", [](const fs::path& d) { return Put(d / "f", "hello"), d / "f"; }, Status::Read, "hello"},
+        {"an empty file", [](const fs::path& d) { return Put(d / "f", ""), d / "f"; }, Status::Read, ""},
+        {"exactly the limit", [](const fs::path& d) { return Put(d / "f", "12345678"), d / "f"; },
          Status::Read, "12345678"},
-        {"one byte over", [](const fs::path& d) { return Put((d / "f"), "123456789"), (d / "f"); },
-         Status::TooLarge, ""},
+        {"one byte over: only the start is read",
+         [](const fs::path& d) { return Put(d / "f", "123456789"), d / "f"; }, Status::TooLarge, "12345678"},
         {"a link to a file",
          [](const fs::path& d) {
-             Put((d / "f"), "linked");
-             fs::create_symlink("f", (d / "link"));
-             return (d / "link");
+             Put(d / "f", "linked");
+             fs::create_symlink("f", d / "link");
+             return d / "link";
          },
          Status::Read, "linked"},
-        {"nothing", [](const fs::path& d) { return (d / "none"); }, Status::Missing, ""},
-        {"a missing folder on the way", [](const fs::path& d) { return (d / "none") / "f"; }, Status::Missing,
+        {"nothing", [](const fs::path& d) { return d / "none"; }, Status::Missing, ""},
+        {"a missing folder on the way", [](const fs::path& d) { return d / "none" / "f"; }, Status::Missing,
          ""},
-        {"a file as a folder on the way",
-         [](const fs::path& d) { return Put((d / "f"), "x"), (d / "f") / "g"; }, Status::Missing, ""},
-        {"a folder", [](const fs::path& d) { return fs::create_directory((d / "d")), (d / "d"); },
+        {"a file as a folder on the way", [](const fs::path& d) { return Put(d / "f", "x"), d / "f" / "g"; },
+         Status::Missing, ""},
+        {"a folder", [](const fs::path& d) { return fs::create_directory(d / "d"), d / "d"; },
          Status::NotRegular, ""},
         // Opening a FIFO for reading without a writer blocks unless it is opened non-blocking.
-        {"a FIFO", [](const fs::path& d) { return ::mkfifo((d / "p").c_str(), 0600), (d / "p"); },
+        {"a FIFO", [](const fs::path& d) { return ::mkfifo((d / "p").c_str(), 0600), d / "p"; },
          Status::NotRegular, ""},
         {"an endless device", [](const fs::path&) { return fs::path("/dev/zero"); }, Status::NotRegular, ""},
         {"a link to a FIFO",
          [](const fs::path& d) {
              ::mkfifo((d / "p").c_str(), 0600);
-             fs::create_symlink("p", (d / "link"));
-             return (d / "link");
+             fs::create_symlink("p", d / "link");
+             return d / "link";
          },
          Status::NotRegular, ""},
     };
@@ -97,6 +96,7 @@ TEST_F(DurableFileTest, ReadsOnlyRegularFilesUpToTheLimitAndNeverWaits) {
         EXPECT_EQ(result.status, c.status) << c.what << ": " << result.error;
         EXPECT_EQ(result.bytes, c.bytes) << c.what;
         EXPECT_EQ(result.error.empty(), c.status == Status::Read) << c.what;
+        EXPECT_EQ(result.ok(), c.status == Status::Read) << c.what;
         if (c.status != Status::Read) {
             EXPECT_NE(result.error.find(file.string()), std::string::npos) << c.what << ": " << result.error;
         }
@@ -127,57 +127,57 @@ TEST_F(DurableFileTest, WriteReplacesWhatIsThereOrRefusesWhatIsNotAFile) {
     };
     const Case cases[] = {
         {"a new file", [](const fs::path&) {}, true, "out", {"out"}},
-        {"an old file", [](const fs::path& d) { Put((d / "out"), "old"); }, true, "out", {"out"}},
+        {"an old file", [](const fs::path& d) { Put(d / "out", "old"); }, true, "out", {"out"}},
         {"a temporary file left by a crash",
          [](const fs::path& d) {
-             Put((d / "out"), "old");
-             Put((d / "out.tmp"), "half");
+             Put(d / "out", "old");
+             Put(d / "out.tmp", "half");
          },
          true,
          "out",
          {"out"}},
         {"a link: its target is replaced where it is",
          [](const fs::path& d) {
-             fs::create_directory((d / "real"));
-             Put((d / "real") / "map", "old");
-             fs::create_symlink("real/map", (d / "out"));
+             fs::create_directory(d / "real");
+             Put(d / "real" / "map", "old");
+             fs::create_symlink("real/map", d / "out");
          },
          true,
          "real/map",
          {"out", "real"}},
         {"a chain of links",
          [](const fs::path& d) {
-             Put((d / "map"), "old");
-             fs::create_symlink("map", (d / "second"));
-             fs::create_symlink((d / "second"), (d / "out"));
+             Put(d / "map", "old");
+             fs::create_symlink("map", d / "second");
+             fs::create_symlink(d / "second", d / "out");
          },
          true,
          "map",
          {"map", "out", "second"}},
         {"a dangling link: its target is made",
-         [](const fs::path& d) { fs::create_symlink("made", (d / "out")); },
+         [](const fs::path& d) { fs::create_symlink("made", d / "out"); },
          true,
          "made",
          {"made", "out"}},
         {"a FIFO", [](const fs::path& d) { ::mkfifo((d / "out").c_str(), 0600); }, false, "", {"out"}},
-        {"a folder", [](const fs::path& d) { fs::create_directory((d / "out")); }, false, "", {"out"}},
+        {"a folder", [](const fs::path& d) { fs::create_directory(d / "out"); }, false, "", {"out"}},
         {"a link to a folder",
          [](const fs::path& d) {
-             fs::create_directory((d / "d"));
-             fs::create_symlink("d", (d / "out"));
+             fs::create_directory(d / "d");
+             fs::create_symlink("d", d / "out");
          },
          false,
          "",
          {"d", "out"}},
         {"a link to itself",
-         [](const fs::path& d) { fs::create_symlink("out", (d / "out")); },
+         [](const fs::path& d) { fs::create_symlink("out", d / "out"); },
          false,
          "",
          {"out"}},
         {"a folder in the temporary file's place",
          [](const fs::path& d) {
-             Put((d / "out"), "old");
-             fs::create_directory((d / "out.tmp"));
+             Put(d / "out", "old");
+             fs::create_directory(d / "out.tmp");
          },
          false,
          "",
