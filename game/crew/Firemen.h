@@ -15,6 +15,9 @@ class Sound;
 class Firemen : public engine::Component {
   public:
     static constexpr int kSpawnPointsUsed = 4;
+    // The most firemen a level holds. The stored crew size has no checksum: one flipped bit can make it
+    // 65,539, and a level would spawn firemen until memory runs out, at every launch.
+    static constexpr int kMaxCrew = 50;
 
     std::vector<engine::Ref<CharacterController>> firemen;
     std::vector<engine::Ref<engine::Transform>> spawnPoint;
@@ -25,7 +28,14 @@ class Firemen : public engine::Component {
 
     int count() const { return static_cast<int>(firemen.size()); }
 
-    // One fireman for each of the first `currentFiremen` slots.
+    // How many firemen a level makes for a stored crew size: the size itself, at least 0 and at most
+    // kMaxCrew. A size above the bound is logged once per run (for each such size); the stored number is
+    // left alone.
+    static int CrewSize(int stored);
+    // Whether AddFireMan would make a fireman: a template with a CharacterController in it.
+    bool CanAddFireMan() const;
+
+    // One fireman for each of the first CrewSize(currentFiremen) slots.
     void Initialize(const std::vector<engine::Ref<engine::Transform>>& positions,
                     FollowedObject* followedObject, Sound* sound);
     // Null when there is no template or it holds no CharacterController.

@@ -5,6 +5,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "game/crew/Firemen.h"
 #include "game/flow/SaveLoad.h"
 #include "game/sound/Sound.h"
 
@@ -23,7 +24,7 @@ void FollowedObject::OnStart() {
 }
 
 std::vector<engine::Ref<engine::Transform>>& FollowedObject::Initialize() {
-    const int crew = SaveLoad::Load().currentFiremen;
+    const int crew = Firemen::CrewSize(SaveLoad::Load().currentFiremen);
     for (int i = 0; i < crew; ++i)
         AddSlot();
     return slots;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <functional>
 #include <memory>
 
 #include "engine/physics/BoxCollider.h"
@@ -209,6 +211,70 @@ TEST_F(LevelTest, BuyingAFiremanNeedsFiveHundredStored) {
             EXPECT_EQ(crew->firemen[0]->target, fireEngine->slots.back());
         }
     }
+}
+
+TEST_F(LevelTest, AFiremanIsPaidForOnlyWhenOneIsMadeAndTheLevelHasRoomForHim) {
+    constexpr int kMax = Firemen::kMaxCrew;
+    struct Case {
+        const char* what;
+        int storedCrew;
+        std::function<void(Firemen& spawner, engine::Scene& templates)> change;
+        bool bought;
+    };
+    const Case cases[] = {
+        {"a crew below the bound", kMax - 1, nullptr, true},
+        {"no template", 3, [](Firemen& spawner, engine::Scene&) { spawner.template_ = nullptr; }, false},
+        {"a template without a controller", 3,
+         [](Firemen& spawner, engine::Scene& from) {
+             spawner.template_ = &from.CreateObject("Statue")->transform();
+         },
+         false},
+        {"a crew at the bound", kMax, nullptr, false},
+        {"a stored crew far past the bound (one flipped bit)", 65539, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        fireEngine = nullptr;
+        AddCrew();
+        if (c.change) c.change(*crew, templates);
+        Store(2, 1200, c.storedCrew, 0, 1);
+        const size_t slots = fireEngine->slots.size();
+        const size_t objects = scene().objectCount();
+        level->AddFireMan();
+        EXPECT_EQ(fireEngine->slots.size(), slots + (c.bought ? 1 : 0)) << c.what;
+        EXPECT_EQ(crew->count(), c.bought ? 1 : 0) << c.what;
+        EXPECT_EQ(SaveLoad::Load(),
+                  c.bought ? GameData(2, 700, c.storedCrew + 1, 0, 1) : GameData(2, 1200, c.storedCrew, 0, 1))
+            << c.what;
+        // Nothing half made: no empty slot, no copy without a controller.
+        if (!c.bought) {
+            EXPECT_EQ(scene().objectCount(), objects) << c.what;
+        }
+    }
+}
+
+TEST_F(LevelTest, AStoredCrewPastWhatALevelHoldsMakesTheBoundSaysSoOnceAndIsKept) {
+    Store(2, 0, 65539, 0, 1);
+    engine::LogCapture log;
+    for (int start = 0; start < 2; ++start) {
+        fireEngine = nullptr;
+        AddCrew();
+        fireEngine->Initialize();
+        crew->Initialize(fireEngine->slots, fireEngine, nullptr);
+        EXPECT_EQ(fireEngine->slots.size(), static_cast<size_t>(Firemen::kMaxCrew));
+        EXPECT_EQ(crew->count(), Firemen::kMaxCrew);
+    }
+    EXPECT_EQ(log.Count("The saved crew of 65539 firemen is more than a level holds; 50 take part (the saved "
+                        "number is kept)"),
+              1);
+    EXPECT_EQ(SaveLoad::Load().currentFiremen, 65539);
+
+    struct Case {
+        int stored;
+        int made;
+    };
+    for (const Case c :
+         {Case{-7, 0}, {0, 0}, {3, 3}, {Firemen::kMaxCrew, Firemen::kMaxCrew}, {INT_MAX, Firemen::kMaxCrew}})
+        EXPECT_EQ(Firemen::CrewSize(c.stored), c.made) << c.stored;
 }
 
 TEST_F(LevelTest, BuyingFireFightSpeedRaisesTheScaleOfTheNextLevelOnly) {
