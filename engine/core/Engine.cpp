@@ -35,13 +35,14 @@ void Engine::SetSceneLoader(SceneLoader loader, int sceneCount) {
     sceneCount_ = sceneCount;
 }
 
-void Engine::LoadScene(int index) {
+void Engine::LoadScene(int index, SceneCheck check) {
     if (index < 0 || index >= sceneCount_) {
         Log::Error("Scene " + std::to_string(index) + " is not in the scene list (it has " +
                    std::to_string(sceneCount_) + " scenes)");
         return;
     }
     pendingScene_ = index;
+    pendingCheck_ = std::move(check);
 }
 
 void Engine::ReplaceScene(std::unique_ptr<Scene> next) {
@@ -53,8 +54,9 @@ void Engine::ReplaceScene(std::unique_ptr<Scene> next) {
         hook(*scene_);
 }
 
-void Engine::LoadSceneNow(int index) {
+void Engine::LoadSceneNow(int index, SceneCheck check) {
     pendingScene_.reset();
+    pendingCheck_ = nullptr;
     if (index < 0 || index >= sceneCount_ || !loader_) {
         lastSceneError = "Scene " + std::to_string(index) + " is not in the scene list";
         Log::Error(lastSceneError);
@@ -66,6 +68,11 @@ void Engine::LoadSceneNow(int index) {
     } catch (const std::exception& e) {
         lastSceneError = e.what();
         Log::Error(std::string("Scene ") + std::to_string(index) + " failed to load: " + e.what());
+        return;
+    }
+    if (std::string refused = check ? check(*next) : std::string(); !refused.empty()) {
+        lastSceneError = refused;
+        Log::Error("Scene " + std::to_string(index) + " is not opened: " + refused);
         return;
     }
     lastSceneError.clear();
@@ -116,7 +123,7 @@ void Engine::Tick(float frameSeconds, std::optional<float> realSeconds) {
     s.RunEndOfFrameSequences();
     s.RunDestroyQueue();
     s.RunFrameEnd();
-    if (pendingScene_) LoadSceneNow(*pendingScene_);
+    if (pendingScene_) LoadSceneNow(*pendingScene_, std::move(pendingCheck_));
 }
 
 void Engine::TickFrames(int frames, float frameSeconds) {

@@ -32,6 +32,9 @@ class Engine {
     // Builds scene `index` of the scene list into a fresh, not yet running scene. Throws on errors.
     using SceneLoader = std::function<std::unique_ptr<Scene>(Engine&, int index)>;
     using Hook = std::function<void(Scene&)>;
+    // Whether a freshly built scene may replace the running one, asked before anything in it wakes:
+    // empty to let it, otherwise why not.
+    using SceneCheck = std::function<std::string(const Scene&)>;
 
     Engine();
     ~Engine();
@@ -52,11 +55,13 @@ class Engine {
     void SetSceneLoader(SceneLoader loader, int sceneCount);
     int sceneCount() const { return sceneCount_; }
     // Requests scene `index`; the change happens at the end of the frame. An index outside the list is
-    // logged as an error and ignored. The last request of a frame wins.
-    void LoadScene(int index);
+    // logged as an error and ignored. The last request of a frame wins. A scene that `check` refuses
+    // is not opened: the reason is logged as an error and kept in lastSceneError, and the running
+    // scene stays.
+    void LoadScene(int index, SceneCheck check = {});
     std::optional<int> PendingSceneIndex() const { return pendingScene_; }
     // Replaces the running scene at once (the runner uses this to open the first scene).
-    void LoadSceneNow(int index);
+    void LoadSceneNow(int index, SceneCheck check = {});
     // Replaces the running scene with a scene built by the caller (tests); the scene is woken.
     Scene& SetScene(std::unique_ptr<Scene> scene);
 
@@ -80,6 +85,7 @@ class Engine {
     SceneLoader loader_;
     int sceneCount_ = 0;
     std::optional<int> pendingScene_;
+    SceneCheck pendingCheck_;
 };
 
 // Destroys through the scene that owns the target.

@@ -4,6 +4,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "game/flow/SaveLoad.h"
 #include "game/services/AnalyticsInitializer.h"
 
@@ -29,5 +30,12 @@ void LoadSystem::OnCreated() {
     if (next != wanted)
         engine::Log::Warning("Scene " + std::to_string(wanted) + " is not a level scene; opening scene " +
                              std::to_string(next));
-    if (next > 0) engine->LoadScene(next);
+    // A scene list that names the boot scene as a level would count a session, save and report it
+    // in every frame.
+    if (next > 0)
+        engine->LoadScene(next, [](const engine::Scene& scene) -> std::string {
+            if (!scene.FindComponent<LoadSystem>(true)) return {};
+            return "it holds a boot loader (LoadSystem), which only the boot scene, scene 0, may hold; "
+                   "the scene list names the boot scene as a level";
+        });
 }

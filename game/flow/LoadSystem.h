@@ -1,6 +1,8 @@
 #pragma once
 // The boot scene's loader: starts analytics, reads the saved progress, counts the session and opens
-// the scene of the saved level. All of it happens once, when the component is created.
+// the scene of the saved level. All of it happens once, when the component is created. It does not
+// open a scene that holds a boot loader itself (a scene list naming the boot scene as a level), which
+// would count and save a session in every frame; the engine logs why and the boot scene stays.
 
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"

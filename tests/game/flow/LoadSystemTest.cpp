@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 
 #include "engine/content/HeadlessRunner.h"
@@ -27,7 +28,7 @@ class BootTest : public ::testing::Test {
         engine.SetSceneLoader(
             [this](engine::Engine& e, int index) {
                 auto s = std::make_unique<engine::Scene>(&e, "scene" + std::to_string(index), index);
-                if (index == 0) {
+                if (index == 0 || index == bootSceneAlsoAt) {
                     auto* loader = s->CreateObject("boot")->AddComponent<LoadSystem>();
                     loader->ChangeOrder = changeOrder;
                     loader->order = order;
@@ -51,6 +52,7 @@ class BootTest : public ::testing::Test {
     fs::path data;
     engine::Engine engine;
     int sceneCount = 9;
+    int bootSceneAlsoAt = -1;  // a scene list that names the boot scene a second time
     bool changeOrder = false;
     int order = 0;
 };
@@ -112,4 +114,22 @@ TEST_F(BootTest, StoredLevelsWithoutASceneGoToTheRepeatLevel) {
     EXPECT_EQ(Boot(), 5);
     EXPECT_TRUE(log.Contains("Scene 12 is not a level scene; opening scene 5"));
     EXPECT_EQ(SaveLoad::Load().currentLvl, 12);  // the stored number is left as it is
+}
+
+TEST_F(BootTest, TheSessionCountWrapsAtTheIntegerLimitAsTheStoreDoes) {
+    SaveLoad::Save(2, 0, 3, 0, INT_MAX);
+    EXPECT_EQ(Boot(), 2);
+    EXPECT_EQ(SaveLoad::Load().sessionCount, INT_MIN);
+}
+
+TEST_F(BootTest, ASceneThatHoldsABootLoaderIsNotOpened) {
+    bootSceneAlsoAt = 1;
+    engine::LogCapture log;
+    EXPECT_EQ(Boot(), 0);
+    EXPECT_EQ(engine.lastSceneError.find("it holds a boot loader"), 0u) << engine.lastSceneError;
+    EXPECT_TRUE(log.Contains("Scene 1 is not opened: it holds a boot loader (LoadSystem)"));
+    // One session for the one pass through the boot scene, however long the game runs on.
+    engine.TickFrames(10, 0.02f);
+    EXPECT_EQ(SaveLoad::Load(), GameData(1, 0, 3, 0, 1));
+    EXPECT_EQ(engine.scene().buildIndex(), 0);
 }
