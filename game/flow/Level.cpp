@@ -173,10 +173,14 @@ void Level::SaveMoney(int multiplier) {
 }
 
 void Level::AddFireMan() {
-    if (SaveLoad::Load().currentGold < kPrice) return;
+    const GameData stored = SaveLoad::Load();
+    if (stored.currentGold < kPrice) return;
     if (!followedObject || !firemen) return;
+    // Nothing is bought past what a level holds, nor when no fireman could be made for the money.
+    if (stored.currentFiremen >= Firemen::kMaxCrew || firemen->count() >= Firemen::kMaxCrew) return;
+    if (!firemen->CanAddFireMan()) return;
     engine::Transform* slot = followedObject->AddSlot();
-    firemen->AddFireMan(slot, followedObject, soundManager);
+    if (!firemen->AddFireMan(slot, followedObject, soundManager)) return;
     SaveLoad::IncreaseFiremenCount(1);
     SaveLoad::IncreaseMoney(-kPrice);
 }

@@ -1,58 +1,17 @@
 // Runs the vimble tool as a user would and checks what it prints, writes and returns.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "../core/GeneratorTestSupport.h"
 #include "blockmap/core/Registration.h"
 #include "blockmap/core/VimbleMapDigest.h"
 #include "blockmap/core/VimbleMapFile.h"
 #include "engine/core/Random.h"
+#include "tests/blockmap/cli/VimbleCli.h"
 
 using namespace generator_test;
-
-namespace {
-
-struct ToolRun {
-    int status;
-    std::string output;  // stdout and stderr together
-};
-
-class VimbleCli : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        RegisterVimbleCoreTypes();
-        dir = std::filesystem::temp_directory_path() /
-              ("vimble-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    std::string Path(const std::string& name) const { return (dir / name).string(); }
-    void Write(const std::string& name, const std::string& text) const {
-        std::ofstream(dir / name, std::ios::binary) << text;
-    }
-    static ToolRun Vimble(const std::string& args) {
-        const std::string command = std::string(VIMBLE_EXE) + " " + args + " 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        ToolRun run{-1, ""};
-        char buffer[4096];
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            run.output.append(buffer, n);
-        const int status = pclose(pipe);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
-    }
-
-    std::filesystem::path dir;
-};
-
-}  // namespace
 
 TEST_F(VimbleCli, GeneratesTheMapTheGeneratorMakesForTheSameSettingsAndSeed) {
     for (const char* name : {"map.json", "map.vmap"}) {
