@@ -253,7 +253,8 @@ std::unique_ptr<VimbleMap> VimbleMapBinary::Decode(std::string_view bytes, const
 
 void VimbleMapBinary::Save(const VimbleMap& map, const std::filesystem::path& file) {
     std::string error;
-    if (!engine::DurableFile::Write(file, Encode(map), error)) throw engine::ContentError(error);
+    if (!engine::DurableFile::Write(file, Encode(map), engine::DurableFile::kDefaultMode, &error))
+        throw engine::ContentError(error);
 }
 
 std::unique_ptr<VimbleMap> VimbleMapBinary::Load(const std::filesystem::path& file) {

@@ -43,7 +43,9 @@ std::string VimbleMapFile::Encode(const VimbleMap& map, const std::filesystem::p
 void VimbleMapFile::Save(const VimbleMap& map, const std::filesystem::path& file,
                          engine::content::AssetStore& store) {
     std::string error;
-    if (!engine::DurableFile::Write(file, Encode(map, file, store), error)) throw engine::ContentError(error);
+    if (!engine::DurableFile::Write(file, Encode(map, file, store), engine::DurableFile::kDefaultMode,
+                                    &error))
+        throw engine::ContentError(error);
 }
 
 }  // namespace VimbleMapEditor::Core

@@ -225,7 +225,8 @@ std::string AssetStore::ToText(const DataAsset& asset) {
 
 void AssetStore::Save(const DataAsset& asset, const std::filesystem::path& file) {
     std::string error;
-    if (!DurableFile::Write(file, ToText(asset), error)) throw ContentError(error);
+    if (!DurableFile::Write(file, ToText(asset), DurableFile::kDefaultMode, &error))
+        throw ContentError(error);
 }
 
 std::unique_ptr<DataAsset> AssetStore::ReadFile(const std::filesystem::path& file) {

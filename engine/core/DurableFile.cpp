@@ -53,6 +53,10 @@ std::string NotRegular(const fs::path& file, mode_t mode) {
     return fmt::format("{} is {}, not a regular file", file.string(), KindOf(mode));
 }
 
+void Say(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
+}
+
 std::string Reason(int error) {
     return std::strerror(error);
 }
@@ -147,20 +151,20 @@ fs::path DurableFile::Target(const fs::path& file) {
     return path;
 }
 
-bool DurableFile::Write(const fs::path& file, std::string_view bytes, std::string& error, unsigned mode) {
+bool DurableFile::Write(const fs::path& file, std::string_view bytes, unsigned mode, std::string* error) {
     const fs::path target = Target(file);
     struct stat st {};
     const bool exists = ::lstat(target.c_str(), &st) == 0;
     if (!exists && errno != ENOENT) {
-        error = fmt::format("cannot write {}: {}", target.string(), Reason(errno));
+        Say(error, fmt::format("cannot write {}: {}", target.string(), Reason(errno)));
         return false;
     }
     if (exists && S_ISLNK(st.st_mode)) {
-        error = fmt::format("cannot write {}: {}", file.string(), Reason(ELOOP));
+        Say(error, fmt::format("cannot write {}: {}", file.string(), Reason(ELOOP)));
         return false;
     }
     if (exists && !S_ISREG(st.st_mode)) {
-        error = NotRegular(target, st.st_mode) + "; it is left as it is";
+        Say(error, NotRegular(target, st.st_mode) + "; it is left as it is");
         return false;
     }
 
@@ -177,11 +181,11 @@ bool DurableFile::Write(const fs::path& file, std::string_view bytes, std::strin
     auto failed = [&](int code, const std::string& what) {
         if (fd >= 0) ::close(fd);
         if (code == kStopHere) {
-            error = fmt::format("{}: stopped before: {}", target.string(), what);
+            Say(error, fmt::format("{}: stopped before: {}", target.string(), what));
             return false;
         }
         if (created) ::unlink(temporary.c_str());
-        error = fmt::format("{}: {}: {}", target.string(), what, Reason(code));
+        Say(error, fmt::format("{}: {}: {}", target.string(), what, Reason(code)));
         return false;
     };
 
@@ -210,11 +214,11 @@ bool DurableFile::Write(const fs::path& file, std::string_view bytes, std::strin
     code = run(Step::Replace, [&] { return ::rename(temporary.c_str(), target.c_str()) == 0; });
     if (code != 0) return failed(code, "cannot replace the file");
     SyncFolder(target.parent_path());
-    error.clear();
+    if (error) error->clear();
     return true;
 }
 
-fs::path DurableFile::KeepAside(const fs::path& file, std::string& error) {
+fs::path DurableFile::KeepAside(const fs::path& file, std::string* error) {
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
     gmtime_r(&now, &utc);
@@ -228,12 +232,12 @@ fs::path DurableFile::KeepAside(const fs::path& file, std::string& error) {
     int code = std::max(0, Fault(Step::KeepAside, file));
     if (code == 0 && ::rename(file.c_str(), aside.c_str()) != 0) code = errno;
     if (code != 0) {
-        error = fmt::format("cannot rename {} to {}: {}", file.string(), fs::path(aside).filename().string(),
-                            Reason(code));
+        Say(error, fmt::format("cannot rename {} to {}: {}", file.string(),
+                               fs::path(aside).filename().string(), Reason(code)));
         return {};
     }
     SyncFolder(file.parent_path());
-    error.clear();
+    if (error) error->clear();
     return aside;
 }
 

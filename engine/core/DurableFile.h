@@ -40,14 +40,16 @@ class DurableFile {
 
     static ReadResult Read(const std::filesystem::path& file, std::size_t maxBytes);
 
+    static constexpr unsigned kDefaultMode = 0644;
+
     // Replaces `file` with `bytes` as described above. A new file gets `mode` (less the umask); a
-    // replaced one keeps its own mode. False with the reason in `error` when the old file is kept.
-    static bool Write(const std::filesystem::path& file, std::string_view bytes, std::string& error,
-                      unsigned mode = 0644);
+    // replaced one keeps its own mode. False, with the reason in `error`, when the old file is kept.
+    static bool Write(const std::filesystem::path& file, std::string_view bytes, unsigned mode = kDefaultMode,
+                      std::string* error = nullptr);
 
     // Renames a damaged file to `<name>.corrupt-<UTC time>` (with -2, -3 ... when that name is taken)
-    // and returns the new path; an empty path with the reason in `error` when it cannot be moved.
-    static std::filesystem::path KeepAside(const std::filesystem::path& file, std::string& error);
+    // and returns the new path; an empty path, with the reason in `error`, when it cannot be moved.
+    static std::filesystem::path KeepAside(const std::filesystem::path& file, std::string* error = nullptr);
 
     // The file a write to `file` replaces: `file` itself, or the end of its chain of symbolic links.
     static std::filesystem::path Target(const std::filesystem::path& file);

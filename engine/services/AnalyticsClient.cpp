@@ -46,7 +46,7 @@ std::string LoadOrMakeDeviceId(const fs::path& folder) {
                      (file.ok() ? "not an id" : file.error) + "); making a new one");
     std::string id = RandomId::Hex128();
     std::string error;
-    if (!DurableFile::Write(path, id + "\n", error, 0600))
+    if (!DurableFile::Write(path, id + "\n", 0600, &error))
         Log::Warning("Analytics: cannot store the device id (" + error + "); it lasts for this run only");
     return id;
 }

@@ -259,8 +259,8 @@ bool AnalyticsQueue::Settle(Segment& segment) {
     if (prefix > 0) {
         // Replaced whole: a torn cursor could claim lines that were never delivered.
         std::string error;
-        if (!DurableFile::Write(DonePath(segment.path), std::to_string(segment.skipped + prefix), error,
-                                0600))
+        if (!DurableFile::Write(DonePath(segment.path), std::to_string(segment.skipped + prefix), 0600,
+                                &error))
             Log::Warning("Analytics: cannot record the delivered events (" + error +
                          "); a later run sends them again");
     }

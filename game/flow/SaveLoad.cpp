@@ -69,7 +69,7 @@ void SaveLoad::Save(int currentLvl, int currentGold, int currentFiremen, int fir
         SaveStream::Encode(GameData(currentLvl, currentGold, currentFiremen, fireFightSpeed, sessionCount));
     std::string error;
     if (!DurableFile::Write(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                            error))
+                            DurableFile::kDefaultMode, &error))
         WarnOnce(fmt::format("Cannot save the progress ({}); the previous progress is kept", error));
 }
 
@@ -103,7 +103,7 @@ GameData SaveLoad::Load() {
     if (file.status == DurableFile::ReadStatus::TooLarge) problem = file.error;
     // Damaged: kept aside under a new name, and the defaults take its place.
     std::string error;
-    const auto aside = DurableFile::KeepAside(path, error);
+    const auto aside = DurableFile::KeepAside(path, &error);
     if (aside.empty()) {
         Hold(path, fmt::format("The saved progress in {} is damaged ({}) and cannot be moved aside ({})",
                                path, problem, error));

@@ -189,7 +189,8 @@ TEST_F(DurableFileTest, WriteReplacesWhatIsThereOrRefusesWhatIsNotAFile) {
         c.make(folder.Path());
         const auto before = fs::symlink_status(Path("out")).type();
         std::string error;
-        EXPECT_EQ(DurableFile::Write(Path("out"), "new", error), c.written) << c.what << ": " << error;
+        EXPECT_EQ(DurableFile::Write(Path("out"), "new", DurableFile::kDefaultMode, &error), c.written)
+            << c.what << ": " << error;
         EXPECT_EQ(error.empty(), c.written) << c.what;
         EXPECT_EQ(Names(), c.names) << c.what;
         if (c.written) {
@@ -208,11 +209,11 @@ TEST_F(DurableFileTest, WriteReplacesWhatIsThereOrRefusesWhatIsNotAFile) {
 
 TEST_F(DurableFileTest, ReplacedFileKeepsItsModeAndNewFileGetsTheOneAsked) {
     std::string error;
-    ASSERT_TRUE(DurableFile::Write(Path("secret"), "1", error, 0600)) << error;
+    ASSERT_TRUE(DurableFile::Write(Path("secret"), "1", 0600, &error)) << error;
     EXPECT_EQ(ModeOf(Path("secret")), 0600u);
     Put(Path("shared"), "old");
     fs::permissions(Path("shared"), fs::perms(0664));
-    ASSERT_TRUE(DurableFile::Write(Path("shared"), "new", error, 0600)) << error;
+    ASSERT_TRUE(DurableFile::Write(Path("shared"), "new", 0600, &error)) << error;
     EXPECT_EQ(ModeOf(Path("shared")), 0664u);
 }
 
@@ -223,7 +224,8 @@ TEST_F(DurableFileTest, FailureAtAnyStepKeepsTheOldFileRemovesTheTemporaryAndSay
         DurableFile::SetFaultHook(
             [failing](Step step, const fs::path&) { return step == failing ? ENOSPC : 0; });
         std::string error;
-        EXPECT_FALSE(DurableFile::Write(Path("out"), "new", error)) << static_cast<int>(failing);
+        EXPECT_FALSE(DurableFile::Write(Path("out"), "new", DurableFile::kDefaultMode, &error))
+            << static_cast<int>(failing);
         EXPECT_NE(error.find(std::strerror(ENOSPC)), std::string::npos) << error;
         EXPECT_NE(error.find(Path("out").string()), std::string::npos) << error;
         EXPECT_EQ(Get(Path("out")), "old") << error;
@@ -240,13 +242,13 @@ TEST_F(DurableFileTest, WriteStoppedBeforeTheRenameLeavesTheOldFileAndTheNewCont
         return DurableFile::kStopHere;
     });
     std::string error;
-    EXPECT_FALSE(DurableFile::Write(Path("out"), "new", error));
+    EXPECT_FALSE(DurableFile::Write(Path("out"), "new", DurableFile::kDefaultMode, &error));
     EXPECT_EQ(Get(Path("out")), "old");
     EXPECT_EQ(temporary, Path("out.tmp"));
     EXPECT_EQ(Get(temporary), "new");
 
     DurableFile::SetFaultHook({});
-    EXPECT_TRUE(DurableFile::Write(Path("out"), "newer", error)) << error;
+    EXPECT_TRUE(DurableFile::Write(Path("out"), "newer", DurableFile::kDefaultMode, &error)) << error;
     EXPECT_EQ(Get(Path("out")), "newer");
     EXPECT_EQ(Names(), std::vector<std::string>{"out"});
 }
@@ -256,7 +258,7 @@ TEST_F(DurableFileTest, KeepAsideGivesEachDamagedFileItsOwnName) {
     for (const char* content : {"first", "second", "third"}) {
         Put(Path("data"), content);
         std::string error;
-        aside.push_back(DurableFile::KeepAside(Path("data"), error));
+        aside.push_back(DurableFile::KeepAside(Path("data"), &error));
         ASSERT_FALSE(aside.back().empty()) << error;
         EXPECT_EQ(Get(aside.back()), content);
         EXPECT_TRUE(aside.back().filename().string().starts_with("data.corrupt-"));
@@ -269,7 +271,7 @@ TEST_F(DurableFileTest, KeepAsideGivesEachDamagedFileItsOwnName) {
         return step == DurableFile::Step::KeepAside ? EROFS : 0;
     });
     std::string error;
-    EXPECT_TRUE(DurableFile::KeepAside(Path("data"), error).empty());
+    EXPECT_TRUE(DurableFile::KeepAside(Path("data"), &error).empty());
     EXPECT_NE(error.find(std::strerror(EROFS)), std::string::npos) << error;
     EXPECT_EQ(Get(Path("data")), "stays");
 }
