@@ -77,7 +77,8 @@ void BM_LevelFrame(benchmark::State& state) {
     engine::Log::SetSink(nullptr);
     fs::remove_all(data);
 }
-BENCHMARK(BM_LevelFrame)->Arg(0)->Arg(3)->Arg(30)->Unit(benchmark::kMicrosecond);
+// The last case is the largest crew a level holds, whatever the stored crew size says.
+BENCHMARK(BM_LevelFrame)->Arg(0)->Arg(3)->Arg(30)->Arg(Firemen::kMaxCrew)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

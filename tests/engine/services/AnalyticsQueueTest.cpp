@@ -35,6 +35,25 @@ std::string ReadText(const fs::path& file) {
 class AnalyticsQueueTest : public ::testing::Test {
   protected:
     void TearDown() override { DurableFile::SetFaultHook({}); }
+
+    // The first segment of `queue` after appending `ids`; empty when there is none.
+    static AnalyticsQueue::Segment AppendAndTake(AnalyticsQueue& queue,
+                                                 std::initializer_list<const char*> ids) {
+        for (const char* id : ids)
+            queue.Append(Line(id));
+        auto segment = queue.TakeOldest();
+        EXPECT_TRUE(segment);
+        return segment ? std::move(*segment) : AnalyticsQueue::Segment{};
+    }
+    // What a new queue on the same folder sends first, and how many delivered lines it skips.
+    void ExpectTheNextRunToSend(const std::vector<std::string>& ids, std::size_t skipped) const {
+        AnalyticsQueue reopened(Dir(), 100);
+        EXPECT_EQ(reopened.Pending(), ids.size());
+        auto segment = reopened.TakeOldest();
+        ASSERT_TRUE(segment);
+        EXPECT_EQ(segment->skipped, skipped);
+        EXPECT_EQ(Ids(*segment), ids);
+    }
     fs::path Dir() const { return folder.Path() / "analytics"; }
     testing_support::TempFolder folder;
 };
@@ -78,34 +97,25 @@ TEST_F(AnalyticsQueueTest, CapacityCountsEverythingUndeliveredOnDisk) {
 TEST_F(AnalyticsQueueTest, DeliveredPrefixIsRememberedAcrossRuns) {
     {
         AnalyticsQueue queue(Dir(), 100);
-        for (const char* id : {"a", "b", "c", "d"})
-            queue.Append(Line(id));
-        auto segment = queue.TakeOldest();
-        ASSERT_TRUE(segment);
+        auto segment = AppendAndTake(queue, {"a", "b", "c", "d"});
+        ASSERT_EQ(segment.entries.size(), 4u);
         // a is acknowledged, c too, but b is not: only a can be recorded as delivered.
-        segment->entries[0].done = true;
-        segment->entries[2].done = true;
-        EXPECT_FALSE(queue.Settle(*segment));
+        segment.entries[0].done = true;
+        segment.entries[2].done = true;
+        EXPECT_FALSE(queue.Settle(segment));
         EXPECT_EQ(queue.Pending(), 2u);
     }
-    AnalyticsQueue reopened(Dir(), 100);
-    EXPECT_EQ(reopened.Pending(), 3u);
-    auto segment = reopened.TakeOldest();
-    ASSERT_TRUE(segment);
-    EXPECT_EQ(segment->skipped, 1u);
-    EXPECT_EQ(Ids(*segment), (std::vector<std::string>{"b", "c", "d"}));
+    ExpectTheNextRunToSend({"b", "c", "d"}, 1);
 }
 
 TEST_F(AnalyticsQueueTest, CursorWriteStoppedBeforeTheRenameKeepsTheOldCursor) {
     {
         AnalyticsQueue queue(Dir(), 100);
-        for (const char* id : {"a", "b", "c", "d"})
-            queue.Append(Line(id));
-        auto segment = queue.TakeOldest();
-        ASSERT_TRUE(segment);
-        segment->entries[0].done = true;
-        EXPECT_FALSE(queue.Settle(*segment));
-        const fs::path cursor = fs::path(segment->path).replace_extension(".done");
+        auto segment = AppendAndTake(queue, {"a", "b", "c", "d"});
+        ASSERT_EQ(segment.entries.size(), 4u);
+        segment.entries[0].done = true;
+        EXPECT_FALSE(queue.Settle(segment));
+        const fs::path cursor = fs::path(segment.path).replace_extension(".done");
         ASSERT_EQ(ReadText(cursor), "1");
 
         // b is acknowledged too, but the process dies before the new cursor replaces the old one.
@@ -113,18 +123,14 @@ TEST_F(AnalyticsQueueTest, CursorWriteStoppedBeforeTheRenameKeepsTheOldCursor) {
             return step == DurableFile::Step::Replace && file.extension() == ".tmp" ? DurableFile::kStopHere
                                                                                     : 0;
         });
-        segment->entries[1].done = true;
-        EXPECT_FALSE(queue.Settle(*segment));
+        segment.entries[1].done = true;
+        EXPECT_FALSE(queue.Settle(segment));
         DurableFile::SetFaultHook({});
         EXPECT_EQ(ReadText(cursor), "1");
         EXPECT_EQ(ReadText(fs::path(cursor) += ".tmp"), "2");
     }
     // The next run sends b again (the server keeps one copy) and nothing is lost or skipped.
-    AnalyticsQueue reopened(Dir(), 100);
-    auto segment = reopened.TakeOldest();
-    ASSERT_TRUE(segment);
-    EXPECT_EQ(segment->skipped, 1u);
-    EXPECT_EQ(Ids(*segment), (std::vector<std::string>{"b", "c", "d"}));
+    ExpectTheNextRunToSend({"b", "c", "d"}, 1);
 }
 
 TEST_F(AnalyticsQueueTest, TornLineFromACrashIsDroppedAndDoesNotSpoilTheNext) {
