@@ -24,11 +24,15 @@
 #include "game/hazards/Fire.h"
 #include "game/hazards/HostageController.h"
 #include "game/screens/ButtonShopContainer.h"
+#include "game/screens/InterstitialBreak.h"
+#include "game/screens/RewardedOffer.h"
+#include "game/screens/ShowDebugger.h"
 #include "game/screens/TaskPanel.h"
 #include "game/screens/TaskView.h"
 #include "game/screens/Timer.h"
 #include "game/screens/Tutorial.h"
 #include "game/screens/UI.h"
+#include "game/services/HomeScreen.h"
 #include "game/sound/Sound.h"
 #include "game/sound/VolumeSlider.h"
 
@@ -78,9 +82,18 @@ void RegisterGameTypes() {
     r.RegisterComponent<TaskView>("TaskView");
     r.RegisterComponent<ButtonShopContainer>("ButtonShopContainer");
     ops.Add<ButtonShopContainer>("Add", &ButtonShopContainer::Add);
+    r.RegisterComponent<ShowDebugger>("ShowDebugger");
+    r.RegisterComponent<RewardedOffer>("RewardedOffer");
+    ops.Add<RewardedOffer>("Show", &RewardedOffer::Show);
+    r.RegisterComponent<InterstitialBreak>("InterstitialBreak");
+    ops.Add<InterstitialBreak>("Show", &InterstitialBreak::Show);
     // game/sound
     r.RegisterComponent<Sound>("Sound");
     r.RegisterComponent<VolumeSlider>("VolumeSlider");
+    // game/services
+    r.RegisterComponent<HomeScreen>("HomeScreen").DisallowMultiple();
+    ops.Add<HomeScreen>("ShowInterstitial", &HomeScreen::ShowInterstitial);
+    ops.Add<HomeScreen>("ShowRewardedAd", &HomeScreen::ShowRewardedAd);
     // game/controls
     r.RegisterComponent<OnScreenJoystick>("OnScreenJoystick");
     r.RegisterComponent<Autopilot>("Autopilot");

@@ -10,15 +10,18 @@
 #include <cstdio>
 #include <memory>
 
-#include "game/Registration.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioBackend.h"
 #include "engine/audio/SdlAudioBackend.h"
 #include "engine/content/HeadlessRunner.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/gui/ScopedHook.h"
+#include "engine/input/Input.h"
 #include "engine/render/RunWindowed.h"
+#include "engine/services/AdMediation.h"
 #include "engine/services/AnalyticsClient.h"
+#include "game/Registration.h"
 #include "game/controls/Autopilot.h"
 
 namespace {
@@ -82,6 +85,9 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     });
     if (autopilot) runner.engine().sceneLoadedHooks.push_back(Autopilot::Attach);
+    // The ad SDK's callbacks and cards run in the frame; added before the window's GUI pass, so that
+    // its cards are drawn inside the GUI frame.
+    const auto ads = engine::AdMediation::Get().Attach(runner.engine());
     int status = 0;
     try {
         runner.OpenSceneList();
@@ -113,7 +119,10 @@ int main(int argc, char** argv) {
     if (headless) {
         runner.frameTime = frameTime > 0 ? frameTime : 1.0f / 60.0f;
         if (frames < 0) frames = 600;
-        runner.Step(frames);
+        for (int i = 0; i < frames; ++i) {
+            engine::Input::BeginFrame();  // as a window does: the last frame's pointer events are done with
+            runner.Step();
+        }
         std::printf("ran %d frames of %.4f s: ", frames, runner.frameTime);
     }
     const engine::Scene& s = runner.scene();

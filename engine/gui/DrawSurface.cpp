@@ -58,6 +58,11 @@ void DrawSurface::FillCircle(Vector2 center, float radius, const Color& color) {
     list_->AddCircleFilled(ImVec2(center.x, center.y), radius, ToImColor(color));
 }
 
+void DrawSurface::Line(Vector2 from, Vector2 to, const Color& color, float thickness) {
+    if (!list_) return;
+    list_->AddLine(ImVec2(from.x, from.y), ImVec2(to.x, to.y), ToImColor(color), thickness);
+}
+
 void DrawSurface::Image(const Rect& r, GuiTexture& texture, const Color& tint, Vector2 uvMin, Vector2 uvMax) {
     if (!list_) return;
     void* handle = texture.DrawHandle();

@@ -49,7 +49,9 @@ class ScreensTest : public GameSceneTest {
         p->hostages = MakeView("Hostages", endScreen, &o->transform());
         return p;
     }
-    static std::string Text(const engine::Ref<engine::ui::Label>& label) { return label ? label->text : "(none)"; }
+    static std::string Text(const engine::Ref<engine::ui::Label>& label) {
+        return label ? label->text : "(none)";
+    }
 
     // The level with `fires` fires and `cats` cats far from each other, and its screens; the menu
     // shows, everything else is off, as the template has it.
@@ -57,9 +59,11 @@ class ScreensTest : public GameSceneTest {
         level = Object("Level")->AddComponent<Level>();
         level->levelCount = 1;
         for (int i = 0; i < fires; ++i)
-            level->fires.push_back(Object("Fire", engine::Vector3(10.0f * float(i), 0, 40))->AddComponent<Fire>());
+            level->fires.push_back(
+                Object("Fire", engine::Vector3(10.0f * float(i), 0, 40))->AddComponent<Fire>());
         for (int i = 0; i < cats; ++i)
-            level->cats.push_back(Object("Cat", engine::Vector3(10.0f * float(i), 0, -40))->AddComponent<Cat>());
+            level->cats.push_back(
+                Object("Cat", engine::Vector3(10.0f * float(i), 0, -40))->AddComponent<Cat>());
         sound = MakeSound(0.5f);
         level->soundManager = sound;
 

@@ -14,8 +14,10 @@ class ShopButtonTest : public ScreensTest {
         engine::SceneObject* o = Object(name);
         auto* b = o->AddComponent<ButtonShopContainer>();
         b->fireMen = fireMen;
-        b->countText = Object("Count", engine::Vector3(0), &o->transform())->AddComponent<engine::ui::Label>();
-        b->priceText = Object("Price", engine::Vector3(0), &o->transform())->AddComponent<engine::ui::Label>();
+        b->countText =
+            Object("Count", engine::Vector3(0), &o->transform())->AddComponent<engine::ui::Label>();
+        b->priceText =
+            Object("Price", engine::Vector3(0), &o->transform())->AddComponent<engine::ui::Label>();
         b->locked = Object("Locked", engine::Vector3(0), &o->transform());
         b->unlocked = Object("Unlocked", engine::Vector3(0), &o->transform());
         return b;
@@ -53,7 +55,7 @@ TEST_F(ShopButtonTest, TheStartShowsTheStoredLevelsThePriceAndWhetherTheMoneyCov
 TEST_F(ShopButtonTest, AddJudgesTheButtonsToLockAgainstTheStoredMoneyLessOnePrice) {
     struct Case {
         int gold;
-        int countAfter;      // of the button that was pressed
+        int countAfter;       // of the button that was pressed
         bool availableAfter;  // of the buttons in its list
         int goldAfter;        // after the purchase that follows Add
     };
@@ -70,7 +72,8 @@ TEST_F(ShopButtonTest, AddJudgesTheButtonsToLockAgainstTheStoredMoneyLessOnePric
         crew->buttonsToLock = {crew, speed};
         Step();
         crew->Add();
-        if (SaveLoad::Load().currentGold >= 500) SaveLoad::IncreaseMoney(-500);  // the purchase, as Level does it
+        if (SaveLoad::Load().currentGold >= 500)
+            SaveLoad::IncreaseMoney(-500);  // the purchase, as Level does it
         EXPECT_EQ(crew->count, c.countAfter);
         EXPECT_EQ(Text(crew->countText), std::to_string(c.countAfter));
         EXPECT_EQ(Available(crew), c.availableAfter);

@@ -31,20 +31,16 @@ TEST_F(TaskPanelTest, ViewsCountDownAndStayDoneOnceBelowOne) {
         int count;
     };
     const Case cases[] = {
-        {false, 3, 0, {"3", true, false, false}, 3},
-        {false, 3, 1, {"2", true, false, false}, 2},
-        {false, 3, 3, {"0", false, true, false}, 0},
-        {false, 3, 4, {"-1", false, true, false}, -1},
+        {false, 3, 0, {"3", true, false, false}, 3},  {false, 3, 1, {"2", true, false, false}, 2},
+        {false, 3, 3, {"0", false, true, false}, 0},  {false, 3, 4, {"-1", false, true, false}, -1},
         {false, 0, 0, {"0", false, true, false}, 0},  // a level without that kind of task
-        {true, 3, 0, {"3/3", true, false, true}, 3},
-        {true, 3, 1, {"3/2", true, false, true}, 2},
-        {true, 3, 3, {"3/0", false, true, false}, 0},
-        {true, 3, 4, {"3/-1", false, true, false}, -1},
+        {true, 3, 0, {"3/3", true, false, true}, 3},  {true, 3, 1, {"3/2", true, false, true}, 2},
+        {true, 3, 3, {"3/0", false, true, false}, 0}, {true, 3, 4, {"3/-1", false, true, false}, -1},
         {true, 0, 0, {"0/0", false, true, false}, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.endScreen ? "end screen " : "in game ") << c.start << " less "
-                                        << c.decreases);
+        SCOPED_TRACE(testing::Message()
+                     << (c.endScreen ? "end screen " : "in game ") << c.start << " less " << c.decreases);
         TaskView* v = MakeView("View", c.endScreen, nullptr);
         v->Initialize(c.start);
         for (int i = 0; i < c.decreases; ++i)

@@ -28,8 +28,9 @@ TEST_F(TimerTest, TheDisplayRoundsToTheMillisecondAndShowsMinutesAndSeconds) {
         const char* shown;
     };
     const Case cases[] = {
-        {75.4f, "01:15"},   {59.9996f, "01:00"}, {0, "00:00"},      {59.98f, "00:59"},  {59.9994f, "00:59"},
-        {61.5f, "01:01"},   {599.0f, "09:59"},   {3599.9996f, "00:00"},  // whole hours drop out
+        {75.4f, "01:15"},    {59.9996f, "01:00"},   {0, "00:00"},
+        {59.98f, "00:59"},   {59.9994f, "00:59"},   {61.5f, "01:01"},
+        {599.0f, "09:59"},   {3599.9996f, "00:00"},  // whole hours drop out
         {-0.0004f, "00:00"}, {-1.5f, "00:-01"},
     };
     for (const Case& c : cases)

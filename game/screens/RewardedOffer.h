@@ -1,0 +1,39 @@
+#pragma once
+// A reward offered for watching a rewarded ad: its button asks the level's ad manager to show one for
+// `placement` (Show), and its bound calls `onRewarded` run when that ad has played to the end, not
+// when it is closed early. While no rewarded ad is ready its button is shown disabled.
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Reflection.h"
+#include "engine/services/AdCallback.h"
+#include "engine/ui/Call.h"
+
+class HomeScreen;
+namespace engine::ui {
+class Button;
+}
+
+class RewardedOffer : public engine::Component {
+  public:
+    engine::Ref<HomeScreen> homeScreen;
+    std::string placement;
+    engine::Ref<engine::ui::Button> button;  // disabled while no ad is ready
+    std::vector<engine::ui::Call> onRewarded;
+
+    static void Reflect(engine::TypeBuilder& b);
+
+    void OnEnabled();
+    void OnDisabled();
+    void OnFrame();
+
+    // Asks for the ad; the offer waits for its reward while the ad is up.
+    void Show();
+    bool waiting() const { return waiting_; }
+
+  private:
+    engine::AdCallback<>::Token reward_ = 0, hidden_ = 0, failed_ = 0;
+    bool waiting_ = false;
+};

@@ -1,0 +1,27 @@
+#include "game/screens/ShowDebugger.h"
+
+#include "engine/core/Time.h"
+#include "engine/services/AdMediation.h"
+
+void ShowDebugger::Reflect(engine::TypeBuilder& b) {
+    b.Field("pressing", &ShowDebugger::pressing).Field("timer", &ShowDebugger::timer);
+}
+
+void ShowDebugger::OnPointerDown(const engine::ui::PointerData&) {
+    timer = 0;
+    pressing = true;
+}
+
+void ShowDebugger::OnPointerUp(const engine::ui::PointerData&) {
+    pressing = false;
+}
+
+void ShowDebugger::OnFrame() {
+    if (!pressing) return;
+    timer += engine::Time::frameSeconds();
+    if (timer > kHoldSeconds) {
+        engine::AdMediation::Get().ShowMediationDebugger();
+        pressing = false;
+        timer = 0;
+    }
+}
