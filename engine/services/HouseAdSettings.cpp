@@ -67,10 +67,12 @@ HouseAdSettings HouseAdSettings::Load(const std::filesystem::path& file) {
             static const char* kKnown[] = {
                 "initLatency",         "loadLatency",    "fillRate",        "interstitialCloseAfter",
                 "interstitialRevenue", "rewardedLength", "rewardedRevenue", "creatives"};
-            for (const auto& [key, value] : root.items())
-                if (std::find_if(std::begin(kKnown), std::end(kKnown),
-                                 [&](const char* k) { return key == k; }) == std::end(kKnown))
+            for (auto it = root.begin(); it != root.end(); ++it) {
+                const std::string& key = it.key();
+                if (std::none_of(std::begin(kKnown), std::end(kKnown),
+                                 [&](const char* k) { return key == k; }))
                     Log::Warning(where + ": unknown field " + key);
+            }
             ReadInto(root, "initLatency", where, 0, s.initLatency);
             ReadInto(root, "loadLatency", where, 0, s.loadLatency);
             ReadInto(root, "fillRate", where, 0, s.fillRate);
