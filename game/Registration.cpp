@@ -21,10 +21,15 @@
 #include "game/flow/SceneReload.h"
 #include "game/hazards/Cat.h"
 #include "game/hazards/ChoppedObject.h"
+#include "game/hazards/Destructable.h"
+#include "game/hazards/EditorDestructable.h"
 #include "game/hazards/Fire.h"
+#include "game/hazards/Grab.h"
 #include "game/hazards/HostageController.h"
+#include "game/hazards/SafeZone.h"
 #include "game/screens/ButtonShopContainer.h"
 #include "game/screens/InterstitialBreak.h"
+#include "game/screens/PointerImage.h"
 #include "game/screens/RewardedOffer.h"
 #include "game/screens/ShowDebugger.h"
 #include "game/screens/TaskPanel.h"
@@ -65,8 +70,13 @@ void RegisterGameTypes() {
     r.RegisterComponent<Cat>("Cat");
     r.RegisterComponent<HostageController>("HostageController");
     r.RegisterComponent<ChoppedObject>("ChoppedObject");
+    r.RegisterComponent<SafeZone>("SafeZone");
+    r.RegisterComponent<Grab>("Grab");
+    r.RegisterComponent<Destructable>("Destructable");
+    r.RegisterComponent<EditorDestructable>("EditorDestructable");
     // game/screens
     r.RegisterComponent<Tutorial>("Tutorial");
+    r.RegisterComponent<PointerImage>("PointerImage");
     r.RegisterComponent<UI>("UI").DisallowMultiple();
     ops.Add<UI>("SwitchToIngame", &UI::SwitchToIngame);
     ops.Add<UI>("LoadLvl", &UI::LoadLvl);

@@ -1,31 +1,49 @@
 #pragma once
-// A hostage who follows the fireman that bumped into him to the safe zone. So far only the fields and
-// the level's hand-over at the scene start are here; following, the rescue and coming to rest come with
-// the rescue work.
+// A hostage. He cowers until a fireman bumps into him, then follows that fireman: in every physics
+// step he turns towards him and walks straight at him, until within 0.2. Once he meets the safe
+// zone's trigger he is counted by the level, walks to the zone's next slot and comes to rest there two
+// seconds later (kinematic, this component gone).
 
 #include "engine/animation/Animator.h"
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
+#include "engine/core/Sequence.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Puppet.h"
 #include "engine/physics/Rigidbody.h"
+
+namespace engine {
+class Collider;
+struct Collision;
+}  // namespace engine
 
 class Level;
 
 class HostageController : public engine::Component {
   public:
+    static constexpr float kNearDistance = 0.2f;
+    static constexpr float kRestSeconds = 2.0f;
+    static constexpr int kFiremenLayer = 6;
+
     engine::Ref<Level> level;
     bool stop = false;
     engine::Ref<engine::Transform> target;
     engine::Ref<engine::Puppet> puppet;
     float speed = 0;
     bool inTrigger = false;
-    engine::Ref<engine::Rigidbody> rb;
-    engine::Ref<engine::Animator> animator;
+    engine::Ref<engine::Rigidbody> rb;          // looked up at the start
+    engine::Ref<engine::Animator> animator;     // looked up at the start
     float distance = 0;
     bool saved = false;
 
     static void Reflect(engine::TypeBuilder& b);
 
     void Initialize(Level& lvl);
+    // Two seconds of game time, then at rest: kinematic and without this component.
+    engine::Sequence DestroyCor();
+
+    void OnStart();
+    void OnPhysicsUpdate();
+    void OnContactBegin(const engine::Collision& collision);
+    void OnTriggerBegin(engine::Collider& other);
 };

@@ -1,16 +1,24 @@
 #pragma once
-// The tutorial level's pointer to the next thing to do. What the level controller sets is here: the
-// target, the safe zone and the door list. Drawing the pointer image over its target (and at the
-// screen edge when the target is off screen) comes with the screen work.
+// The tutorial level's pointer to the next thing to do. Every frame it projects its target through the
+// main camera and holds the pointer image over it, inside a screen area that keeps the image whole on
+// screen and 300 pixels clear of the top. A target behind the camera is moved to the opposite edge. Of
+// the image's two children the first (`inScreen`) is shown while the target lies outside the area and
+// the second (`outScreen`) while the image sits over it. The level controller picks the targets; when
+// it hands over none the pointer removes itself.
 
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Math.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Transform.h"
+#include "game/screens/PointerImage.h"
 
 class Tutorial : public engine::Component {
   public:
+    static constexpr float kTopMargin = 300;  // pixels kept free at the top of the screen
+
+    engine::Ref<PointerImage> fireImg;
     engine::Ref<engine::Transform> target;
     engine::Ref<engine::Transform> safeZone;
     // At least two; a door clears its own entry when it breaks.
@@ -21,8 +29,19 @@ class Tutorial : public engine::Component {
 
     static void Reflect(engine::TypeBuilder& b);
 
+    void OnStart();
+    // After the camera has followed the engine in its own late update.
+    void OnLateFrame();
+
     // Points at `newTarget`; with none left (absent or destroyed) the pointer removes itself.
     void IncreaseCounter(engine::Transform* newTarget);
     void Initialize(engine::Transform* newTarget) { target = newTarget; }
     void ShowSaveZone() { target = safeZone; }
+
+    // The area and the image's place for a target at screen point `screen` (pixels from the bottom
+    // left), seen by a camera it lies `ahead` of (false: behind it), on a screen of `width` × `height`
+    // with an image of `imageSize` pixels. Sets minX .. maxY; returns whether the point lies outside
+    // the area and where the image goes.
+    bool Place(engine::Vector2 screen, bool ahead, int width, int height, engine::Vector2 imageSize,
+               engine::Vector2& placed);
 };

@@ -1,0 +1,137 @@
+// The tutorial pointer: its screen area, where it sits for targets ahead, off screen and behind the
+// camera, which of its two markers shows, and its removal when no target is left.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/input/Screen.h"
+#include "engine/render/Camera.h"
+#include "game/screens/PointerImage.h"
+#include "game/screens/Tutorial.h"
+#include "tests/game/GameSceneTest.h"
+
+namespace {
+
+using engine::Vector2;
+using engine::Vector3;
+
+// A target that hands itself to the tutorial while it is being destroyed, as a level reacting to a
+// destruction would.
+struct HandsItselfOverWhenDestroyed : engine::Component {
+    engine::Ref<Tutorial> tutorial;
+    void OnDestroyed() {
+        if (tutorial) tutorial->IncreaseCounter(&transform());
+    }
+};
+
+// A camera at the origin looking along +Z, a pointer image of 100 × 100 pixels with its two markers,
+// on a screen 600 wide and 900 high.
+class TutorialTest : public GameSceneTest {
+  protected:
+    void SetUp() override {
+        GameSceneTest::SetUp();
+        engine::Screen::SetSize(600, 900);
+        MakePointer();
+    }
+    void MakePointer() {
+        camera = Object("Camera")->AddComponent<engine::render::Camera>();
+        engine::SceneObject* root = Object("Tutorial");
+        tutorial = root->AddComponent<Tutorial>();
+        engine::SceneObject* image = Object("Pointer", Vector3(0), &root->transform());
+        tutorial->fireImg = image->AddComponent<PointerImage>();
+        tutorial->fireImg->size = Vector2(100, 100);
+        edge = Object("Edge", Vector3(0), &image->transform());
+        arrow = Object("Arrow", Vector3(0), &image->transform());
+        target = &Object("Target")->transform();
+        tutorial->Initialize(target);
+    }
+    void TearDown() override {
+        engine::Screen::SetSize(engine::Screen::kDefaultWidth, engine::Screen::kDefaultHeight);
+        GameSceneTest::TearDown();
+    }
+    Vector2 ImageAt() const {
+        const Vector3 p = tutorial->fireImg->transform().position();
+        return {p.x, p.y};
+    }
+
+    engine::render::Camera* camera = nullptr;
+    engine::Ref<Tutorial> tutorial;
+    engine::SceneObject* edge = nullptr;
+    engine::SceneObject* arrow = nullptr;
+    engine::Transform* target = nullptr;
+};
+
+TEST_F(TutorialTest, TheAreaKeepsTheImageWholeOnScreenAndThreeHundredPixelsBelowTheTop) {
+    Step();
+    EXPECT_EQ(tutorial->minX, 50);
+    EXPECT_EQ(tutorial->maxX, 550);
+    EXPECT_EQ(tutorial->minY, 50);
+    EXPECT_EQ(tutorial->maxY, 550);
+    EXPECT_EQ(tutorial->inScreen.Get(), edge) << "child 0";
+    EXPECT_EQ(tutorial->outScreen.Get(), arrow) << "child 1";
+}
+
+TEST_F(TutorialTest, TheImageFollowsItsTargetAndHoldsAtTheAreasEdge) {
+    struct Case {
+        std::string name;
+        Vector3 world;
+        bool overTarget;  // the image sits on the target's projection
+        Vector2 at;       // otherwise here
+        bool outside;     // the first marker shows, not the second
+    };
+    const Case cases[] = {
+        {"ahead, on screen", {0.3f, -0.4f, 5}, true, {}, false},
+        {"far to the right", {50, 0, 5}, false, {550, 450}, true},
+        {"ahead, in the band at the top", {0, 2, 5}, false, {300, 550}, true},
+        {"behind, projecting to the lower left", {1, 1, -5}, false, {550, 550}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        target->SetPosition(c.world);
+        Step();
+        const Vector3 projected = camera->WorldToScreen(c.world);
+        if (c.world.z < 0) {
+            ASSERT_LT(projected.x, 300) << "the case needs a point that projects to the left half";
+            ASSERT_LT(projected.y, 450) << "and to the lower half";
+        }
+        const Vector2 expected = c.overTarget ? Vector2(projected.x, projected.y) : c.at;
+        EXPECT_NEAR(ImageAt().x, expected.x, 1e-3f);
+        EXPECT_NEAR(ImageAt().y, expected.y, 1e-3f);
+        EXPECT_EQ(edge->activeSelf(), c.outside);
+        EXPECT_EQ(arrow->activeSelf(), !c.outside);
+        // The markers go with the image.
+        EXPECT_EQ(arrow->transform().position(), tutorial->fireImg->transform().position());
+    }
+}
+
+TEST_F(TutorialTest, HandedNoTargetThePointerRemovesItself) {
+    struct Case {
+        std::string name;
+        bool gone;
+    };
+    for (const Case& c : {Case{"a live target", false}, Case{"a target being destroyed", true},
+                          Case{"none", true}}) {
+        SCOPED_TRACE(c.name);
+        e.SetScene(std::make_unique<engine::Scene>(&e));
+        MakePointer();
+        engine::Ref<PointerImage> image = tutorial->fireImg;
+        engine::Ref<engine::SceneObject> marker = edge;
+        engine::SceneObject* next = Object("Next");
+        Step();
+        if (c.name == "none") {
+            tutorial->IncreaseCounter(nullptr);
+        } else if (c.name == "a live target") {
+            tutorial->IncreaseCounter(&next->transform());
+        } else {
+            next->AddComponent<HandsItselfOverWhenDestroyed>()->tutorial = tutorial;
+            scene().DestroyImmediate(next);
+        }
+        Step();
+        EXPECT_EQ(!tutorial, c.gone);
+        EXPECT_EQ(!image, c.gone) << "the image and its markers go with it";
+        EXPECT_EQ(!marker, c.gone);
+    }
+}
+
+}  // namespace
