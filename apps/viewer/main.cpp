@@ -3,6 +3,7 @@
 //
 //   viewer [FILE] [--offscreen] [--frames N] [--screenshot FILE.png] [--screenshot-frame K]
 //          [--width W] [--height H] [--frame-time S] [--gles] [--content-dir DIR]
+//   viewer FILE --prepare-destructables [--content-dir DIR]
 //
 // FILE is a path under the content folder ("scenes/level1.json", "templates/fire.json") or a path to
 // a file inside it. The file is opened as a scene being edited: every type the game knows is loaded,
@@ -10,7 +11,8 @@
 // boot scene writes no progress. Components of types nobody registered are left out (it is listed
 // which). Without a camera in the file the
 // viewer brings its own, framing everything that is drawn, which arrow keys / WASD, a drag and the
-// wheel turn and move.
+// wheel turn and move. With --prepare-destructables it shows nothing and prepares the breakable
+// objects of the template FILE instead (PrepareDestructables.h).
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
@@ -23,6 +25,7 @@
 
 #include "DemoScene.h"
 #include "OrbitCamera.h"
+#include "PrepareDestructables.h"
 #include "ViewerOverlay.h"
 #include "game/Registration.h"
 #include "engine/content/AssetStore.h"
@@ -151,8 +154,19 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0.0f, 1.0f));
     app.add_flag("--gles", options.gles, "use an OpenGL ES 3.0 context");
     app.add_option("--content-dir", contentDir, "the content folder")->check(CLI::ExistingDirectory);
+    bool prepare = false;
+    app.add_flag("--prepare-destructables", prepare,
+                 "prepare the EditorDestructable objects of the template FILE and write it back");
     CLI11_PARSE(app, argc, argv);
     if (!contentDir.empty()) Application::SetContentFolder(contentDir);
+    if (prepare) {
+        if (file.empty()) {
+            std::fprintf(stderr, "viewer: --prepare-destructables needs a template file\n");
+            return 2;
+        }
+        RegisterGameTypes();
+        return viewer::PrepareDestructables(content::AssetStore::Default(), ContentRelative(file));
+    }
     if (!options.screenshotFile.empty() && options.frames <= 0)
         options.frames = std::max(options.screenshotFrame, 30);
     if (options.offscreen && options.frames <= 0) options.frames = 30;

@@ -1,10 +1,21 @@
 #pragma once
-// Plays a level by itself: steers the fire engine's stick towards the nearest fire that still needs
-// the crew, along the nav mesh when the scene has one (straight otherwise), stops on it so that the
-// crew settles into the flames, and moves on once the fire is ending. When the level is won it
-// writes "level N won" to the log, once, and centres the stick.
+// Plays a level by itself with the fire engine's stick only, as a player would. Each frame it chooses
+// a goal and steers there along the nav mesh (straight without one):
 //
-// Fires only: cats and hostages need the carrier and the safe zone, which it does not plan for.
+//   - on the tutorial level, whatever the tutorial pointer shows, as long as there is something to do
+//     there (the pointer also shows the safe zone when nobody is to be brought in, and a hostage that
+//     already follows someone), and a hostage waiting close by before the zone; otherwise, and on every
+//     other level:
+//   - the nearest fire that is not ending: the engine stands on it so that the crew settles into it;
+//   - the nearest waiting hostage, or waiting cat while a fireman's hand is free: the engine drives so
+//     that one fireman's slot passes over it, and he bumps into it;
+//   - the safe zone, once nothing is left to fetch and someone follows or is carried; while a hostage
+//     falls behind his fireman the engine waits for him.
+//
+// An obstacle that stands on the way (a door, a crate, a locked gate) becomes the goal first: the
+// engine stops in front of a door so that the crew stands in its chop zone, and pushes into a crate or
+// gate so that the crew bumps into it. When the level is won it writes "level N won" to the log, once,
+// and centres the stick.
 
 #include <vector>
 
@@ -13,19 +24,37 @@
 #include "engine/core/Reflection.h"
 #include "game/crew/Joystick.h"
 
+class Cat;
+class ChoppedObject;
 class Fire;
+class HostageController;
 class Level;
+class SafeZone;
 namespace engine {
 class Scene;
 }
+
+// What the autopilot heads for in one frame.
+struct AutopilotGoal {
+    enum class Kind { None, Fire, Obstacle, Pick, SafeZone, Wait };
+    Kind kind = Kind::None;
+    engine::Vector3 point{0, 0, 0};       // where the engine's centre should go
+    engine::Ref<engine::Component> what;  // the fire, obstacle, hostage, cat or zone
+    bool push = false;                    // keep driving into it instead of stopping on `point`
+};
 
 class Autopilot : public engine::Component {
   public:
     engine::Ref<Level> level;        // found in the scene when not set
     engine::Ref<Joystick> joystick;  // the fire engine's when not set
-    float arriveDistance = 0.03f;    // the engine stops this close to the fire's centre
+    float arriveDistance = 0.03f;    // the engine stops this close to its goal
     float slowDistance = 0.4f;       // within this the stick is tilted less and less
     float minTilt = 0.25f;
+    float leadTilt = 0.7f;     // the most tilt while hostages follow, so that they keep up
+    float pushTilt = 0.5f;     // into a crate or a gate
+    float doorStandOff = 0.32f;  // the engine's centre before a door's face, the crew in its chop zone
+    float lagDistance = 0.9f;  // a hostage this far from his fireman is waited for
+    float nearbyDistance = 1.5f;  // a waiting hostage this close is fetched before the zone
 
     static void Reflect(engine::TypeBuilder& b);
 
@@ -38,12 +67,44 @@ class Autopilot : public engine::Component {
 
     // The fire it heads for: the nearest one of the level's list that is not ending; null when none.
     Fire* Target() const;
+    // This frame's goal, obstacles on the way included.
+    AutopilotGoal Choose();
     // The stick's (horizontal, vertical) for a wish to travel along world `direction` (x, z used).
     static engine::Vector2 AxesFor(const engine::Vector3& direction);
 
+    // Who still needs the crew: hostages nobody leads yet, cats nobody carries yet.
+    std::vector<HostageController*> WaitingHostages() const;
+    std::vector<Cat*> WaitingCats() const;
+    // Hostages on the way to the zone behind a fireman, and cats in a fireman's hand.
+    std::vector<HostageController*> Followers() const;
+    std::vector<Cat*> CarriedCats() const;
+    // The indices of the firemen (and their slots) whose hands are free.
+    std::vector<int> FreeCarriers() const;
+
   private:
+    // Reports the win once; true while the level is won.
+    bool ReportWin();
+    AutopilotGoal General();
+    // The goal for what the tutorial points at; Kind::None when there is nothing to do there.
+    AutopilotGoal ForPointer(engine::Transform& target);
+    AutopilotGoal FireGoal(Fire& fire) const;
+    AutopilotGoal PickGoal(engine::Component& who, bool cat);
+    AutopilotGoal ZoneGoal();
+    AutopilotGoal ObstacleGoal(ChoppedObject& obstacle) const;
+    // The first standing obstacle along the way to `to`, or null.
+    ChoppedObject* Blocker(const engine::Vector3& from, const engine::Vector3& to, const engine::Component* goal);
+    static bool Standing(const ChoppedObject& obstacle);
+    static float Radius(const ChoppedObject& obstacle);
+    void Steer(const AutopilotGoal& goal);
     engine::Vector3 NextWaypoint(const engine::Vector3& from, const engine::Vector3& to);
+    SafeZone* Zone() const;
+    bool Leading() const;
 
     std::vector<engine::Vector3> corners_;
     bool reported_ = false;
+    // The pick under way: whom, with which slot, from which side, and since when the engine waits.
+    engine::Ref<engine::Component> picking_;
+    int pickSlot_ = -1;
+    engine::Vector3 pickFrom_{0, 0, 0};
+    float pickArrived_ = -1;
 };
