@@ -4,13 +4,25 @@
 
 #include <cmath>
 
+#include <string>
+
 #include "engine/navigation/NavSurface.h"
 #include "engine/physics/BoxCollider.h"
+#include "game/crew/Firemen.h"
 #include "game/flow/Level.h"
+#include "game/hazards/Cat.h"
+#include "game/hazards/ChoppedObject.h"
+#include "game/hazards/Destructable.h"
 #include "game/hazards/Fire.h"
+#include "game/hazards/Grab.h"
+#include "game/hazards/HostageController.h"
+#include "game/hazards/SafeZone.h"
+#include "game/screens/Tutorial.h"
 #include "tests/game/GameSceneTest.h"
 
 namespace {
+
+using engine::Vector3;
 
 float FlatDistance(const engine::Vector3& a, const engine::Vector3& b) {
     return std::hypot(b.x - a.x, b.z - a.z);
@@ -23,6 +35,9 @@ class AutopilotTest : public GameSceneTest {
     void SetUp() override {
         GameSceneTest::SetUp();
         Store(1, 0, 0);
+        MakeLevel();
+    }
+    void MakeLevel() {
         fireEngine = MakeEngine(50);
         level = Object("Level")->AddComponent<Level>();
         level->levelCount = 3;
@@ -130,6 +145,192 @@ TEST_F(AutopilotTest, AttachesOnlyToScenesWithALevel) {
     engine::Scene empty(&e);
     Autopilot::Attach(empty);
     EXPECT_EQ(empty.FindComponent<Autopilot>(), nullptr);
+}
+
+// The autopilot's choices among rescues: a level with an engine at the origin and a crew of three
+// whose slots lie 0.2 around it (one on +X), placed by the test, and a safe zone at (-3, 0, 0).
+class AutopilotChoiceTest : public AutopilotTest {
+  protected:
+    void SetUp() override {
+        AutopilotTest::SetUp();
+        MakeCrewAndZone();
+    }
+    void MakeCrewAndZone() {
+        crew = Object("Crew")->AddComponent<Firemen>();
+        level->firemen = crew;
+        const Vector3 offsets[] = {{0.2f, 0, 0}, {-0.1f, 0, 0.1732f}, {-0.1f, 0, -0.1732f}};
+        for (const Vector3& o : offsets) {
+            engine::Transform* slot = &Object("Slot", o, &fireEngine->transform())->transform();
+            engine::SceneObject* man = MakeFireman(scene(), "Fireman", o);
+            man->AddComponent<Grab>();
+            man->Find<CharacterController>()->target = slot;
+            crew->firemen.push_back(man->Find<CharacterController>());
+        }
+        zone = Object("Safe Zone", {-3, 0, 0})->AddComponent<SafeZone>();
+    }
+    // Each case of a table in a scene of its own.
+    void FreshScene() {
+        e.SetScene(std::make_unique<engine::Scene>(&e));
+        pilot = nullptr;
+        MakeLevel();
+        MakeCrewAndZone();
+    }
+    HostageController* AddHostage(Vector3 at, bool following = false) {
+        auto* h = Object("Hostage", at)->AddComponent<HostageController>();
+        if (following) h->target = &crew->firemen[0]->transform();
+        level->hostages.push_back(h);
+        return h;
+    }
+    Cat* AddCat(Vector3 at, bool carried = false) {
+        engine::SceneObject* o = Object("Cat", at);
+        if (carried) o->SetLayer(Grab::kCarriedLayer);
+        auto* c = o->AddComponent<Cat>();
+        level->cats.push_back(c);
+        return c;
+    }
+    // A door with its intact model (a thin wall 0.8 wide), turned so that its face looks along X.
+    ChoppedObject* AddDoor(Vector3 at, bool shatter = false) {
+        engine::SceneObject* o = Object(shatter ? "Crate" : "Door", at);
+        o->transform().SetEuler({0, 90, 0});
+        auto* door = o->AddComponent<ChoppedObject>();
+        door->shatter = shatter;
+        engine::SceneObject* model = Object("Model", at, &o->transform());
+        model->transform().SetLocalScale({0.8f, 0.3f, 0.06f});
+        model->AddComponent<engine::BoxCollider>();
+        if (!shatter) o->AddComponent<Destructable>()->mainPart = model;
+        return door;
+    }
+    AutopilotGoal Choose() {
+        if (!pilot) pilot = OnStart();
+        return pilot->Choose();
+    }
+
+    Firemen* crew = nullptr;
+    SafeZone* zone = nullptr;
+    Autopilot* pilot = nullptr;
+};
+
+TEST_F(AutopilotChoiceTest, FiresFirstThenTheNearestOneToFetchThenTheSafeZone) {
+    using Kind = AutopilotGoal::Kind;
+    struct Case {
+        std::string name;
+        bool fire, farHostage, nearCat, catsCarried, follower, lagging, handsBusy;
+        Kind kind;
+        std::string what;
+    };
+    const Case cases[] = {
+        {"a fire before anything else", true, true, true, false, false, false, false, Kind::Fire, "Fire"},
+        {"the nearest waiting one", false, true, true, false, false, false, false, Kind::Pick, "Cat"},
+        {"no cat without a free hand", false, true, true, false, false, false, true, Kind::Pick, "Hostage"},
+        {"everyone fetched: the zone", false, false, false, false, true, false, false, Kind::SafeZone, "Safe Zone"},
+        {"a carried cat: the zone", false, false, false, true, false, false, false, Kind::SafeZone, "Safe Zone"},
+        {"a hostage fallen behind", false, true, false, false, true, true, false, Kind::Wait, ""},
+        {"nothing to do", false, false, false, false, false, false, false, Kind::None, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshScene();
+        if (c.fire) AddFire({4, 0, 0});
+        if (c.farHostage) AddHostage({2, 0, 1});
+        if (c.nearCat) AddCat({0.5f, 0, -0.8f});
+        if (c.catsCarried) AddCat({0.2f, 0.05f, 0}, true);
+        if (c.follower) AddHostage(c.lagging ? Vector3(-1.5f, 0, 0) : Vector3(-0.3f, 0, 0), true);
+        if (c.handsBusy)
+            for (const auto& man : crew->firemen)
+                man->Find<Grab>()->grabbed = true;
+        const AutopilotGoal goal = Choose();
+        EXPECT_EQ(goal.kind, c.kind);
+        EXPECT_EQ(goal.what ? goal.what->object().name() : "", c.what);
+    }
+}
+
+TEST_F(AutopilotChoiceTest, TheFiremanWhoseSlotIsNearestIsSteeredOverTheOneToFetch) {
+    const Vector3 at(1.5f, 0, 0.3f);
+    AddHostage(at);
+    const AutopilotGoal goal = Choose();
+    ASSERT_EQ(goal.kind, AutopilotGoal::Kind::Pick);
+    // Slot 0 (+0.2 along X) is the nearest: the engine goes 0.2 short, and a little past.
+    const Vector3 through = at - Vector3(0.2f, 0, 0);
+    EXPECT_NEAR(goal.point.x, through.x + 0.1f * 1.3f / std::hypot(1.3f, 0.3f), 1e-4f);
+    EXPECT_NEAR(goal.point.z, through.z + 0.1f * 0.3f / std::hypot(1.3f, 0.3f), 1e-4f);
+
+    // A cat goes to a free hand only: with the first fireman busy, the slot on -Z is the nearest free one.
+    FreshScene();
+    AddCat({0, 0, -1.5f});
+    crew->firemen[0]->Find<Grab>()->grabbed = true;
+    const AutopilotGoal cat = Choose();
+    ASSERT_EQ(cat.kind, AutopilotGoal::Kind::Pick);
+    EXPECT_NEAR(cat.point.x, 0.1f, 0.01f) << "slot 2 lies at (-0.1, 0, -0.17)";
+    EXPECT_LT(cat.point.z, -1.5f + 0.1732f);
+}
+
+TEST_F(AutopilotChoiceTest, WhatStandsOnTheWayIsBrokenFirst) {
+    struct Case {
+        std::string name;
+        Vector3 at;
+        bool shatter, broken;
+        AutopilotGoal::Kind kind;
+        Vector3 point;  // for the obstacle
+    };
+    const Case cases[] = {
+        {"a door: stand before its face", {1.5f, 0, 0}, false, false, AutopilotGoal::Kind::Obstacle, {1.18f, 0, 0}},
+        {"a crate: push into it", {1.5f, 0, 0}, true, false, AutopilotGoal::Kind::Obstacle, {1.5f, 0, 0}},
+        {"a broken door", {1.5f, 0, 0}, false, true, AutopilotGoal::Kind::Pick, {}},
+        {"a door off the way", {1.5f, 0, 1.5f}, false, false, AutopilotGoal::Kind::Pick, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshScene();
+        AddHostage({3, 0, 0});
+        ChoppedObject* door = AddDoor(c.at, c.shatter);
+        if (c.broken) door->Find<Destructable>()->mainPart->SetActive(false);
+        const AutopilotGoal goal = Choose();
+        EXPECT_EQ(goal.kind, c.kind);
+        if (c.kind != AutopilotGoal::Kind::Obstacle) continue;
+        EXPECT_EQ(goal.what.Get(), door);
+        EXPECT_EQ(goal.push, c.shatter);
+        EXPECT_NEAR(goal.point.x, c.point.x, 1e-4f);
+        EXPECT_NEAR(goal.point.z, c.point.z, 1e-4f);
+    }
+}
+
+TEST_F(AutopilotChoiceTest, OnTheTutorialLevelItGoesWhereThePointerShowsWhenThereIsSomethingToDoThere) {
+    struct Case {
+        std::string name;
+        std::string pointsAt;  // "near", "far": one of two waiting hostages; "zone"
+        bool follower;
+        AutopilotGoal::Kind kind;
+        std::string what;
+    };
+    const Case cases[] = {
+        {"the hostage it shows, not the nearer one", "far", false, AutopilotGoal::Kind::Pick, "Far"},
+        {"the zone with someone to bring in", "zone", true, AutopilotGoal::Kind::Pick, "Near"},
+        {"the zone with nobody to bring in", "zone", false, AutopilotGoal::Kind::Pick, "Near"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshScene();
+        HostageController* nearOne = AddHostage({1, 0, 0});
+        nearOne->object().SetName("Near");
+        HostageController* farOne = AddHostage({3, 0, 3});
+        farOne->object().SetName("Far");
+        if (c.follower) AddHostage({-0.3f, 0, 0}, true);
+        auto* pointer = Object("Tutorial")->AddComponent<Tutorial>();
+        level->tutorial = pointer;
+        pointer->safeZone = &zone->transform();
+        pointer->target = c.pointsAt == "far" ? &farOne->transform() : &zone->transform();
+        const AutopilotGoal goal = Choose();
+        EXPECT_EQ(goal.kind, c.kind);
+        EXPECT_EQ(goal.what ? goal.what->object().name() : "", c.what);
+    }
+    // With nobody waiting close by, the zone it shows.
+    FreshScene();
+    AddHostage({-0.3f, 0, 0}, true);
+    AddHostage({3, 0, 3});
+    auto* pointer = Object("Tutorial")->AddComponent<Tutorial>();
+    level->tutorial = pointer;
+    pointer->target = &zone->transform();
+    EXPECT_EQ(Choose().kind, AutopilotGoal::Kind::SafeZone);
 }
 
 }  // namespace
