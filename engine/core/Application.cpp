@@ -6,8 +6,8 @@
 
 #include "engine/core/Log.h"
 
-#ifndef FB_DEFAULT_CONTENT_DIR
-#define FB_DEFAULT_CONTENT_DIR "content"
+#ifndef FB_CONTENT_DIR_NAME
+#define FB_CONTENT_DIR_NAME "share/firebrigade/content"
 #endif
 
 namespace engine {
@@ -29,6 +29,23 @@ std::filesystem::path DefaultDataPath() {
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::filesystem::path(home) / ".local" / "share" / "firebrigade";
     return "firebrigade-data";
+}
+
+// An installed tree keeps the content in <prefix>/share/firebrigade/content beside <prefix>/bin, and a
+// build tree has a link of that name to the source tree's content, so the folder is looked for above the
+// running program rather than in the working folder: a copied or installed tree runs from anywhere.
+std::filesystem::path ContentBesideProgram() {
+    std::error_code ec;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    for (std::filesystem::path dir = program.parent_path(); !dir.empty(); dir = dir.parent_path()) {
+        const std::filesystem::path candidate = dir / FB_CONTENT_DIR_NAME;
+        if (std::filesystem::is_directory(candidate, ec)) return candidate;
+        if (dir == dir.root_path()) break;
+    }
+    Log::Warning("No content folder (" FB_CONTENT_DIR_NAME ") above " + program.parent_path().string() +
+                 "; using ./content (--content-dir or FIREBRIGADE_CONTENT_DIR choose another)");
+    return {};
 }
 }  // namespace
 
@@ -57,8 +74,10 @@ std::filesystem::path Application::ContentFolder() {
     if (s.content.empty()) {
         if (const char* env = std::getenv("FIREBRIGADE_CONTENT_DIR"); env && *env)
             s.content = env;
+        else if (auto beside = ContentBesideProgram(); !beside.empty())
+            s.content = std::move(beside);
         else
-            s.content = FB_DEFAULT_CONTENT_DIR;
+            s.content = "content";
     }
     return s.content;
 }

@@ -14,7 +14,9 @@ class Application {
     static std::string DataFolder();
     static void SetDataFolder(const std::filesystem::path& path);
 
-    // The content folder: SetContentFolder, FIREBRIGADE_CONTENT_DIR, or the source tree's content/.
+    // The content folder: SetContentFolder (the --content-dir option), FIREBRIGADE_CONTENT_DIR, or
+    // share/firebrigade/content in the running program's folder or the nearest folder above it that
+    // has one (an installed tree, or the build tree's link to the source tree's content), else ./content.
     static std::filesystem::path ContentFolder();
     static void SetContentFolder(const std::filesystem::path& path);
 };
