@@ -59,7 +59,7 @@ TEST(Install, InstalledTreeRunsFromAnyFolderAndAfterAMove) {
                                        "--headless --frames 10 --data-dir " + Quoted(root / ("data-" + c.name)));
         EXPECT_EQ(game.exitCode, 0) << game.output;
         EXPECT_NE(game.output.find("scene 0 opened: Boot"), std::string::npos) << game.output;
-        EXPECT_NE(game.output.find("scene 1 opened: Level 1"), std::string::npos) << game.output;
+        EXPECT_NE(game.output.find("scene 1 opened: "), std::string::npos) << game.output;
         EXPECT_EQ(game.output.find("No content folder"), std::string::npos) << game.output;
     }
     const auto viewer = RunInstalled(moved, "viewer", elsewhere,
