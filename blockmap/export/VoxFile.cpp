@@ -482,6 +482,9 @@ std::unique_ptr<VimbleMap> VoxFile::Decode(std::string_view bytes, const std::st
             throw ExportError(fmt::format("{}: a shape names model {}, but the file holds {}", where, modelId,
                                           models.size()));
         const Model& model = models[static_cast<size_t>(modelId)];
+        if (model.voxels.size() > MAX_IMPORTED_VOXELS - placed.size())
+            throw ExportError(
+                fmt::format("{}: the file places more than {} voxels", where, MAX_IMPORTED_VOXELS));
         for (const auto& v : model.voxels) {
             if (v[3] == 0) continue;  // colour 0 is empty
             const Vector3Int local = Vector3Int(v[0], v[1], v[2]) - model.size / 2;
@@ -499,14 +502,19 @@ std::unique_ptr<VimbleMap> VoxFile::Decode(std::string_view bytes, const std::st
         // of their own.
         int looseLayer = -1;
         std::unordered_set<int32_t> onPath;
+        size_t visits = 0;
         auto visit = [&](auto& self, int32_t id, Vector3Int t, glm::imat3x3 rotation, int depth,
                          int layer) -> void {
             const auto it = nodes.find(id);
             if (it == nodes.end())
                 throw ExportError(
                     fmt::format("{}: the scene graph names node {}, which is not there", where, id));
-            if (!onPath.insert(id).second || onPath.size() > 64)
+            if (!onPath.insert(id).second)
                 throw ExportError(fmt::format("{}: the scene graph loops back to node {}", where, id));
+            if (onPath.size() > 64) throw ExportError(where + ": the scene graph nests deeper than 64 nodes");
+            if (++visits > MAX_NODE_VISITS)
+                throw ExportError(
+                    fmt::format("{}: the scene graph reaches more than {} nodes", where, MAX_NODE_VISITS));
             const Node& node = it->second;
             if (node.kind == Node::Transform) {
                 t += rotation * node.translation;

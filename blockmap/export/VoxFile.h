@@ -36,6 +36,9 @@ class VoxFile {
     static constexpr int32_t VERSION = 150;
     static constexpr int MAX_MODEL_SIZE = 256;
     static constexpr int MAX_COLOURS = 255;
+    // A file may place one model many times; reading stops with an error past these.
+    static constexpr size_t MAX_IMPORTED_VOXELS = size_t{1} << 24;
+    static constexpr size_t MAX_NODE_VISITS = size_t{1} << 20;
 
     struct WriteReport {
         int voxels = 0;

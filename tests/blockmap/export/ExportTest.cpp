@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <regex>
 #include <sstream>
 
@@ -295,70 +296,127 @@ TEST(VoxImport, RefusesBrokenFiles) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
     }
-    // Any single damaged byte either still reads or is refused; nothing else happens.
-    for (size_t i = 0; i < good.size(); ++i) {
-        std::string bytes = good;
-        bytes[i] = static_cast<char>(~bytes[i]);
+    // Damaged files either still read or are refused; nothing else happens (the sanitizer build
+    // watches for reads past the end): every single byte turned over, then random runs of damage.
+    auto survives = [](const std::string& bytes) {
         try {
             VoxFile::Decode(bytes, "bad.vox");
         } catch (const Export::ExportError&) {
         }
+    };
+    for (size_t i = 0; i < good.size(); ++i) {
+        std::string bytes = good;
+        bytes[i] = static_cast<char>(~bytes[i]);
+        survives(bytes);
+    }
+    std::mt19937 random(7);
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes = good;
+        const int edits = 1 + static_cast<int>(random() % 4);
+        for (int e = 0; e < edits; ++e) {
+            const size_t at = random() % bytes.size();
+            switch (random() % 3) {
+                case 0:
+                    bytes[at] = static_cast<char>(random());
+                    break;
+                case 1:
+                    bytes.erase(at, 1 + random() % 8);
+                    break;
+                default:
+                    bytes.insert(at, std::string(1 + random() % 8, static_cast<char>(random())));
+                    break;
+            }
+            if (bytes.empty()) bytes = "V";
+        }
+        survives(bytes);
     }
 }
+
+namespace raw {
+
+// Pieces of .vox files written by hand, as other tools write them.
+std::string Ints(std::initializer_list<int32_t> values) {
+    std::string s;
+    for (int32_t v : values)
+        for (int i = 0; i < 4; ++i)
+            s.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF));
+    return s;
+}
+std::string Chunk(const char* id, const std::string& content) {
+    return std::string(id, 4) + Ints({static_cast<int32_t>(content.size()), 0}) + content;
+}
+std::string Dict(std::initializer_list<std::pair<std::string, std::string>> pairs) {
+    std::string s = Ints({static_cast<int32_t>(pairs.size())});
+    for (const auto& [k, v] : pairs)
+        s += Ints({static_cast<int32_t>(k.size())}) + k + Ints({static_cast<int32_t>(v.size())}) + v;
+    return s;
+}
+std::string File(const std::string& children) {
+    return "VOX " + Ints({150}) + "MAIN" + Ints({0, static_cast<int32_t>(children.size())}) + children;
+}
+// One 3 × 1 × 1 model: voxels at x 0 and 2 with colours 5 and 6.
+std::string Model() {
+    return Chunk("SIZE", Ints({3, 1, 1})) +
+           Chunk("XYZI", Ints({2}) + std::string("\0\0\0\x05\x02\0\0\x06", 8));
+}
+
+}  // namespace raw
 
 // Files of other tools: models without a scene graph sit at the origin in one layer, rotations turn
 // them, and a model below height 0 raises the whole map.
 TEST(VoxImport, ReadsModelsWithoutASceneGraphAndTurnedOnes) {
-    auto chunk = [](const char* id, const std::string& content) {
-        std::string s(id, 4);
-        auto i32 = [&s](uint32_t v) {
-            for (int i = 0; i < 4; ++i)
-                s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-        };
-        i32(static_cast<uint32_t>(content.size()));
-        i32(0);
-        return s + content;
-    };
-    auto ints = [](std::initializer_list<int32_t> values) {
-        std::string s;
-        for (int32_t v : values)
-            for (int i = 0; i < 4; ++i)
-                s.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF));
-        return s;
-    };
-    auto file = [&](const std::string& children) {
-        std::string main = "MAIN" + ints({0, static_cast<int32_t>(children.size())}) + children;
-        return "VOX " + ints({150}) + main;
-    };
-    // One 3 × 1 × 1 model: voxels at x 0 and 2 with colours 5 and 6.
-    const std::string model =
-        chunk("SIZE", ints({3, 1, 1})) + chunk("XYZI", ints({2}) + std::string("\0\0\0\x05\x02\0\0\x06", 8));
+    using namespace raw;
     {
-        const auto map = VoxFile::Decode(file(model), "plain.vox");
+        const auto map = VoxFile::Decode(File(Model()), "plain.vox");
         ASSERT_EQ(map->LayerCount(), 1);
         EXPECT_EQ(Content(*map)[0].blocks, (std::vector<std::array<int, 4>>{{0, 0, 0, 4}, {2, 0, 0, 5}}));
     }
     {
         // Root transform over a shape, turned so that x becomes the vertical axis (z), at height −5.
-        auto dict = [&](std::initializer_list<std::pair<std::string, std::string>> pairs) {
-            std::string s = ints({static_cast<int32_t>(pairs.size())});
-            for (const auto& [k, v] : pairs)
-                s += ints({static_cast<int32_t>(k.size())}) + k + ints({static_cast<int32_t>(v.size())}) + v;
-            return s;
-        };
         // Rows of the rotation: (0 0 1), (0 1 0), (1 0 0): row 0 has its entry in column 2, row 1 in 1.
         const std::string rotation = std::to_string(2 | (1 << 2));
         const std::string graph =
-            chunk("nTRN", ints({0}) + dict({{"_name", "Turned"}}) + ints({1, -1, 0, 1}) +
-                              dict({{"_r", rotation}, {"_t", "0 0 -5"}})) +
-            chunk("nSHP", ints({1}) + dict({}) + ints({1, 0}) + dict({}));
+            Chunk("nTRN", Ints({0}) + Dict({{"_name", "Turned"}}) + Ints({1, -1, 0, 1}) +
+                              Dict({{"_r", rotation}, {"_t", "0 0 -5"}})) +
+            Chunk("nSHP", Ints({1}) + Dict({}) + Ints({1, 0}) + Dict({}));
         VoxFile::ReadReport report;
-        const auto map = VoxFile::Decode(file(model + graph), "turned.vox", &report);
+        const auto map = VoxFile::Decode(File(Model() + graph), "turned.vox", &report);
         EXPECT_EQ(map->name, "Turned");
         // local x −1 and +1 (size 3 / 2 = 1 off) turn into z −1 and +1 at the translation's z −5:
         // heights −6 and −4, raised by 6 to 0 and 2.
         EXPECT_EQ(report.raisedBy, 6);
         EXPECT_EQ(Content(*map)[0].blocks, (std::vector<std::array<int, 4>>{{0, 0, 0, 4}, {0, 2, 0, 5}}));
+    }
+}
+
+// A scene graph that reuses its own groups grows without bound when walked: reading stops.
+TEST(VoxImport, RefusesSceneGraphsThatMultiplyThemselves) {
+    using namespace raw;
+    struct Case {
+        const char* name;
+        int levels;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"two children of one group, 22 times over", 22, "reaches more than"},
+        {"a chain deeper than 64", 70, "nests deeper than 64 nodes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // 0: root transform → 1; node k (k ≥ 1) a group over node k + 1, twice in the first case; the
+        // last a shape.
+        const bool doubling = c.levels < 64;
+        std::string graph = Chunk("nTRN", Ints({0}) + Dict({}) + Ints({1, -1, 0, 1}) + Dict({}));
+        for (int k = 1; k < c.levels; ++k)
+            graph += doubling ? Chunk("nGRP", Ints({k}) + Dict({}) + Ints({2, k + 1, k + 1}))
+                              : Chunk("nGRP", Ints({k}) + Dict({}) + Ints({1, k + 1}));
+        graph += Chunk("nSHP", Ints({c.levels}) + Dict({}) + Ints({1, 0}) + Dict({}));
+        try {
+            VoxFile::Decode(File(Model() + graph), "bomb.vox");
+            ADD_FAILURE() << "no error";
+        } catch (const Export::ExportError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
     }
 }
 
