@@ -3,12 +3,17 @@
 //
 //   firebrigade [--headless] [--offscreen] [--frames N] [--frame-time S] [--screenshot FILE]
 //               [--screenshot-frame K] [--width W] [--height H] [--data-dir DIR] [--content-dir DIR]
-//               [--autopilot]
+//               [--autopilot] [--record FILE [--start-level N]] [--replay FILE]
 
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioBackend.h"
@@ -23,6 +28,8 @@
 #include "engine/services/AnalyticsClient.h"
 #include "game/Registration.h"
 #include "game/controls/Autopilot.h"
+#include "game/controls/PlayRecorder.h"
+#include "game/controls/PlayReplayer.h"
 
 namespace {
 
@@ -67,7 +74,22 @@ int main(int argc, char** argv) {
     app.add_option("--content-dir", contentDir, "folder holding scenes.json and the content files")
         ->check(CLI::ExistingDirectory);
     app.add_flag("--autopilot", autopilot, "let the game steer the fire engine to the fires by itself");
+    std::string recordFile, replayFile;
+    int startLevel = 0;
+    auto* record = app.add_option("--record", recordFile,
+                                  "write what the player does to FILE, to be played again with --replay");
+    app.add_option("--start-level", startLevel,
+                   "with --record: start the recorded play at level N from a fresh progress")
+        ->needs(record)
+        ->check(CLI::Range(1, 1000));
+    app.add_option("--replay", replayFile, "play a recording back frame for frame, headless or in a window");
     CLI11_PARSE(app, argc, argv);
+    if (!replayFile.empty() && (autopilot || frames >= 0 || frameTime > 0 || !recordFile.empty())) {
+        std::fprintf(stderr,
+                     "firebrigade: --replay runs the recorded frames at the recorded times with the "
+                     "recorded input; it takes no --autopilot, --frames, --frame-time or --record\n");
+        return 2;
+    }
     if (headless && !window.screenshotFile.empty()) {
         std::fprintf(stderr,
                      "firebrigade: --screenshot needs drawing; use --offscreen instead of --headless\n");
@@ -76,6 +98,43 @@ int main(int argc, char** argv) {
 
     if (!dataDir.empty()) engine::Application::SetDataFolder(dataDir);
     if (!contentDir.empty()) engine::Application::SetContentFolder(contentDir);
+
+    // A replay starts from the recorded progress and must not touch the player's own: without a
+    // data folder named it runs in a temporary one.
+    std::optional<engine::InputRecording> recording;
+    std::filesystem::path replayData;
+    if (!replayFile.empty()) {
+        try {
+            recording = engine::InputRecording::Load(replayFile);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "firebrigade: %s\n", e.what());
+            return 1;
+        }
+        if (dataDir.empty() && !std::getenv("FIREBRIGADE_DATA_DIR")) {
+            replayData = std::filesystem::temp_directory_path() /
+                         ("firebrigade-replay-" + std::to_string(::getpid()));
+            std::filesystem::remove_all(replayData);
+            engine::Application::SetDataFolder(replayData);
+        }
+        std::string error;
+        if (!PlayReplayer::PrepareDataFolder(*recording, &error)) {
+            std::fprintf(stderr, "firebrigade: %s\n", error.c_str());
+            return 1;
+        }
+        if (const std::string warning = PlayReplayer::ContentWarning(*recording); !warning.empty())
+            engine::Log::Warning(warning);
+        if (!recording->frames.empty() && !app.count("--width") && !app.count("--height")) {
+            window.width = recording->frames.front().screenWidth;
+            window.height = recording->frames.front().screenHeight;
+        }
+    }
+    if (startLevel > 0) {
+        std::string error;
+        if (!PlayRecorder::StartAtLevel(startLevel, &error)) {
+            std::fprintf(stderr, "firebrigade: %s\n", error.c_str());
+            return 1;
+        }
+    }
     RegisterGameTypes();
     OpenAudio(headless);
 
@@ -88,6 +147,14 @@ int main(int argc, char** argv) {
     // The ad SDK's callbacks and cards run in the frame; added before the window's GUI pass, so that
     // its cards are drawn inside the GUI frame.
     const auto ads = engine::AdMediation::Get().Attach(runner.engine());
+    std::unique_ptr<PlayRecorder> recorder;
+    std::unique_ptr<PlayReplayer> replayer;
+    if (!recordFile.empty()) recorder = std::make_unique<PlayRecorder>(runner.engine(), recordFile);
+    if (recording) {
+        replayer = std::make_unique<PlayReplayer>(runner.engine(), *recording);
+        replayer->replayer().pace = !headless && !window.offscreen;
+    }
+    const auto replayDiverged = [&replayer] { return replayer && replayer->diverged(); };
     int status = 0;
     try {
         runner.OpenSceneList();
@@ -98,8 +165,9 @@ int main(int argc, char** argv) {
     }
 
     if (!headless) {
-        window.frames = frames < 0 ? 0 : frames;
+        window.frames = replayer ? static_cast<int>(replayer->frameCount()) : frames < 0 ? 0 : frames;
         window.fixedFrameTime = frameTime;
+        window.stopWhen = replayDiverged;
         const engine::render::RunResult result = engine::render::RunWindowed(runner.engine(), window);
         if (!result.ok() && result.framesRun == 0 && !window.offscreen && window.screenshotFile.empty()) {
             // No display to open a window on: carry on as a headless run rather than stop.
@@ -119,15 +187,46 @@ int main(int argc, char** argv) {
     if (headless) {
         runner.frameTime = frameTime > 0 ? frameTime : 1.0f / 60.0f;
         if (frames < 0) frames = 600;
-        for (int i = 0; i < frames; ++i) {
+        if (replayer) frames = static_cast<int>(replayer->frameCount());
+        int ran = 0;
+        for (; ran < frames && !replayDiverged(); ++ran) {
             engine::Input::BeginFrame();  // as a window does: the last frame's pointer events are done with
             runner.Step();
         }
-        std::printf("ran %d frames of %.4f s: ", frames, runner.frameTime);
+        if (replayer)
+            std::printf("replayed %d of %llu frames: ", ran,
+                        static_cast<unsigned long long>(replayer->frameCount()));
+        else
+            std::printf("ran %d frames of %.4f s: ", ran, runner.frameTime);
     }
     const engine::Scene& s = runner.scene();
     std::printf("scene %d (%s), %zu objects, data folder %s\n", s.buildIndex(), s.name().c_str(),
                 s.objectCount(), engine::Application::DataFolder().c_str());
+    if (recorder) {
+        std::string error;
+        if (recorder->Finish(&error)) {
+            std::printf("recorded %llu frames to %s\n", static_cast<unsigned long long>(recorder->frames()),
+                        recordFile.c_str());
+        } else {
+            std::fprintf(stderr, "firebrigade: the recording is not written: %s\n", error.c_str());
+            status = 1;
+        }
+    }
+    if (replayer) {
+        const engine::InputReplayer& r = replayer->replayer();
+        if (!replayer->diverged() && !r.finished()) {
+            std::printf("the replay stopped at frame %llu of %llu\n", static_cast<unsigned long long>(r.frame()),
+                        static_cast<unsigned long long>(r.frameCount()));
+        } else if (replayer->Finish()) {
+            std::printf("the replay matches the recording: %llu frames, %zu marks, the same progress\n",
+                        static_cast<unsigned long long>(r.frameCount()), r.recording().marks.size());
+        } else {
+            std::fprintf(stderr, "firebrigade: the replay went another way than the recording: %s\n",
+                         replayer->divergence().c_str());
+            status = 1;
+        }
+    }
     Finish();
+    if (!replayData.empty()) std::filesystem::remove_all(replayData);
     return status;
 }

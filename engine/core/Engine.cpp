@@ -84,16 +84,33 @@ Scene& Engine::SetScene(std::unique_ptr<Scene> scene) {
     return *scene_;
 }
 
+uint64_t Engine::AddFrameStartHook(FrameStartHook hook) {
+    frameStartHooks_.emplace_back(++nextHookId_, std::move(hook));
+    return nextHookId_;
+}
+
+void Engine::RemoveFrameStartHook(uint64_t id) {
+    std::erase_if(frameStartHooks_, [id](const auto& entry) { return entry.first == id; });
+}
+
 void Engine::Tick(float frameSeconds, std::optional<float> realSeconds) {
     MakeCurrent();
+    struct Ticking {
+        bool& flag;
+        explicit Ticking(bool& f) : flag(f) { flag = true; }
+        ~Ticking() { flag = false; }
+    } ticking(ticking_);
+    FrameTimes times{frameSeconds, realSeconds.value_or(frameSeconds)};
+    for (size_t i = 0; i < frameStartHooks_.size(); ++i)
+        frameStartHooks_[i].second(times);
     TimeState& t = time_;
-    frameSeconds = std::max(frameSeconds, 0.0f);
+    frameSeconds = std::max(times.frameSeconds, 0.0f);
     t.unscaledFrameSeconds = frameSeconds;
     t.timeScale = std::max(t.timeScale, 0.0f);
     t.frameSeconds = std::min(frameSeconds, t.maxFrameSeconds) * t.timeScale;
     t.time += t.frameSeconds;
     t.unscaledTime += frameSeconds;
-    t.realSeconds += realSeconds.value_or(frameSeconds);
+    t.realSeconds += times.realSeconds;
     ++t.frameCount;
 
     Scene& s = *scene_;

@@ -2,6 +2,7 @@
 // The engine: time, the scene list, the running scene and the frame loop.
 //
 // One frame (Tick), in this order:
+//   0. frame-start hooks (they may replace the frame's times)
 //   1. time advances (scaled by timeScale, clamped to maxFrameSeconds)
 //   2. pending OnStart calls
 //   3. as many physics steps as the accumulated scaled time calls for; each: OnPhysicsUpdate callbacks,
@@ -16,10 +17,12 @@
 //  11. deferred destruction
 //  12. a requested scene change: the old scene is unloaded, the new one loaded and woken
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Scene.h"
@@ -35,6 +38,12 @@ class Engine {
     // Whether a freshly built scene may replace the running one, asked before anything in it wakes:
     // empty to let it, otherwise why not.
     using SceneCheck = std::function<std::string(const Scene&)>;
+    // The times one Tick was given: the frame time and the real time that passed.
+    struct FrameTimes {
+        float frameSeconds = 0;
+        float realSeconds = 0;
+    };
+    using FrameStartHook = std::function<void(FrameTimes&)>;
 
     Engine();
     ~Engine();
@@ -68,6 +77,15 @@ class Engine {
     // One frame; `realSeconds` is the real time that passed (defaults to the frame time).
     void Tick(float frameSeconds, std::optional<float> realSeconds = std::nullopt);
     void TickFrames(int frames, float frameSeconds);
+    // True from the start to the end of Tick, so that whoever sees a change from outside the frame
+    // (input, a recorder) can tell whether it happened during a frame or between two.
+    bool ticking() const { return ticking_; }
+
+    // Hooks called first in every Tick, before time advances, in the order they were added; each
+    // may change the frame's times (a replay hands back the recorded ones). Add returns an id for
+    // Remove.
+    uint64_t AddFrameStartHook(FrameStartHook hook);
+    void RemoveFrameStartHook(uint64_t id);
 
     std::vector<Hook> renderHooks;
     std::vector<Hook> guiHooks;
@@ -86,6 +104,9 @@ class Engine {
     int sceneCount_ = 0;
     std::optional<int> pendingScene_;
     SceneCheck pendingCheck_;
+    std::vector<std::pair<uint64_t, FrameStartHook>> frameStartHooks_;
+    uint64_t nextHookId_ = 0;
+    bool ticking_ = false;
 };
 
 // Destroys through the scene that owns the target.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/input/InputEvent.h"
+
 namespace engine {
 namespace {
 
@@ -27,6 +29,29 @@ struct InputState {
 InputState& S() {
     static InputState state;
     return state;
+}
+
+Input::Tap& CurrentTap() {
+    static Input::Tap tap;
+    return tap;
+}
+
+// True while Apply hands a change to the call that makes it, which then does not ask the tap.
+bool applying = false;
+
+// Whether a change may be applied: asks the tap, if there is one.
+bool Pass(const InputEvent& e) {
+    const Input::Tap& tap = CurrentTap();
+    return applying || !tap || tap(e);
+}
+
+InputEvent Change(InputEvent::Kind kind, uint8_t code = 0, bool down = false, Vector2 value = {0, 0}) {
+    InputEvent e;
+    e.kind = kind;
+    e.code = code;
+    e.down = down;
+    e.value = value;
+    return e;
 }
 
 size_t Index(InputKey key) {
@@ -151,6 +176,7 @@ float Input::Axis(std::string_view name) {
 }
 
 void Input::BeginFrame() {
+    if (!Pass(Change(InputEvent::Kind::BeginFrame))) return;
     auto& s = S();
     s.keyDown.fill(false);
     s.keyUp.fill(false);
@@ -171,6 +197,7 @@ void Input::BeginFrame() {
 }
 
 void Input::Reset() {
+    if (!Pass(Change(InputEvent::Kind::Reset))) return;
     auto& s = S();
     const Vector2 mouse = s.mousePosition;
     s = InputState{};
@@ -178,6 +205,7 @@ void Input::Reset() {
 }
 
 void Input::FeedKey(InputKey key, bool down) {
+    if (!Pass(Change(InputEvent::Kind::Key, static_cast<uint8_t>(key), down))) return;
     if (!ValidKey(key)) return;
     auto& s = S();
     const size_t i = Index(key);
@@ -187,11 +215,13 @@ void Input::FeedKey(InputKey key, bool down) {
 }
 
 void Input::FeedMouseMove(Vector2 position) {
+    if (!Pass(Change(InputEvent::Kind::MouseMove, 0, false, position))) return;
     S().mousePosition = position;
     if (FindPointer(kMousePointerId)) PointerMove(kMousePointerId, position);
 }
 
 void Input::FeedMouseButton(int button, bool down, Vector2 position) {
+    if (!Pass(Change(InputEvent::Kind::MouseButton, static_cast<uint8_t>(button), down, position))) return;
     if (!ValidMouse(button)) return;
     auto& s = S();
     s.mousePosition = position;
@@ -208,10 +238,15 @@ void Input::FeedMouseButton(int button, bool down, Vector2 position) {
 }
 
 void Input::FeedMouseWheel(Vector2 delta) {
+    if (!Pass(Change(InputEvent::Kind::MouseWheel, 0, false, delta))) return;
     S().scroll += delta;
 }
 
 void Input::FeedTouch(long long touchKey, PointerEvent::Type type, Vector2 position) {
+    InputEvent change = Change(InputEvent::Kind::Touch, 0, false, position);
+    change.touchKey = touchKey;
+    change.pointerType = type;
+    if (!Pass(change)) return;
     auto& s = S();
     auto it = std::find_if(s.touchIds.begin(), s.touchIds.end(), [&](const auto& e) {
         const Pointer* p = FindPointer(e.second);
@@ -232,6 +267,7 @@ void Input::FeedTouch(long long touchKey, PointerEvent::Type type, Vector2 posit
 }
 
 void Input::FeedGamepadConnected(bool connected) {
+    if (!Pass(Change(InputEvent::Kind::GamepadConnected, 0, connected))) return;
     auto& s = S();
     s.padConnected = connected;
     if (!connected) {
@@ -241,6 +277,7 @@ void Input::FeedGamepadConnected(bool connected) {
 }
 
 void Input::FeedGamepadButton(GamepadButton button, bool down) {
+    if (!Pass(Change(InputEvent::Kind::GamepadButton, static_cast<uint8_t>(button), down))) return;
     const auto i = static_cast<size_t>(button);
     if (i >= kPadButtons) return;
     auto& s = S();
@@ -249,8 +286,32 @@ void Input::FeedGamepadButton(GamepadButton button, bool down) {
 }
 
 void Input::FeedGamepadAxis(GamepadAxis axis, float value) {
+    if (!Pass(Change(InputEvent::Kind::GamepadAxis, static_cast<uint8_t>(axis), false, {value, 0}))) return;
     const auto i = static_cast<size_t>(axis);
     if (i < kPadAxes) S().padAxis[i] = std::clamp(value, -1.0f, 1.0f);
+}
+
+void Input::SetTap(Tap tap) {
+    CurrentTap() = std::move(tap);
+}
+
+void Input::Apply(const InputEvent& e) {
+    const bool outer = applying;
+    applying = true;
+    switch (e.kind) {
+        case InputEvent::Kind::BeginFrame: BeginFrame(); break;
+        case InputEvent::Kind::Reset: Reset(); break;
+        case InputEvent::Kind::Key: FeedKey(static_cast<InputKey>(e.code), e.down); break;
+        case InputEvent::Kind::MouseMove: FeedMouseMove(e.value); break;
+        case InputEvent::Kind::MouseButton: FeedMouseButton(e.code, e.down, e.value); break;
+        case InputEvent::Kind::MouseWheel: FeedMouseWheel(e.value); break;
+        case InputEvent::Kind::Touch: FeedTouch(e.touchKey, e.pointerType, e.value); break;
+        case InputEvent::Kind::GamepadConnected: FeedGamepadConnected(e.down); break;
+        case InputEvent::Kind::GamepadButton: FeedGamepadButton(static_cast<GamepadButton>(e.code), e.down); break;
+        case InputEvent::Kind::GamepadAxis: FeedGamepadAxis(static_cast<GamepadAxis>(e.code), e.value.x); break;
+        case InputEvent::Kind::Count: break;
+    }
+    applying = outer;
 }
 
 void Input::PointerDown(int id, Vector2 position) {

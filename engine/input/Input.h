@@ -7,8 +7,13 @@
 //
 // The window feeds this state from its platform events (BeginFrame, then the Feed* calls, then the
 // engine's Tick); tests call the same functions without a window. Main thread only.
+//
+// Every change (BeginFrame, Reset, each Feed* call) passes the tap, when one is set, before it is
+// applied: a recorder listens there, and a replay turns away everything but its own recorded
+// changes, which it hands to Apply.
 
 #include <array>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +21,8 @@
 #include "engine/input/InputKey.h"
 
 namespace engine {
+
+struct InputEvent;
 
 enum class PointerPhase : uint8_t { Began, Moved, Stationary, Ended, Canceled };
 
@@ -87,6 +94,14 @@ class Input {
     static void FeedGamepadConnected(bool connected);
     static void FeedGamepadButton(GamepadButton button, bool down);
     static void FeedGamepadAxis(GamepadAxis axis, float value);
+
+    // --- listening and playing back
+    // Sees every change before it is applied; returning false drops it. One tap at a time: setting
+    // one replaces the last, an empty function removes it.
+    using Tap = std::function<bool(const InputEvent&)>;
+    static void SetTap(Tap tap);
+    // Applies a change as the matching call above would, without asking the tap.
+    static void Apply(const InputEvent& event);
 
   private:
     static void PointerDown(int id, Vector2 position);

@@ -68,6 +68,7 @@ RunResult RunWindowed(Engine& engine, const WindowOptions& options, const Window
             if (!result.screenshotWritten) result.error = error;
         }
         window.Swap();
+        if (options.stopWhen && options.stopWhen()) break;
 
         // Hold the target frame rate in real-time runs; fixed-step runs go as fast as they can.
         const int fps = engine.time().targetFrameRate;

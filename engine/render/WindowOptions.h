@@ -1,6 +1,7 @@
 #pragma once
 // How a window run is set up (RunWindowed and Window::Open).
 
+#include <functional>
 #include <string>
 
 namespace engine::render {
@@ -27,6 +28,9 @@ struct WindowOptions {
     // limited run, otherwise the first).
     std::string screenshotFile;
     int screenshotFrame = 0;
+
+    // Asked after every frame: true ends the run there (a replay that went another way).
+    std::function<bool()> stopWhen;
 };
 
 }  // namespace engine::render

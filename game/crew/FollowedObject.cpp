@@ -55,8 +55,8 @@ void FollowedObject::LayOutSlots() {
 
 void FollowedObject::Move() {
     if (!rb) return;
-    const float v = joystick ? joystick->Vertical() : 0.0f;
-    const float h = joystick ? joystick->Horizontal() : 0.0f;
+    const engine::Vector2 stick = joystick ? joystick->Steering() : engine::Vector2(0, 0);
+    const float h = stick.x, v = stick.y;
     const float dt = engine::Time::stepSeconds();
     const float vy = rb->velocity().y;
     const engine::Vector3 velocity(v * speed * dt, vy, -h * speed * dt);

@@ -2,6 +2,13 @@
 
 #include <algorithm>
 
+namespace {
+Joystick::SteeringTap& Tap() {
+    static Joystick::SteeringTap tap;
+    return tap;
+}
+}  // namespace
+
 void Joystick::Reflect(engine::TypeBuilder&) {}
 
 void Joystick::SetAxes(float horizontal, float vertical) {
@@ -12,4 +19,14 @@ void Joystick::SetAxes(float horizontal, float vertical) {
 void Joystick::Reset() {
     horizontal_ = 0;
     vertical_ = 0;
+}
+
+engine::Vector2 Joystick::Steering() {
+    const engine::Vector2 axes(Horizontal(), Vertical());
+    const SteeringTap& tap = Tap();
+    return tap ? tap(*this, axes) : axes;
+}
+
+void Joystick::SetSteeringTap(SteeringTap tap) {
+    Tap() = std::move(tap);
 }
