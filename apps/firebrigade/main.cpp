@@ -111,8 +111,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (dataDir.empty() && !std::getenv("FIREBRIGADE_DATA_DIR")) {
-            replayData = std::filesystem::temp_directory_path() /
-                         ("firebrigade-replay-" + std::to_string(::getpid()));
+            replayData =
+                std::filesystem::temp_directory_path() / ("firebrigade-replay-" + std::to_string(::getpid()));
             std::filesystem::remove_all(replayData);
             engine::Application::SetDataFolder(replayData);
         }
@@ -215,11 +215,13 @@ int main(int argc, char** argv) {
     if (replayer) {
         const engine::InputReplayer& r = replayer->replayer();
         if (!replayer->diverged() && !r.finished()) {
-            std::printf("the replay stopped at frame %llu of %llu\n", static_cast<unsigned long long>(r.frame()),
+            std::printf("the replay stopped at frame %llu of %llu\n",
+                        static_cast<unsigned long long>(r.frame()),
                         static_cast<unsigned long long>(r.frameCount()));
         } else if (replayer->Finish()) {
-            std::printf("the replay matches the recording: %llu frames, %zu marks, the same progress\n",
-                        static_cast<unsigned long long>(r.frameCount()), r.recording().marks.size());
+            std::printf("the replay matches the recording: %llu frames, %zu marks, the same progress%s\n",
+                        static_cast<unsigned long long>(r.frameCount()), r.recording().marks.size(),
+                        replayData.empty() ? "" : " (in a temporary data folder, removed at the end)");
         } else {
             std::fprintf(stderr, "firebrigade: the replay went another way than the recording: %s\n",
                          replayer->divergence().c_str());

@@ -299,17 +299,38 @@ void Input::Apply(const InputEvent& e) {
     const bool outer = applying;
     applying = true;
     switch (e.kind) {
-        case InputEvent::Kind::BeginFrame: BeginFrame(); break;
-        case InputEvent::Kind::Reset: Reset(); break;
-        case InputEvent::Kind::Key: FeedKey(static_cast<InputKey>(e.code), e.down); break;
-        case InputEvent::Kind::MouseMove: FeedMouseMove(e.value); break;
-        case InputEvent::Kind::MouseButton: FeedMouseButton(e.code, e.down, e.value); break;
-        case InputEvent::Kind::MouseWheel: FeedMouseWheel(e.value); break;
-        case InputEvent::Kind::Touch: FeedTouch(e.touchKey, e.pointerType, e.value); break;
-        case InputEvent::Kind::GamepadConnected: FeedGamepadConnected(e.down); break;
-        case InputEvent::Kind::GamepadButton: FeedGamepadButton(static_cast<GamepadButton>(e.code), e.down); break;
-        case InputEvent::Kind::GamepadAxis: FeedGamepadAxis(static_cast<GamepadAxis>(e.code), e.value.x); break;
-        case InputEvent::Kind::Count: break;
+        case InputEvent::Kind::BeginFrame:
+            BeginFrame();
+            break;
+        case InputEvent::Kind::Reset:
+            Reset();
+            break;
+        case InputEvent::Kind::Key:
+            FeedKey(static_cast<InputKey>(e.code), e.down);
+            break;
+        case InputEvent::Kind::MouseMove:
+            FeedMouseMove(e.value);
+            break;
+        case InputEvent::Kind::MouseButton:
+            FeedMouseButton(e.code, e.down, e.value);
+            break;
+        case InputEvent::Kind::MouseWheel:
+            FeedMouseWheel(e.value);
+            break;
+        case InputEvent::Kind::Touch:
+            FeedTouch(e.touchKey, e.pointerType, e.value);
+            break;
+        case InputEvent::Kind::GamepadConnected:
+            FeedGamepadConnected(e.down);
+            break;
+        case InputEvent::Kind::GamepadButton:
+            FeedGamepadButton(static_cast<GamepadButton>(e.code), e.down);
+            break;
+        case InputEvent::Kind::GamepadAxis:
+            FeedGamepadAxis(static_cast<GamepadAxis>(e.code), e.value.x);
+            break;
+        case InputEvent::Kind::Count:
+            break;
     }
     applying = outer;
 }

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cmath>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -119,7 +119,8 @@ class Reader {
     // A count of items that take at least `itemBytes` each: more than the bytes left cannot be right.
     uint64_t Count(const char* what, uint64_t itemBytes) {
         const uint64_t n = Var(what);
-        if (n > left() / itemBytes) Fail(fmt::format("{} {} is more than the {} bytes left can hold", what, n, left()));
+        if (n > left() / itemBytes)
+            Fail(fmt::format("{} {} is more than the {} bytes left can hold", what, n, left()));
         return n;
     }
     std::string Text(const char* what) {
@@ -158,7 +159,8 @@ void CheckSeconds(Reader& r, float s, const char* what) {
 }
 
 Vector2 ReadPosition(Reader& r, const char* what) {
-    const Vector2 v(r.F32(what), r.F32(what));
+    const float x = r.F32(what);  // x first: the order of a constructor's arguments is not fixed
+    const Vector2 v(x, r.F32(what));
     if (!Finite(v) || std::fabs(v.x) > InputRecording::kMaxPosition ||
         std::fabs(v.y) > InputRecording::kMaxPosition)
         r.Fail(fmt::format("{} ({}, {}) is not a finite position within ±{} pixels", what, v.x, v.y,
@@ -168,7 +170,8 @@ Vector2 ReadPosition(Reader& r, const char* what) {
 
 uint8_t ReadCode(Reader& r, const char* what, int first, int count) {
     const auto code = r.Le<uint8_t>(what);
-    if (code < first || code >= count) r.Fail(fmt::format("{} {} is outside {} .. {}", what, code, first, count - 1));
+    if (code < first || code >= count)
+        r.Fail(fmt::format("{} {} is outside {} .. {}", what, code, first, count - 1));
     return code;
 }
 
@@ -177,7 +180,9 @@ void WriteEvent(Writer& w, const InputEvent& e) {
     w.Le<uint8_t>(static_cast<uint8_t>(static_cast<uint8_t>(e.kind) | (e.down ? kDownBit : 0)));
     switch (e.kind) {
         case K::Key:
-        case K::GamepadButton: w.Le<uint8_t>(e.code); break;
+        case K::GamepadButton:
+            w.Le<uint8_t>(e.code);
+            break;
         case K::MouseMove:
         case K::MouseWheel:
             w.F32(e.value.x);
@@ -198,7 +203,8 @@ void WriteEvent(Writer& w, const InputEvent& e) {
             w.Le<uint8_t>(e.code);
             w.F32(e.value.x);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -212,12 +218,18 @@ InputEvent ReadEvent(Reader& r) {
     e.kind = static_cast<K>(kind);
     e.down = (head & kDownBit) != 0;
     switch (e.kind) {
-        case K::Key: e.code = ReadCode(r, "the key", 1, static_cast<int>(InputKey::Count)); break;
+        case K::Key:
+            e.code = ReadCode(r, "the key", 1, static_cast<int>(InputKey::Count));
+            break;
         case K::GamepadButton:
             e.code = ReadCode(r, "the controller button", 0, static_cast<int>(GamepadButton::Count));
             break;
-        case K::MouseMove: e.value = ReadPosition(r, "the mouse position"); break;
-        case K::MouseWheel: e.value = ReadPosition(r, "the wheel movement"); break;
+        case K::MouseMove:
+            e.value = ReadPosition(r, "the mouse position");
+            break;
+        case K::MouseWheel:
+            e.value = ReadPosition(r, "the wheel movement");
+            break;
         case K::MouseButton:
             e.code = ReadCode(r, "the mouse button", 0, Input::kMouseButtons);
             e.value = ReadPosition(r, "the mouse position");
@@ -236,7 +248,8 @@ InputEvent ReadEvent(Reader& r) {
             e.value = {v, 0};
             break;
         }
-        default: break;
+        default:
+            break;
     }
     return e;
 }
@@ -254,11 +267,10 @@ std::map<std::string, std::string> ReadFiles(Reader& r, const char* which) {
     const uint64_t n = r.Count(which, 2);
     for (uint64_t i = 0; i < n; ++i) {
         std::string name = r.Text("a file name");
-        const bool plain = !name.empty() && name != "." && name != ".." &&
-                           std::all_of(name.begin(), name.end(), [](char c) {
-                               return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' ||
-                                      c == '-';
-                           });
+        const bool plain =
+            !name.empty() && name != "." && name != ".." && std::all_of(name.begin(), name.end(), [](char c) {
+                return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
+            });
         if (!plain) r.Fail(fmt::format("'{}' is not a plain file name", name));
         if (files.count(name)) r.Fail(fmt::format("the file '{}' is listed twice", name));
         files[name] = r.Text("a file's bytes");
@@ -353,7 +365,8 @@ InputRecording::Frame ReadFrame(Reader& r, const InputRecording::Frame& previous
         for (uint64_t k = 0; k < n; ++k) {
             cursor.x = ReadSampleAxis(r, cursor.x, k + 1);
             cursor.y = ReadSampleAxis(r, cursor.y, k + 1);
-            f.samples.emplace_back(static_cast<float>(cursor.x) / scale, static_cast<float>(cursor.y) / scale);
+            f.samples.emplace_back(static_cast<float>(cursor.x) / scale,
+                                   static_cast<float>(cursor.y) / scale);
         }
     }
     if (parts & kCheck) f.check = r.Le<uint32_t>("the check value");
@@ -362,9 +375,14 @@ InputRecording::Frame ReadFrame(Reader& r, const InputRecording::Frame& previous
 
 }  // namespace
 
+uint32_t InputRecording::Checksum(std::string_view payload) {
+    return Crc32(payload);
+}
+
 Vector2 InputRecording::Quantize(Vector2 sample) {
     const float scale = static_cast<float>(kSampleScale);
-    return {static_cast<float>(SampleSteps(sample.x)) / scale, static_cast<float>(SampleSteps(sample.y)) / scale};
+    return {static_cast<float>(SampleSteps(sample.x)) / scale,
+            static_cast<float>(SampleSteps(sample.y)) / scale};
 }
 
 std::string InputRecording::Encode(const InputRecording& rec) {
@@ -426,17 +444,19 @@ InputRecording InputRecording::Decode(std::string_view bytes, const std::string&
     head.Le<uint32_t>("the signature");
     head.Le<uint16_t>("the signature");
     if (const auto version = head.Le<uint16_t>("the version"); version != kVersion)
-        head.Fail(fmt::format("the recording has format version {}; this program reads version {} "
-                              "(record the play again with this build)",
-                              version, kVersion));
+        head.Fail(
+            fmt::format("the recording has format version {}; this program reads version {} "
+                        "(record the play again with this build)",
+                        version, kVersion));
     if (const auto flags = head.Le<uint32_t>("the flags"); flags != 0)
         head.Fail(fmt::format("unknown header flags {:#x}", flags));
     const auto length = head.Le<uint32_t>("the payload length");
     const auto crc = head.Le<uint32_t>("the checksum");
     if (length != head.left())
-        head.Fail(fmt::format("the header announces {} bytes of play data, but the file holds {} (cut off "
-                              "or padded)",
-                              length, head.left()));
+        head.Fail(
+            fmt::format("the header announces {} bytes of play data, but the file holds {} (cut off "
+                        "or padded)",
+                        length, head.left()));
     const std::string_view payload = bytes.substr(kHeaderSize);
     if (Crc32(payload) != crc) head.Fail("the checksum does not match: the file is damaged");
 
@@ -523,7 +543,8 @@ bool InputRecording::Save(const InputRecording& recording, const std::filesystem
 InputRecording InputRecording::Load(const std::filesystem::path& file) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
-        throw ContentError(file.string() + ": " + (std::filesystem::exists(file, ec) ? "not a regular file" : "no such file"));
+        throw ContentError(file.string() + ": " +
+                           (std::filesystem::exists(file, ec) ? "not a regular file" : "no such file"));
     std::ifstream in(file, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad() || !in.is_open()) throw ContentError(file.string() + ": cannot read the file");

@@ -58,9 +58,9 @@ class InputRecording {
   public:
     static constexpr uint16_t kVersion = 1;
     static constexpr int kSampleScale = 4096;
-    static constexpr float kMaxSeconds = 3600;     // a frame time or real time above this is damage
-    static constexpr int kMaxScreenSide = 16384;   // pixels
-    static constexpr float kMaxPosition = 1e6f;    // pixels, for pointer positions and wheel steps
+    static constexpr float kMaxSeconds = 3600;    // a frame time or real time above this is damage
+    static constexpr int kMaxScreenSide = 16384;  // pixels
+    static constexpr float kMaxPosition = 1e6f;   // pixels, for pointer positions and wheel steps
 
     struct Frame {
         float frameSeconds = 1.0f / 60.0f;
@@ -90,6 +90,9 @@ class InputRecording {
     // The stored value of a steering sample: each axis clamped to -1 .. 1 and rounded to the nearest
     // step of 1/kSampleScale.
     static Vector2 Quantize(Vector2 sample);
+
+    // The CRC-32 the header holds for a payload.
+    static uint32_t Checksum(std::string_view payload);
 
     static std::string Encode(const InputRecording& recording);
     // `where` names the source in error messages. Throws ContentError.

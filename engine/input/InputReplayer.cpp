@@ -63,9 +63,10 @@ Vector2 InputReplayer::NextSample() {
     if (frame_ == 0 || frame_ > recording_.frames.size()) return {0, 0};
     const auto& samples = recording_.frames[frame_ - 1].samples;
     if (sample_ >= samples.size()) {
-        Diverge(fmt::format("frame {}: the game read the stick more often than the recording has samples "
-                            "({})",
-                            frame_, samples.size()));
+        Diverge(
+            fmt::format("frame {}: the game read the stick more often than the recording has samples "
+                        "({})",
+                        frame_, samples.size()));
         return {0, 0};
     }
     return samples[sample_++];
@@ -75,9 +76,10 @@ void InputReplayer::Check(uint32_t check) {
     if (frame_ == 0 || frame_ > recording_.frames.size()) return;
     const auto& recorded = recording_.frames[frame_ - 1].check;
     if (recorded && *recorded != check)
-        Diverge(fmt::format("frame {}: the game's state differs from the recording's (check {:08x}, "
-                            "recorded {:08x})",
-                            frame_, check, *recorded));
+        Diverge(
+            fmt::format("frame {}: the game's state differs from the recording's (check {:08x}, "
+                        "recorded {:08x})",
+                        frame_, check, *recorded));
 }
 
 void InputReplayer::Mark(const std::string& text) {

@@ -20,7 +20,8 @@ PlayRecorder::PlayRecorder(engine::Engine& engine, std::filesystem::path file)
     };
     marks_ = PlayState::WatchMarks(engine, [this](const std::string& text) {
         recorder_.AddMark(text);
-        if (text.starts_with("level ")) engine::Log::Info("frame " + std::to_string(recorder_.frame()) + ": " + text);
+        if (text.starts_with("level "))
+            engine::Log::Info("frame " + std::to_string(recorder_.frame()) + ": " + text);
     });
 }
 

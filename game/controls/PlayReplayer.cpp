@@ -72,8 +72,7 @@ bool PlayReplayer::Finish() {
         const bool same = (recorded == replayer_.recording().endFiles.end())
                               ? here == now.end()
                               : here != now.end() && here->second == recorded->second;
-        if (!same)
-            replayer_.Diverge("at the end: " + name + " differs from the one the recorded play left");
+        if (!same) replayer_.Diverge("at the end: " + name + " differs from the one the recorded play left");
     }
     return !replayer_.diverged();
 }

@@ -90,6 +90,7 @@ std::unique_ptr<engine::ScopedHook> PlayState::WatchMarks(engine::Engine& engine
         Level* level = scene.FindComponent<Level>();
         if (!level) return;
         const std::string name = "level " + std::to_string(level->levelCount);
+        (*sink)(name + " started");
         std::weak_ptr<std::function<void(const std::string&)>> weak = sink;
         level->OnWin += [weak, name] {
             if (auto s = weak.lock()) (*s)(name + " won");

@@ -30,8 +30,9 @@ class PlayState {
     // outcome, the fire engine's and the crew's placement and the fires' sizes.
     static uint32_t Check(const engine::Scene& scene);
 
-    // Calls `mark` with "scene N opened: NAME" for every scene the engine opens, and with "level N
-    // won" / "level N lost" when the level in it ends, for as long as the returned hook lives.
+    // Calls `mark` with "scene N opened: NAME" for every scene the engine opens, then "level N
+    // started" when it holds a level, and "level N won" / "level N lost" when that level ends, for
+    // as long as the returned hook lives.
     static std::unique_ptr<engine::ScopedHook> WatchMarks(engine::Engine& engine,
                                                           std::function<void(const std::string&)> mark);
 };

@@ -1,0 +1,239 @@
+// The stored form of a recorded run: what goes in comes out, runs of still frames stay small, and a
+// file that is damaged, cut off, foreign or out of range is refused with a message that says what.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "engine/core/ContentError.h"
+#include "engine/input/InputRecording.h"
+
+using namespace engine;
+
+namespace {
+
+InputEvent Change(InputEvent::Kind kind, uint8_t code = 0, bool down = false, Vector2 value = {0, 0}) {
+    InputEvent e;
+    e.kind = kind;
+    e.code = code;
+    e.down = down;
+    e.value = value;
+    return e;
+}
+
+InputEvent Touch(long long key, PointerEvent::Type type, Vector2 at) {
+    InputEvent e = Change(InputEvent::Kind::Touch, 0, false, at);
+    e.touchKey = key;
+    e.pointerType = type;
+    return e;
+}
+
+// A recording with every kind of part: all kinds of input event, changing times and screen sizes,
+// samples, a check, files and marks.
+InputRecording Rich() {
+    using K = InputEvent::Kind;
+    InputRecording r;
+    r.contentDigest = 0x0123456789ABCDEFull;
+    r.random = {{1, 2, 3, 0xFFFFFFFFu}};
+    r.startFiles = {{"gamedata.bin", std::string("\0\1\2progress", 11)}};
+    r.endFiles = {{"gamedata.bin", "later"}, {"other-file_2.txt", ""}};
+    r.marks = {{0, "scene 0 opened: Boot"}, {2, "level 1 won"}, {3, "scene 1 opened: Level 1"}};
+    InputRecording::Frame a;
+    a.frameSeconds = 0.02f;
+    a.realSeconds = 0.0173f;
+    a.events = {Change(K::BeginFrame),
+                Change(K::Key, static_cast<uint8_t>(InputKey::W), true),
+                Change(K::MouseMove, 0, false, {10.5f, -3}),
+                Change(K::MouseButton, 2, true, {640, 360}),
+                Change(K::MouseWheel, 0, false, {0, -1}),
+                Touch(-1234567890123LL, PointerEvent::Type::Cancel, {1.25f, 2.5f}),
+                Change(K::GamepadConnected, 0, true),
+                Change(K::GamepadButton, static_cast<uint8_t>(GamepadButton::DPadLeft), true),
+                Change(K::GamepadAxis, static_cast<uint8_t>(GamepadAxis::RightTrigger), false, {-0.75f, 0}),
+                Change(K::Reset)};
+    a.samples = {{1, -1}, {0.5f, 0.25f}};
+    InputRecording::Frame b = a;
+    b.events = {Touch(7, PointerEvent::Type::Down, {3, 4})};
+    b.samples = {{-1, 1}};
+    b.screenWidth = 1280;
+    b.screenHeight = 720;
+    b.check = 0xDEADBEEFu;
+    InputRecording::Frame c = b;
+    c.events.clear();
+    c.samples.clear();
+    c.check.reset();
+    c.realSeconds = 0.5f;
+    r.frames = {a, b, c};
+    return r;
+}
+
+void PutU32(std::string& bytes, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// Sets the header's payload length and checksum to match what follows the header, so that a case
+// reaches the payload's own checks.
+std::string Reseal(std::string bytes) {
+    PutU32(bytes, 12, static_cast<uint32_t>(bytes.size() - 20));
+    PutU32(bytes, 16, InputRecording::Checksum(std::string_view(bytes).substr(20)));
+    return bytes;
+}
+
+// A sealed file whose frame part is `frames` (its frame count and frames) written by hand. The frame
+// count is the last thing before the frames, so it is the last byte of a recording without frames.
+std::string WithFrames(const std::string& frames) {
+    InputRecording r;
+    r.random = {{1, 1, 1, 1}};
+    std::string bytes = InputRecording::Encode(r);
+    bytes.pop_back();
+    return Reseal(bytes + frames);
+}
+
+std::string Refusal(const std::string& bytes) {
+    try {
+        InputRecording::Decode(bytes, "play.fbplay");
+    } catch (const ContentError& e) {
+        return e.what();
+    }
+    return "(accepted)";
+}
+
+}  // namespace
+
+TEST(InputRecordingTest, WhatIsEncodedDecodesTheSame) {
+    const InputRecording rich = Rich();
+    EXPECT_EQ(InputRecording::Decode(InputRecording::Encode(rich), "rich"), rich);
+
+    InputRecording still;
+    still.random = {{5, 6, 7, 8}};
+    still.frames.assign(5000, InputRecording::Frame{});
+    for (auto& f : still.frames)
+        f.samples = {{0.25f, -0.5f}};
+    still.frames[2500].check = 42;
+    const std::string bytes = InputRecording::Encode(still);
+    EXPECT_EQ(InputRecording::Decode(bytes, "still"), still);
+    // Two runs of repeated frames around the one with a check: a handful of bytes, not thousands.
+    EXPECT_LT(bytes.size(), 120u) << "still frames are stored as repeats";
+}
+
+TEST(InputRecordingTest, SamplesAreStoredInStepsOfAFourThousandAndNinetySixth) {
+    const struct {
+        Vector2 given, stored;
+    } cases[] = {
+        {{0, 0}, {0, 0}},
+        {{1, -1}, {1, -1}},
+        {{0.5f, 0.25f}, {0.5f, 0.25f}},
+        {{1.7f, -3}, {1, -1}},                                    // clamped
+        {{0.00005f, -0.00013f}, {0, -1.0f / 4096}},               // rounded to the nearest step
+        {{0.70710678f, 0.3f}, {2896.0f / 4096, 1229.0f / 4096}},  // a diagonal and a slow tilt
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.given.x << ", " << c.given.y);
+        EXPECT_EQ(InputRecording::Quantize(c.given), c.stored);
+        InputRecording r;
+        r.random = {{1, 1, 1, 1}};
+        r.frames.resize(1);
+        r.frames[0].samples = {c.given};
+        EXPECT_EQ(InputRecording::Decode(InputRecording::Encode(r), "r").frames[0].samples[0], c.stored);
+    }
+}
+
+TEST(InputRecordingTest, DamagedForeignOrOutOfRangeFilesAreRefused) {
+    const std::string good = InputRecording::Encode(Rich());
+    auto changed = [](const std::function<void(InputRecording&)>& change) {
+        InputRecording r = Rich();
+        change(r);
+        return InputRecording::Encode(r);
+    };
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"empty", "", "not a play recording"},
+        {"another format", "\x89PNG\r\n\x1a\n" + good.substr(8), "not a play recording"},
+        {"wrong magic", "FBPLAX" + good.substr(6), "not a play recording"},
+        {"cut inside the header", good.substr(0, 13), "the data ends inside the header"},
+        {"another version", good.substr(0, 6) + std::string("\x02\x00", 2) + good.substr(8),
+         "format version 2; this program reads version 1"},
+        {"header flags", good.substr(0, 8) + "\x01" + good.substr(9), "unknown header flags 0x1"},
+        {"cut off", good.substr(0, good.size() - 1), "cut off or padded"},
+        {"padded", good + '\0', "cut off or padded"},
+        {"a changed byte", good.substr(0, 40) + static_cast<char>(good[40] ^ 0x10) + good.substr(41),
+         "the checksum does not match: the file is damaged"},
+        {"a negative frame time", changed([](auto& r) { r.frames[1].frameSeconds = -0.02f; }),
+         "frame 2: the frame time -0.02 s is outside 0 .. 3600 s"},
+        {"a real time that is not a number", changed([](auto& r) { r.frames[2].realSeconds = nan; }),
+         "frame 3: the real time nan s is outside"},
+        {"a frame of two hours", changed([](auto& r) { r.frames[0].frameSeconds = 7200; }),
+         "frame 1: the frame time 7200 s"},
+        {"no screen", changed([](auto& r) { r.frames[1].screenWidth = 0; }),
+         "frame 2: the screen size 0 × 720 is outside 1 .. 16384 pixels"},
+        {"an unknown key", changed([](auto& r) { r.frames[0].events[1].code = 200; }),
+         "frame 1: the key 200 is outside 1 .. "},
+        {"no key", changed([](auto& r) { r.frames[0].events[1].code = 0; }), "frame 1: the key 0 is outside"},
+        {"a fourth mouse button", changed([](auto& r) { r.frames[0].events[3].code = 3; }),
+         "the mouse button 3 is outside 0 .. 2"},
+        {"a pointer at infinity",
+         changed([](auto& r) { r.frames[0].events[2].value.x = std::numeric_limits<float>::infinity(); }),
+         "the mouse position (inf, -3) is not a finite position"},
+        {"a touch far off the screen", changed([](auto& r) { r.frames[1].events[0].value.y = 3e7f; }),
+         "frame 2: the touch position (3, 30000000) is not a finite position"},
+        {"an unknown touch phase",
+         changed([](auto& r) { r.frames[1].events[0].pointerType = static_cast<PointerEvent::Type>(9); }),
+         "the touch event type 9 is outside 0 .. 3"},
+        {"an axis past full tilt", changed([](auto& r) { r.frames[0].events[8].value.x = 1.5f; }),
+         "the axis value 1.5 is outside -1 .. 1"},
+        {"an unknown controller axis", changed([](auto& r) { r.frames[0].events[8].code = 6; }),
+         "the controller axis 6 is outside 0 .. 5"},
+        {"an unknown kind of event", WithFrames(std::string("\x01\x08\x01\x0A", 4)),
+         "frame 1: input event byte 0x0a names no known kind of event"},
+        {"stray bits on an event", WithFrames(std::string("\x01\x08\x01\x20", 4)),
+         "input event byte 0x20 names no known kind"},
+        {"events announced but none listed", WithFrames(std::string("\x01\x08\x00", 3)),
+         "the frame says it has events but lists none"},
+        {"a mark after the last frame", changed([](auto& r) {
+             r.marks.push_back({4, "later"});
+         }),
+         "mark 'later' is at frame 4, after the last frame 3"},
+        {"marks out of order", changed([](auto& r) { std::swap(r.marks[0], r.marks[1]); }),
+         "mark 'scene 0 opened: Boot' at frame 0 comes after one at frame 2"},
+        {"a file outside the data folder", changed([](auto& r) { r.endFiles["../gamedata.bin"] = "x"; }),
+         "'../gamedata.bin' is not a plain file name"},
+        {"a file without a name", changed([](auto& r) { r.startFiles[""] = "x"; }),
+         "'' is not a plain file name"},
+        {"a random state no seed gives", changed([](auto& r) { r.random = {}; }),
+         "the random state is all zero"},
+        {"unknown frame parts", WithFrames(std::string("\x01\x80", 2)), "frame 1: unknown frame parts 0x80"},
+        {"a sample past full tilt", WithFrames(std::string("\x01\x10\x01\x82\x40\x00", 6)),
+         "frame 1: steering sample 1 leaves the range ±1 (a change of 4097 steps from 0)"},
+        {"a sample change far past full tilt",
+         WithFrames(std::string("\x01\x10\x01\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01\x00", 14)),
+         "frame 1: steering sample 1 leaves the range"},
+        {"a varint of more than 64 bits",
+         WithFrames(std::string("\x01\x10\x01\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x7F\x00", 14)),
+         "a steering sample is not a number of at most 64 bits"},
+        {"more frames than there can be", WithFrames(std::string("\x81\x80\x80\x08", 4)),
+         "the frame count 16777217 is more than 16777216"},
+        {"fewer frames than announced", WithFrames(std::string("\x03\x00\x00", 3)),
+         "frame 3: the data ends inside a frame's parts"},
+        {"a repeat before any frame", WithFrames(std::string("\x02\x40\x01", 3)),
+         "frame 1: a repeat comes before any frame"},
+        {"a repeat past the last frame", WithFrames(std::string("\x02\x00\x40\x02", 4)),
+         "frame 2: a repeat of 2 frames does not fit the 1 frames left"},
+        {"bytes after the last frame", WithFrames(std::string("\x01\x00\x00", 3)),
+         "1 bytes follow the last frame"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string message = Refusal(c.bytes);
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_EQ(message.rfind("play.fbplay: ", 0), 0u) << message;
+    }
+}
