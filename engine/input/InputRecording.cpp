@@ -12,9 +12,9 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <sstream>
 
 #include "engine/core/ContentError.h"
+#include "engine/core/DurableFile.h"
 #include "engine/input/InputKey.h"
 
 namespace engine {
@@ -516,39 +516,22 @@ InputRecording InputRecording::Decode(std::string_view bytes, const std::string&
 
 bool InputRecording::Save(const InputRecording& recording, const std::filesystem::path& file,
                           std::string* error) {
-    namespace fs = std::filesystem;
-    const std::string bytes = Encode(recording);
-    const fs::path temporary = file.string() + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            if (error) *error = "cannot write " + temporary.string();
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temporary, file, ec);
-    if (ec) {
-        if (error) *error = "cannot replace " + file.string() + ": " + ec.message();
-        fs::remove(temporary, ec);
-        return false;
-    }
-    return true;
+    return DurableFile::Write(file, Encode(recording), DurableFile::kDefaultMode, error);
 }
 
 InputRecording InputRecording::Load(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec))
-        throw ContentError(file.string() + ": " +
-                           (std::filesystem::exists(file, ec) ? "not a regular file" : "no such file"));
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || !in.is_open()) throw ContentError(file.string() + ": cannot read the file");
-    return Decode(bytes, file.string());
+    const DurableFile::ReadResult read = DurableFile::Read(file, kMaxFileBytes);
+    switch (read.status) {
+        case DurableFile::ReadStatus::Read:
+            return Decode(read.bytes, file.string());
+        case DurableFile::ReadStatus::Missing:
+            throw ContentError(file.string() + ": no such file");
+        case DurableFile::ReadStatus::TooLarge:
+            throw ContentError(fmt::format("{}: larger than {} MB, which no recording is", file.string(),
+                                           kMaxFileBytes >> 20));
+        default:
+            throw ContentError(file.string() + ": " + read.error);
+    }
 }
 
 uint64_t InputRecording::FolderDigest(const std::filesystem::path& folder) {
@@ -560,20 +543,30 @@ uint64_t InputRecording::FolderDigest(const std::filesystem::path& folder) {
     if (ec) return 0;
     std::sort(files.begin(), files.end());
     uint64_t h = 0xCBF29CE484222325ull;
-    auto add = [&h](std::string_view bytes) {
-        for (const char c : bytes) {
-            h ^= static_cast<uint8_t>(c);
+    auto add = [&h](const char* bytes, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            h ^= static_cast<uint8_t>(bytes[i]);
             h *= 0x100000001B3ull;
         }
-        h ^= 0xFF;  // ends each part, so that moving bytes from a name to its file changes the digest
-        h *= 0x100000001B3ull;
     };
+    // Each name and each file goes in after its length, so that no two folders read the same.
+    auto addLength = [&add](uint64_t n) {
+        char le[8];
+        for (int i = 0; i < 8; ++i)
+            le[i] = static_cast<char>(static_cast<uint8_t>(n >> (8 * i)));
+        add(le, sizeof le);
+    };
+    std::vector<char> chunk(1 << 16);
     for (const fs::path& p : files) {
-        add(fs::relative(p, folder, ec).generic_string());
+        const std::string name = fs::relative(p, folder, ec).generic_string();
+        addLength(name.size());
+        add(name.data(), name.size());
+        addLength(fs::file_size(p, ec));
         std::ifstream in(p, std::ios::binary);
-        std::ostringstream content;
-        content << in.rdbuf();
-        add(content.str());
+        while (in) {
+            in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            add(chunk.data(), static_cast<size_t>(in.gcount()));
+        }
     }
     return h;
 }

@@ -61,6 +61,7 @@ class InputRecording {
     static constexpr float kMaxSeconds = 3600;    // a frame time or real time above this is damage
     static constexpr int kMaxScreenSide = 16384;  // pixels
     static constexpr float kMaxPosition = 1e6f;   // pixels, for pointer positions and wheel steps
+    static constexpr size_t kMaxFileBytes = size_t{256} << 20;
 
     struct Frame {
         float frameSeconds = 1.0f / 60.0f;
@@ -98,15 +99,16 @@ class InputRecording {
     // `where` names the source in error messages. Throws ContentError.
     static InputRecording Decode(std::string_view bytes, const std::string& where);
 
-    // Writes through a temporary file beside `file` and a rename, so a failed write leaves no half
-    // file; false with the reason in `error` when it cannot.
+    // Writes through DurableFile, so a failed write leaves no half file; false with the reason in
+    // `error` when it cannot.
     static bool Save(const InputRecording& recording, const std::filesystem::path& file,
                      std::string* error = nullptr);
-    // Throws ContentError when the file cannot be read or is not a valid recording.
+    // Throws ContentError when the file cannot be read (missing, not a regular file, larger than
+    // kMaxFileBytes) or is not a valid recording.
     static InputRecording Load(const std::filesystem::path& file);
 
-    // FNV-1a 64 over the sorted relative paths and bytes of every regular file under `folder`
-    // (0 for a folder that cannot be read).
+    // FNV-1a 64 over every regular file under `folder`, sorted by relative path: the path's length
+    // (u64) and bytes, then the file's length and bytes. 0 for a folder that cannot be read.
     static uint64_t FolderDigest(const std::filesystem::path& folder);
 };
 

@@ -37,8 +37,8 @@ bool PlayRecorder::StartAtLevel(int level, std::string* error) {
                      " starts from a fresh one (use an empty --data-dir)";
         return false;
     }
-    SaveLoad::Load();  // writes the first run's progress
-    SaveLoad::SaveLvl(level);
+    const GameData fresh = GameData::Defaults();
+    SaveLoad::Save(level, fresh.currentGold, fresh.currentFiremen, fresh.fireFightSpeed, fresh.sessionCount);
     return true;
 }
 

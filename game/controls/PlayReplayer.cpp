@@ -1,7 +1,7 @@
 #include "game/controls/PlayReplayer.h"
 
 #include <filesystem>
-#include <fstream>
+#include <vector>
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
@@ -29,28 +29,32 @@ PlayReplayer::~PlayReplayer() {
 }
 
 bool PlayReplayer::PrepareDataFolder(const engine::InputRecording& recording, std::string* error) {
+    using Status = engine::DurableFile::ReadStatus;
     const std::filesystem::path folder = engine::Application::DataFolder();
-    const auto present = PlayState::DataFiles();
+    auto refuse = [error](std::string why) {
+        if (error) *error = std::move(why);
+        return false;
+    };
+    // Every file is looked at before any is written, so that a refusal leaves the folder as it was.
+    std::vector<std::string> missing;
     for (const std::string& name : PlayState::DataFileNames()) {
+        const auto read = PlayState::ReadDataFile(name);
         const auto recorded = recording.startFiles.find(name);
-        const auto here = present.find(name);
-        if (here == present.end()) continue;
-        if (recorded == recording.startFiles.end() || recorded->second != here->second) {
-            if (error)
-                *error = "the data folder " + folder.string() + " holds a " + name +
-                         " other than the one the play started with; replay into an empty folder "
-                         "(--data-dir) so that no progress is overwritten";
-            return false;
+        if (read.status == Status::Missing) {
+            if (recorded != recording.startFiles.end()) missing.push_back(name);
+            continue;
         }
+        if (!read.ok()) return refuse(read.error);
+        if (recorded == recording.startFiles.end() || recorded->second != read.bytes)
+            return refuse("the data folder " + folder.string() + " holds a " + name +
+                          " other than the one the play started with; replay into an empty folder "
+                          "(--data-dir) so that no progress is overwritten");
     }
-    for (const auto& [name, bytes] : recording.startFiles) {
-        if (present.count(name)) continue;
-        std::ofstream out(folder / name, std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
-            if (error) *error = "cannot write " + (folder / name).string();
-            return false;
-        }
+    for (const std::string& name : missing) {
+        std::string why;
+        if (!engine::DurableFile::Write(folder / name, recording.startFiles.at(name),
+                                        engine::DurableFile::kDefaultMode, &why))
+            return refuse(why);
     }
     return true;
 }

@@ -2,8 +2,6 @@
 
 #include <bit>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "engine/core/Application.h"
 #include "engine/core/Scene.h"
@@ -49,14 +47,15 @@ const std::vector<std::string>& PlayState::DataFileNames() {
     return names;
 }
 
+engine::DurableFile::ReadResult PlayState::ReadDataFile(const std::string& name) {
+    return engine::DurableFile::Read(std::filesystem::path(engine::Application::DataFolder()) / name,
+                                     SaveLoad::kMaxFileSize);
+}
+
 std::map<std::string, std::string> PlayState::DataFiles() {
     std::map<std::string, std::string> files;
-    const std::filesystem::path folder = engine::Application::DataFolder();
-    for (const std::string& name : DataFileNames()) {
-        std::ifstream in(folder / name, std::ios::binary);
-        if (!in) continue;
-        files[name] = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
+    for (const std::string& name : DataFileNames())
+        if (auto read = ReadDataFile(name); read.ok()) files[name] = std::move(read.bytes);
     return files;
 }
 

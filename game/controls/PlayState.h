@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/DurableFile.h"
 #include "engine/core/Engine.h"
 
 namespace engine {
@@ -23,8 +24,11 @@ class PlayState {
 
     // The data folder's files a play depends on (the progress file), by name.
     static const std::vector<std::string>& DataFileNames();
-    // Those of them that exist in the data folder now, with their bytes.
+    // Those of them that exist in the data folder now, with their bytes (read as the store reads
+    // them: regular files only, up to the store's size limit).
     static std::map<std::string, std::string> DataFiles();
+    // One of them, read the same way.
+    static engine::DurableFile::ReadResult ReadDataFile(const std::string& name);
 
     // A digest of where the play stands in `scene`: the scene, the level's lists, money and
     // outcome, the fire engine's and the crew's placement and the fires' sizes.
