@@ -63,7 +63,7 @@ class ReplayTest : public ::testing::Test {
         return d;
     }
     // Records the autopilot's play of level 1 headless into `file`, from a fresh data folder.
-    e2e::RunResult RecordLevelOne(const fs::path& file, const fs::path& data, int frames = 800) {
+    e2e::RunResult RecordLevelOne(const fs::path& file, const fs::path& data, int frames = 1500) {
         return e2e::Run(kExe + " --headless --autopilot --frames " + std::to_string(frames) +
                         " --frame-time 0.02 --data-dir " + data.string() + " --record " + file.string());
     }
@@ -80,7 +80,7 @@ TEST_F(ReplayTest, AnAutopilotWinReplaysToTheSameWinOnTheSameFrameWithTheSamePro
     ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
     const auto wins = Wins(recorded.output);
     ASSERT_EQ(wins.size(), 1u) << recorded.output;
-    EXPECT_NE(recorded.output.find("recorded 800 frames to " + play.string()), std::string::npos)
+    EXPECT_NE(recorded.output.find("recorded 1500 frames to " + play.string()), std::string::npos)
         << recorded.output;
     const std::string progress = ReadFile(recordedData / "gamedata.bin");
     ASSERT_FALSE(progress.empty());
@@ -92,7 +92,7 @@ TEST_F(ReplayTest, AnAutopilotWinReplaysToTheSameWinOnTheSameFrameWithTheSamePro
     EXPECT_EQ(Wins(replayed.output), wins) << replayed.output;
     EXPECT_EQ(replayed.output.find("] level 1 won"), std::string::npos)
         << "no autopilot: " << replayed.output;
-    EXPECT_NE(replayed.output.find("replayed 800 of 800 frames"), std::string::npos) << replayed.output;
+    EXPECT_NE(replayed.output.find("replayed 1500 of 1500 frames"), std::string::npos) << replayed.output;
     EXPECT_NE(replayed.output.find("the replay matches the recording"), std::string::npos) << replayed.output;
     EXPECT_EQ(ReadFile(replayData / "gamedata.bin"), progress);
 
