@@ -29,7 +29,6 @@
 #include "game/hazards/SafeZone.h"
 #include "game/screens/ButtonShopContainer.h"
 #include "game/screens/InterstitialBreak.h"
-#include "game/screens/PointerImage.h"
 #include "game/screens/RewardedOffer.h"
 #include "game/screens/ShowDebugger.h"
 #include "game/screens/TaskPanel.h"
@@ -76,7 +75,6 @@ void RegisterGameTypes() {
     r.RegisterComponent<EditorDestructable>("EditorDestructable");
     // game/screens
     r.RegisterComponent<Tutorial>("Tutorial");
-    r.RegisterComponent<PointerImage>("PointerImage");
     r.RegisterComponent<UI>("UI").DisallowMultiple();
     ops.Add<UI>("SwitchToIngame", &UI::SwitchToIngame);
     ops.Add<UI>("LoadLvl", &UI::LoadLvl);

@@ -46,7 +46,7 @@ bool Tutorial::Place(engine::Vector2 screen, bool ahead, int width, int height, 
 void Tutorial::OnLateFrame() {
     const engine::render::Camera* camera = engine::render::Camera::main();
     if (!fireImg || !target || !camera) return;
-    const engine::gui::Rect drawn = fireImg->PixelAdjustedRect();
+    const engine::gui::Rect drawn = fireImg->ScreenRect();
     const engine::Vector3 world = target->position();
     const engine::Vector3 screen = camera->WorldToScreen(world);
     const bool ahead = glm::dot(world - camera->transform().position(), camera->forward()) >= 0;
@@ -55,7 +55,8 @@ void Tutorial::OnLateFrame() {
                                {drawn.width, drawn.height}, placed);
     if (inScreen) inScreen->SetActive(outside);
     if (outScreen) outScreen->SetActive(!outside);
-    fireImg->transform().SetPosition(engine::Vector3(placed.x, placed.y, 0));
+    // Widgets count their pixels from the top of the screen.
+    fireImg->SetScreenPosition({placed.x, static_cast<float>(engine::Screen::height()) - placed.y});
 }
 
 void Tutorial::IncreaseCounter(engine::Transform* newTarget) {

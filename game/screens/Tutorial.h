@@ -1,7 +1,7 @@
 #pragma once
 // The tutorial level's pointer to the next thing to do. Every frame it projects its target through the
-// main camera and holds the pointer image over it, inside a screen area that keeps the image whole on
-// screen and 300 pixels clear of the top. A target behind the camera is moved to the opposite edge. Of
+// main camera and holds the pointer image (a screen widget) over it, inside a screen area that keeps
+// the image whole on screen and 300 pixels clear of the top. A target behind the camera is moved to the opposite edge. Of
 // the image's two children the first (`inScreen`) is shown while the target lies outside the area and
 // the second (`outScreen`) while the image sits over it. The level controller picks the targets; when
 // it hands over none the pointer removes itself.
@@ -12,13 +12,13 @@
 #include "engine/core/Math.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Transform.h"
-#include "game/screens/PointerImage.h"
+#include "engine/ui/Image.h"
 
 class Tutorial : public engine::Component {
   public:
     static constexpr float kTopMargin = 300;  // pixels kept free at the top of the screen
 
-    engine::Ref<PointerImage> fireImg;
+    engine::Ref<engine::ui::Image> fireImg;
     engine::Ref<engine::Transform> target;
     engine::Ref<engine::Transform> safeZone;
     // At least two; a door clears its own entry when it breaks.
@@ -30,7 +30,7 @@ class Tutorial : public engine::Component {
     static void Reflect(engine::TypeBuilder& b);
 
     void OnStart();
-    // After the camera has followed the engine in its own late update.
+    // Late, as the camera follows the engine late: both see where everything ended up this frame.
     void OnLateFrame();
 
     // Points at `newTarget`; with none left (absent or destroyed) the pointer removes itself.

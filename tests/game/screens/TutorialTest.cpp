@@ -7,7 +7,8 @@
 
 #include "engine/input/Screen.h"
 #include "engine/render/Camera.h"
-#include "game/screens/PointerImage.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
 #include "game/screens/Tutorial.h"
 #include "tests/game/GameSceneTest.h"
 
@@ -37,12 +38,16 @@ class TutorialTest : public GameSceneTest {
     void MakePointer() {
         camera = Object("Camera")->AddComponent<engine::render::Camera>();
         engine::SceneObject* root = Object("Tutorial");
+        // One canvas unit is one pixel on this screen.
+        root->AddComponent<engine::ui::Canvas>()->referenceResolution = Vector2(600, 900);
         tutorial = root->AddComponent<Tutorial>();
         engine::SceneObject* image = Object("Pointer", Vector3(0), &root->transform());
-        tutorial->fireImg = image->AddComponent<PointerImage>();
+        tutorial->fireImg = image->AddComponent<engine::ui::Image>();
         tutorial->fireImg->size = Vector2(100, 100);
         edge = Object("Edge", Vector3(0), &image->transform());
+        edge->AddComponent<engine::ui::Image>()->size = Vector2(60, 60);
         arrow = Object("Arrow", Vector3(0), &image->transform());
+        arrow->AddComponent<engine::ui::Widget>()->size = Vector2(80, 80);
         target = &Object("Target")->transform();
         tutorial->Initialize(target);
     }
@@ -50,10 +55,12 @@ class TutorialTest : public GameSceneTest {
         engine::Screen::SetSize(engine::Screen::kDefaultWidth, engine::Screen::kDefaultHeight);
         GameSceneTest::TearDown();
     }
-    Vector2 ImageAt() const {
-        const Vector3 p = tutorial->fireImg->transform().position();
-        return {p.x, p.y};
+    // The image's centre in pixels from the bottom left, as camera screen points are.
+    static Vector2 FromBottom(const engine::ui::Widget& w) {
+        const Vector2 c = w.ScreenRect().center();
+        return {c.x, static_cast<float>(engine::Screen::height()) - c.y};
     }
+    Vector2 ImageAt() const { return FromBottom(*tutorial->fireImg); }
 
     engine::render::Camera* camera = nullptr;
     engine::Ref<Tutorial> tutorial;
@@ -101,7 +108,7 @@ TEST_F(TutorialTest, TheImageFollowsItsTargetAndHoldsAtTheAreasEdge) {
         EXPECT_EQ(edge->activeSelf(), c.outside);
         EXPECT_EQ(arrow->activeSelf(), !c.outside);
         // The markers go with the image.
-        EXPECT_EQ(arrow->transform().position(), tutorial->fireImg->transform().position());
+        EXPECT_EQ(FromBottom(*arrow->Find<engine::ui::Widget>()), ImageAt());
     }
 }
 
@@ -115,7 +122,7 @@ TEST_F(TutorialTest, HandedNoTargetThePointerRemovesItself) {
         SCOPED_TRACE(c.name);
         e.SetScene(std::make_unique<engine::Scene>(&e));
         MakePointer();
-        engine::Ref<PointerImage> image = tutorial->fireImg;
+        engine::Ref<engine::ui::Image> image = tutorial->fireImg;
         engine::Ref<engine::SceneObject> marker = edge;
         engine::SceneObject* next = Object("Next");
         Step();
