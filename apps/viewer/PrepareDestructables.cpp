@@ -94,14 +94,17 @@ int PrepareDestructables(engine::content::AssetStore& store, const std::string& 
     try {
         const engine::Json json = engine::content::ParseJsonFile(store.root() / file, file);
         if (!json.is_object() || !json.contains("root"))
-            throw engine::ContentError(file + ": not a template (\"root\": {...}); only templates are prepared");
+            throw engine::ContentError(file +
+                                       ": not a template (\"root\": {...}); only templates are prepared");
         engine::Engine engine;
         engine::Scene scene(&engine, file);
         scene.editMode = true;
-        engine::SceneObject& root = engine::content::BuildObjectTree(scene, json["root"], nullptr, file, store);
+        engine::SceneObject& root =
+            engine::content::BuildObjectTree(scene, json["root"], nullptr, file, store);
         const auto editors = root.FindAllInChildren<EditorDestructable>(true);
         if (editors.empty()) {
-            std::fprintf(stderr, "viewer: %s holds no EditorDestructable; nothing to prepare\n", file.c_str());
+            std::fprintf(stderr, "viewer: %s holds no EditorDestructable; nothing to prepare\n",
+                         file.c_str());
             return 1;
         }
         for (EditorDestructable* editor : editors) {

@@ -255,7 +255,9 @@ AutopilotGoal Autopilot::PickGoal(engine::Component& who, bool cat) {
     if (allowed.empty()) return {};
     const Vector3 engine = level->followedObject->transform().position();
     const Vector3 p = who.transform().position();
-    const auto offset = [&](int i) { return Flat(crew[static_cast<size_t>(i)]->target->position() - engine); };
+    const auto offset = [&](int i) {
+        return Flat(crew[static_cast<size_t>(i)]->target->position() - engine);
+    };
     const bool usable = std::find(allowed.begin(), allowed.end(), pickSlot_) != allowed.end();
     if (picking_.Get() != &who || !usable) {
         // The slot that is nearest to it now, so that the engine swerves the least.
@@ -300,7 +302,8 @@ bool Autopilot::Standing(const ChoppedObject& obstacle) {
 
 float Autopilot::Radius(const ChoppedObject& obstacle) {
     const engine::SceneObject* body = &obstacle.object();
-    if (const Destructable* parts = obstacle.Find<Destructable>(); parts && parts->mainPart && !obstacle.shatter)
+    if (const Destructable* parts = obstacle.Find<Destructable>();
+        parts && parts->mainPart && !obstacle.shatter)
         body = parts->mainPart.Get();
     Vector3 size(0);
     for (const engine::BoxCollider* box : body->FindAll<engine::BoxCollider>())
@@ -312,7 +315,8 @@ ChoppedObject* Autopilot::Blocker(const Vector3& from, const Vector3& to, const 
     std::vector<Vector3> way;
     const engine::NavigationSystem* nav = engine::NavigationSystem::Find(scene());
     const engine::NavMesh* mesh = nav ? nav->mesh() : nullptr;
-    if (!mesh || mesh->CalculatePath(from, to, way) == engine::NavMeshPathStatus::None || way.empty()) way = {from};
+    if (!mesh || mesh->CalculatePath(from, to, way) == engine::NavMeshPathStatus::None || way.empty())
+        way = {from};
     way.front() = from;
     way.push_back(to);
     ChoppedObject* first = nullptr;
@@ -350,7 +354,8 @@ Vector3 Autopilot::NextWaypoint(const Vector3& from, const Vector3& to) {
     if (!mesh || mesh->CalculatePath(from, to, corners_) == engine::NavMeshPathStatus::None) return to;
     // The path starts at the mesh point under the engine; head for the first corner that is not it.
     for (size_t i = 1; i < corners_.size(); ++i)
-        if (FlatDistance(from, corners_[i]) > arriveDistance) return i + 1 == corners_.size() ? to : corners_[i];
+        if (FlatDistance(from, corners_[i]) > arriveDistance)
+            return i + 1 == corners_.size() ? to : corners_[i];
     return to;
 }
 

@@ -50,10 +50,10 @@ class Autopilot : public engine::Component {
     float arriveDistance = 0.03f;    // the engine stops this close to its goal
     float slowDistance = 0.4f;       // within this the stick is tilted less and less
     float minTilt = 0.25f;
-    float leadTilt = 0.7f;     // the most tilt while hostages follow, so that they keep up
-    float pushTilt = 0.5f;     // into a crate or a gate
-    float doorStandOff = 0.32f;  // the engine's centre before a door's face, the crew in its chop zone
-    float lagDistance = 0.9f;  // a hostage this far from his fireman is waited for
+    float leadTilt = 0.7f;        // the most tilt while hostages follow, so that they keep up
+    float pushTilt = 0.5f;        // into a crate or a gate
+    float doorStandOff = 0.32f;   // the engine's centre before a door's face, the crew in its chop zone
+    float lagDistance = 0.9f;     // a hostage this far from his fireman is waited for
     float nearbyDistance = 1.5f;  // a waiting hostage this close is fetched before the zone
 
     static void Reflect(engine::TypeBuilder& b);
@@ -92,7 +92,8 @@ class Autopilot : public engine::Component {
     AutopilotGoal ZoneGoal();
     AutopilotGoal ObstacleGoal(ChoppedObject& obstacle) const;
     // The first standing obstacle along the way to `to`, or null.
-    ChoppedObject* Blocker(const engine::Vector3& from, const engine::Vector3& to, const engine::Component* goal);
+    ChoppedObject* Blocker(const engine::Vector3& from, const engine::Vector3& to,
+                           const engine::Component* goal);
     static bool Standing(const ChoppedObject& obstacle);
     static float Radius(const ChoppedObject& obstacle);
     void Steer(const AutopilotGoal& goal);

@@ -29,7 +29,8 @@ CharacterAnimator* ChoppedObject::FiremanTools(const engine::SceneObject* object
 void ChoppedObject::OnContactBegin(const engine::Collision& collision) {
     if (lockedShatter && collision.object && collision.object->layer() == kUnlockLayer) TurnOffPhysics();
     if (!shatter) return;
-    if (CharacterAnimator* tools = FiremanTools(collision.object)) tools->Chop(engine::Random::Between(1, 3), this);
+    if (CharacterAnimator* tools = FiremanTools(collision.object))
+        tools->Chop(engine::Random::Between(1, 3), this);
 }
 
 void ChoppedObject::OnContactEnd(const engine::Collision& collision) {

@@ -31,8 +31,8 @@ class HostageController : public engine::Component {
     engine::Ref<engine::Puppet> puppet;
     float speed = 0;
     bool inTrigger = false;
-    engine::Ref<engine::Rigidbody> rb;          // looked up at the start
-    engine::Ref<engine::Animator> animator;     // looked up at the start
+    engine::Ref<engine::Rigidbody> rb;       // looked up at the start
+    engine::Ref<engine::Animator> animator;  // looked up at the start
     float distance = 0;
     bool saved = false;
 

@@ -1,10 +1,10 @@
 #pragma once
 // The tutorial level's pointer to the next thing to do. Every frame it projects its target through the
 // main camera and holds the pointer image (a screen widget) over it, inside a screen area that keeps
-// the image whole on screen and 300 pixels clear of the top. A target behind the camera is moved to the opposite edge. Of
-// the image's two children the first (`inScreen`) is shown while the target lies outside the area and
-// the second (`outScreen`) while the image sits over it. The level controller picks the targets; when
-// it hands over none the pointer removes itself.
+// the image whole on screen and 300 pixels clear of the top. A target behind the camera is moved to
+// the opposite edge. Of the image's two children the first (`inScreen`) is shown while the target lies
+// outside the area and the second (`outScreen`) while the image sits over it. The level controller
+// picks the targets; when it hands over none the pointer removes itself.
 
 #include <vector>
 

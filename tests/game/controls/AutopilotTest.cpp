@@ -222,8 +222,10 @@ TEST_F(AutopilotChoiceTest, FiresFirstThenTheNearestOneToFetchThenTheSafeZone) {
         {"a fire before anything else", true, true, true, false, false, false, false, Kind::Fire, "Fire"},
         {"the nearest waiting one", false, true, true, false, false, false, false, Kind::Pick, "Cat"},
         {"no cat without a free hand", false, true, true, false, false, false, true, Kind::Pick, "Hostage"},
-        {"everyone fetched: the zone", false, false, false, false, true, false, false, Kind::SafeZone, "Safe Zone"},
-        {"a carried cat: the zone", false, false, false, true, false, false, false, Kind::SafeZone, "Safe Zone"},
+        {"everyone fetched: the zone", false, false, false, false, true, false, false, Kind::SafeZone,
+         "Safe Zone"},
+        {"a carried cat: the zone", false, false, false, true, false, false, false, Kind::SafeZone,
+         "Safe Zone"},
         {"a hostage fallen behind", false, true, false, false, true, true, false, Kind::Wait, ""},
         {"nothing to do", false, false, false, false, false, false, false, Kind::None, ""},
     };
@@ -273,7 +275,12 @@ TEST_F(AutopilotChoiceTest, WhatStandsOnTheWayIsBrokenFirst) {
         Vector3 point;  // for the obstacle
     };
     const Case cases[] = {
-        {"a door: stand before its face", {1.5f, 0, 0}, false, false, AutopilotGoal::Kind::Obstacle, {1.18f, 0, 0}},
+        {"a door: stand before its face",
+         {1.5f, 0, 0},
+         false,
+         false,
+         AutopilotGoal::Kind::Obstacle,
+         {1.18f, 0, 0}},
         {"a crate: push into it", {1.5f, 0, 0}, true, false, AutopilotGoal::Kind::Obstacle, {1.5f, 0, 0}},
         {"a broken door", {1.5f, 0, 0}, false, true, AutopilotGoal::Kind::Pick, {}},
         {"a door off the way", {1.5f, 0, 1.5f}, false, false, AutopilotGoal::Kind::Pick, {}},

@@ -78,9 +78,9 @@ TEST_P(LevelPlayCaseTest, TheAutopilotRescuesEveryoneAndWins) {
     ASSERT_TRUE(nav && nav->mesh()) << "the yard has a nav mesh";
 
     const int frames = runner.StepUntil([&] { return level->LvlFinishedSuccess(); }, c.frameLimit);
-    ASSERT_TRUE(level->LvlFinishedSuccess()) << "left: " << level->fires.size() << " fires, "
-                                             << level->hostages.size() << " hostages, " << level->cats.size()
-                                             << " cats";
+    ASSERT_TRUE(level->LvlFinishedSuccess())
+        << "left: " << level->fires.size() << " fires, " << level->hostages.size() << " hostages, "
+        << level->cats.size() << " cats";
     std::printf("level %d won after %d frames\n", c.level, frames);
     EXPECT_EQ(level->moneyCount, 100 * static_cast<int>(c.fires + c.hostages + c.cats));
     runner.Step();
@@ -129,8 +129,8 @@ TEST_F(LevelPlayTest, TheTutorialPointsThroughTheWholeTutorialLevelInOrder) {
         },
         3000);
     ASSERT_TRUE(level->LvlFinishedSuccess());
-    EXPECT_EQ(targets, (std::vector<std::string>{"Fire", "Door 0", "Hostage 1", "Hostage 2", "Safe Zone", "Door 1",
-                                                 "Cat 1", "Cat 2", "Safe Zone", "Cat 1"}));
+    EXPECT_EQ(targets, (std::vector<std::string>{"Fire", "Door 0", "Hostage 1", "Hostage 2", "Safe Zone",
+                                                 "Door 1", "Cat 1", "Cat 2", "Safe Zone", "Cat 1"}));
     EXPECT_FALSE(pointer) << "nothing left to point at";
     EXPECT_EQ(runner.scene().Find("Tutorial"), nullptr);
 }

@@ -117,7 +117,7 @@ TEST_F(ChoppedObjectTest, ADoorBreaksPointEightSecondsAfterAFiremanEntersIfHeSta
         Step();
         EXPECT_EQ(door->count, 2) << "the default count";
         fireman->transform().SetPosition(Vector3(0, 0.5f, -0.4f));  // in the zone, off the wall
-        Step();  // enters: the first chop
+        Step();                                                     // enters: the first chop
         if (c.leaveAfterSteps > 0) {
             Step(c.leaveAfterSteps - 1);
             fireman->transform().SetPosition(Vector3(0, 0.5f, -3));
@@ -144,7 +144,8 @@ TEST_F(ChoppedObjectTest, AShatteringObstacleVanishesAfterOneOrTwoChopsOfTheFire
         int leaveAfterSteps;  // 0: he stays on it
     };
     for (const Case& c : {Case{1, 0}, Case{2, 0}, Case{2, 10}}) {
-        SCOPED_TRACE("chops " + std::to_string(c.chops) + ", leaving after " + std::to_string(c.leaveAfterSteps));
+        SCOPED_TRACE("chops " + std::to_string(c.chops) + ", leaving after " +
+                     std::to_string(c.leaveAfterSteps));
         FreshScene();
         engine::Ref<ChoppedObject> crate = MakeCrate(Vector3(0));
         crate->shatter = true;

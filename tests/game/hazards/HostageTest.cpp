@@ -22,14 +22,15 @@ class HostageTest : public GameSceneTest {
     void SetUp() override {
         GameSceneTest::SetUp();
         hostageController.parameters = {{"Fear", engine::AnimatorParameterType::Bool, false, 0},
-                                         {"move", engine::AnimatorParameterType::Bool, false, 0},
-                                         {"getUp", engine::AnimatorParameterType::Trigger, false, 0}};
+                                        {"move", engine::AnimatorParameterType::Bool, false, 0},
+                                        {"getUp", engine::AnimatorParameterType::Trigger, false, 0}};
         MakeLevel();
     }
     void MakeLevel() {
         level = Object("Level")->AddComponent<Level>();
         // A hazard far away keeps the level from being won.
-        level->hostages.push_back(Object("Far Hostage", Vector3(90, 0, 0))->AddComponent<HostageController>());
+        level->hostages.push_back(
+            Object("Far Hostage", Vector3(90, 0, 0))->AddComponent<HostageController>());
     }
     void FreshScene() {
         e.SetScene(std::make_unique<engine::Scene>(&e));

@@ -32,7 +32,8 @@ class RescueTest : public GameSceneTest {
     void MakeLevel() {
         level = Object("Level")->AddComponent<Level>();
         // A hazard far away keeps the level from being won while the rescues go on.
-        level->hostages.push_back(Object("Far Hostage", Vector3(90, 0, 0))->AddComponent<HostageController>());
+        level->hostages.push_back(
+            Object("Far Hostage", Vector3(90, 0, 0))->AddComponent<HostageController>());
     }
     // Each case of a table in a scene of its own.
     void FreshScene() {
@@ -60,10 +61,9 @@ class RescueTest : public GameSceneTest {
         SafeZone* zone = o->AddComponent<SafeZone>();
         zone->count = count;
         for (int i = 0; i < slotCount; ++i)
-            zone->slots.push_back(
-                &Object("Slot " + std::to_string(i), at + Vector3(0, 0, 2.0f * static_cast<float>(i)),
-                        &o->transform())
-                     ->transform());
+            zone->slots.push_back(&Object("Slot " + std::to_string(i),
+                                          at + Vector3(0, 0, 2.0f * static_cast<float>(i)), &o->transform())
+                                       ->transform());
         return zone;
     }
     // A fireman who carries: kinematic, moved by the test, with a hand above his head.
@@ -141,7 +141,7 @@ TEST_F(RescueTest, OnlyCatsAreGrabbedAndOnTheTutorialLevelTheGrabMovesThePointer
 TEST_F(RescueTest, TheZoneHandsOutItsSlotsInOneSequenceForCatsAndHostages) {
     struct Case {
         int count;
-        std::string arrivals;  // c: a cat, h: a hostage, in order of arrival
+        std::string arrivals;    // c: a cat, h: a hostage, in order of arrival
         std::vector<int> slots;  // the slot each gets; -1: the zone itself, for a zone out of slots
     };
     const Case cases[] = {

@@ -117,8 +117,8 @@ TEST_F(TutorialTest, HandedNoTargetThePointerRemovesItself) {
         std::string name;
         bool gone;
     };
-    for (const Case& c : {Case{"a live target", false}, Case{"a target being destroyed", true},
-                          Case{"none", true}}) {
+    for (const Case& c :
+         {Case{"a live target", false}, Case{"a target being destroyed", true}, Case{"none", true}}) {
         SCOPED_TRACE(c.name);
         e.SetScene(std::make_unique<engine::Scene>(&e));
         MakePointer();
