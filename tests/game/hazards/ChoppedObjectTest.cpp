@@ -14,26 +14,17 @@
 #include "game/hazards/Destructable.h"
 #include "game/hazards/EditorDestructable.h"
 #include "game/screens/Tutorial.h"
-#include "tests/game/GameSceneTest.h"
+#include "tests/game/hazards/HazardSceneTest.h"
 
 namespace {
 
 using engine::Vector3;
 
-class ChoppedObjectTest : public GameSceneTest {
+class ChoppedObjectTest : public HazardSceneTest {
   protected:
-    void SetUp() override {
-        GameSceneTest::SetUp();
-        MakeLevel();
-    }
-    void MakeLevel() {
-        level = Object("Level")->AddComponent<Level>();
-        // A cat far away keeps the level from being won; obstacles do not count.
+    // A cat: it comes after the doors in the tutorial's order, where a hostage would come before door 1.
+    void KeepFromWinning() override {
         level->cats.push_back(Object("Far Cat", Vector3(90, 0, 0))->AddComponent<Cat>());
-    }
-    void FreshScene() {
-        e.SetScene(std::make_unique<engine::Scene>(&e));
-        MakeLevel();
     }
 
     // A door with fragments as the content holds one: a kinematic root with the chop zone (a trigger
@@ -100,8 +91,6 @@ class ChoppedObjectTest : public GameSceneTest {
         EXPECT_NE(fragments, whole) << "half broken";
         return fragments;
     }
-
-    Level* level = nullptr;
 };
 
 TEST_F(ChoppedObjectTest, ADoorBreaksPointEightSecondsAfterAFiremanEntersIfHeStays) {

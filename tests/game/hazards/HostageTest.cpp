@@ -9,32 +9,21 @@
 #include "game/hazards/HostageController.h"
 #include "game/hazards/SafeZone.h"
 #include "game/screens/Tutorial.h"
-#include "tests/game/GameSceneTest.h"
+#include "tests/game/hazards/HazardSceneTest.h"
 
 namespace {
 
 using engine::Vector3;
 
-class HostageTest : public GameSceneTest {
+class HostageTest : public HazardSceneTest {
   protected:
     static constexpr float kSpeed = 60;  // 1.2 units a second at 0.02 s a step
 
     void SetUp() override {
-        GameSceneTest::SetUp();
+        HazardSceneTest::SetUp();
         hostageController.parameters = {{"Fear", engine::AnimatorParameterType::Bool, false, 0},
                                         {"move", engine::AnimatorParameterType::Bool, false, 0},
                                         {"getUp", engine::AnimatorParameterType::Trigger, false, 0}};
-        MakeLevel();
-    }
-    void MakeLevel() {
-        level = Object("Level")->AddComponent<Level>();
-        // A hazard far away keeps the level from being won.
-        level->hostages.push_back(
-            Object("Far Hostage", Vector3(90, 0, 0))->AddComponent<HostageController>());
-    }
-    void FreshScene() {
-        e.SetScene(std::make_unique<engine::Scene>(&e));
-        MakeLevel();
     }
     // A hostage as the template holds him, floating (no gravity) so that only his drive moves him.
     HostageController* MakeHostage(Vector3 at) {
@@ -58,7 +47,6 @@ class HostageTest : public GameSceneTest {
     }
 
     engine::AnimatorController hostageController;
-    Level* level = nullptr;
 };
 
 TEST_F(HostageTest, OneStepOfFollowing) {

@@ -16,29 +16,17 @@
 #include "game/hazards/HostageController.h"
 #include "game/hazards/SafeZone.h"
 #include "game/screens/Tutorial.h"
-#include "tests/game/GameSceneTest.h"
+#include "tests/game/hazards/HazardSceneTest.h"
 
 namespace {
 
 using engine::Vector3;
 
-class RescueTest : public GameSceneTest {
+class RescueTest : public HazardSceneTest {
   protected:
     void SetUp() override {
-        GameSceneTest::SetUp();
+        HazardSceneTest::SetUp();
         catController.parameters = {{"Run", engine::AnimatorParameterType::Bool, false, 0}};
-        MakeLevel();
-    }
-    void MakeLevel() {
-        level = Object("Level")->AddComponent<Level>();
-        // A hazard far away keeps the level from being won while the rescues go on.
-        level->hostages.push_back(
-            Object("Far Hostage", Vector3(90, 0, 0))->AddComponent<HostageController>());
-    }
-    // Each case of a table in a scene of its own.
-    void FreshScene() {
-        e.SetScene(std::make_unique<engine::Scene>(&e));
-        MakeLevel();
     }
 
     // A cat as the template holds it: a body without gravity, a small ball and an animator with "Run".
@@ -79,7 +67,6 @@ class RescueTest : public GameSceneTest {
     }
 
     engine::AnimatorController catController;
-    Level* level = nullptr;
 };
 
 TEST_F(RescueTest, ACarrierPicksUpTheCatItTouches) {
