@@ -164,6 +164,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    if (replayer && replayer->frameCount() == 0) headless = true;  // a window would run until closed
     if (!headless) {
         window.frames = replayer ? static_cast<int>(replayer->frameCount()) : frames < 0 ? 0 : frames;
         window.fixedFrameTime = frameTime;
