@@ -1,6 +1,7 @@
 #include "engine/animation/AnimationCurve.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -25,6 +26,8 @@ AnimationCurve AnimationCurve::Constant(float t0, float t1, float value) {
 
 float AnimationCurve::Evaluate(float time) const {
     if (keys_.empty()) return 0.0f;
+    // A time that is not a number compares false with every key and would fall between none of them.
+    if (std::isnan(time)) return keys_.front().value;
     // At a time that several keys share, the last of them counts (a jump takes effect at its time).
     if (time < keys_.front().time) return keys_.front().value;
     if (time >= keys_.back().time) return keys_.back().value;

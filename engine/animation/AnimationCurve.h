@@ -1,7 +1,7 @@
 #pragma once
 // A value over time given by keys: cubic Hermite between neighbouring keys (each key's out tangent and
 // the next key's in tangent), the first key's value before the first key and the last key's value after
-// the last. An empty curve is 0 everywhere.
+// the last. An empty curve is 0 everywhere; a time that is not a number gives the first key's value.
 //
 // Content writes a curve as {"keys": [{"time": 0, "value": 0, "inTangent": 0, "outTangent": 1}, ...]}
 // with the keys in time order; omitted key fields are 0.

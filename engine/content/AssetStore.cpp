@@ -5,45 +5,22 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include "engine/content/FileContext.h"
 #include "engine/content/SceneLoader.h"
 #include "engine/core/Application.h"
 #include "engine/core/DurableFile.h"
+#include "engine/core/JsonParser.h"
 #include "engine/core/TypeRegistry.h"
 
 namespace engine::content {
 
 Json ParseJsonText(std::string_view text, const std::string& name) {
-    try {
-        return Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
-        // Turn the byte offset into a line and column a person can find.
-        size_t line = 1, column = 1;
-        for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                column = 1;
-            } else {
-                ++column;
-            }
-        }
-        // Keep the library's reason, without its own prefix and position.
-        std::string what = e.what();
-        const size_t cut = what.find(": ", what.find("parse error"));
-        if (cut != std::string::npos) what = what.substr(cut + 2);
-        throw ContentError(
-            fmt::format("{}: line {}, column {}: invalid JSON ({})", name, line, column, what));
-    }
+    return JsonParser::Parse(text, name);
 }
 
 Json ParseJsonFile(const std::filesystem::path& file, const std::string& name) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ContentError(name + ": cannot open the file");
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return ParseJsonText(buffer.str(), name);
+    return JsonParser::ParseFile(file, name);
 }
 
 // --- FileContext -----------------------------------------------------------------------------

@@ -77,7 +77,8 @@ class AssetStore {
     std::vector<std::string> loading_;  // for cycles
 };
 
-// Parses a JSON file; a syntax error names the file, line and column.
+// Parses a JSON file or text (JsonParser): every error names the file, a syntax error its line and
+// column, nesting beyond the limit the path to where it was passed.
 Json ParseJsonFile(const std::filesystem::path& file, const std::string& nameForMessages);
 Json ParseJsonText(std::string_view text, const std::string& nameForMessages);
 

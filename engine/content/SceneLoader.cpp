@@ -174,12 +174,13 @@ std::unique_ptr<Scene> BuildScene(Engine& engine, const Json& json, const std::s
     std::string name = std::filesystem::path(fileName).stem().string();
     if (json.contains("name")) name = ReadValue<std::string>(ctx, json["name"], "name");
     auto scene = std::make_unique<Scene>(&engine, name, buildIndex);
-    if (json.contains("objects")) {
-        const Json& objects = json["objects"];
-        if (!objects.is_array()) detail::Expected(ctx, "an array of objects", objects);
-        for (const Json& o : objects)
-            BuildObject(ctx, *scene, o, nullptr, "");
-    }
+    // A file without its objects is more likely a template or a data asset opened as a scene than an
+    // empty scene.
+    if (!json.contains("objects")) ctx.Fail("a scene file needs an \"objects\" array (it may be empty)");
+    const Json& objects = json["objects"];
+    if (!objects.is_array()) detail::Expected(ctx, "an array of objects", objects);
+    for (const Json& o : objects)
+        BuildObject(ctx, *scene, o, nullptr, "");
     ctx.RunDeferred();
     return scene;  // on an exception the half-built scene is freed without waking anything
 }

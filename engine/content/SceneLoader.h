@@ -1,7 +1,7 @@
 #pragma once
 // Scene files and object trees.
 //
-// Scene file:  {"name": "Level 1", "objects": [OBJECT, ...]}
+// Scene file:  {"name": "Level 1", "objects": [OBJECT, ...]}   ("objects" is required, "name" not)
 // OBJECT:
 //   {
 //     "name": "Fire Engine",            object name (default "Object")

@@ -1,5 +1,10 @@
 #include "engine/core/Codec.h"
 
+#include <fmt/format.h>
+
+#include <cmath>
+#include <limits>
+
 namespace engine {
 
 namespace detail {
@@ -33,11 +38,18 @@ void Expected(ReadContext& ctx, const char* what, const Json& got) {
 Vector3 ReadVector3(const Json& j, ReadContext& ctx) {
     if (!j.is_array() || j.size() != 3) Expected(ctx, "an array of 3 numbers", j);
     Vector3 v;
-    for (int i = 0; i < 3; ++i) {
-        if (!j[i].is_number()) Expected(ctx, "a number in the array", j[i]);
-        v[i] = j[i].get<float>();
-    }
+    for (int i = 0; i < 3; ++i)
+        v[i] = ReadFloat(j[i], ctx, "a number in the array");
     return v;
+}
+
+float ReadFloat(const Json& j, ReadContext& ctx, const char* what) {
+    if (!j.is_number()) Expected(ctx, what, j);
+    const double d = j.get<double>();
+    if (!std::isfinite(d)) ctx.Fail("number is not finite");
+    if (std::fabs(d) > std::numeric_limits<float>::max())
+        ctx.Fail(fmt::format("{} is too large for a float", d));
+    return static_cast<float>(d);
 }
 
 }  // namespace detail

@@ -29,6 +29,8 @@ namespace detail {
 std::string JsonTypeName(const Json& j);
 [[noreturn]] void Expected(ReadContext& ctx, const char* what, const Json& got);
 Vector3 ReadVector3(const Json& j, ReadContext& ctx);
+// A number that fits a float (a larger one would become infinite); `what` names the expected value.
+float ReadFloat(const Json& j, ReadContext& ctx, const char* what);
 template <class E>
 struct EnumNames;  // specialised by ENGINE_ENUM_NAMES
 }  // namespace detail
@@ -80,10 +82,14 @@ struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
 template <class T>
 struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static void Read(const Json& j, T& v, ReadContext& ctx) {
-        if (!j.is_number()) detail::Expected(ctx, "a number", j);
-        const double d = j.get<double>();
-        if (!std::isfinite(d)) ctx.Fail("number is not finite");
-        v = static_cast<T>(d);
+        if constexpr (std::is_same_v<T, float>) {
+            v = detail::ReadFloat(j, ctx, "a number");
+        } else {
+            if (!j.is_number()) detail::Expected(ctx, "a number", j);
+            const double d = j.get<double>();
+            if (!std::isfinite(d)) ctx.Fail("number is not finite");
+            v = static_cast<T>(d);
+        }
     }
     static Json Write(const T& v, WriteContext&) { return v; }
     static void Copy(const T& s, T& d, CloneContext&) { d = s; }
@@ -142,10 +148,8 @@ struct FloatArrayCodec {
         if (!j.is_array() || j.size() != N)
             detail::Expected(ctx, N == 2 ? "an array of 2 numbers" : "an array of 4 numbers", j);
         float* out = reinterpret_cast<float*>(&v);
-        for (int i = 0; i < N; ++i) {
-            if (!j[i].is_number()) detail::Expected(ctx, "a number in the array", j[i]);
-            out[i] = j[i].template get<float>();
-        }
+        for (int i = 0; i < N; ++i)
+            out[i] = detail::ReadFloat(j[i], ctx, "a number in the array");
     }
     static Json Write(const V& v, WriteContext&) {
         const float* in = reinterpret_cast<const float*>(&v);

@@ -16,6 +16,10 @@ constexpr int kMaxQueryNodes = 4096;
 constexpr int kMaxPathPolygons = 512;
 const Vector3 kFirstSearch(2.0f, 4.0f, 2.0f);
 
+bool Finite(const Vector3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 // The nearest point over the polygons a box touches, of one island or of all. Measured as Detour's own
 // nearest-polygon search measures: a point over or under a polygon within the climb height is on it.
 class NearestOnIsland final : public dtPolyQuery {
@@ -126,8 +130,18 @@ int NavMesh::IslandOf(unsigned int polygon) const {
 
 std::optional<NavMesh::Location> NavMesh::NearestWithin(const Vector3& point, const Vector3& halfExtents,
                                                         int island) const {
-    NearestOnIsland search(*query_, islands_, island, &point.x);
-    if (dtStatusFailed(query_->queryPolygons(&point.x, &halfExtents.x, filter_.get(), &search)) ||
+    if (!Finite(point) || !Finite(halfExtents)) return std::nullopt;
+    // Detour's distances overflow for points very far away, and it visits every tile cell a box covers,
+    // whether the mesh reaches there or not: a far point is taken in to kFarAway of the mesh's bounds,
+    // and the box is cut to the part over the mesh, the only part that can hold polygons.
+    const Vector3 near = glm::clamp(point, boundsMin_ - Vector3(kFarAway), boundsMax_ + Vector3(kFarAway));
+    const Vector3 margin(1.0f);
+    const Vector3 lo = glm::max(near - halfExtents, boundsMin_ - margin);
+    const Vector3 hi = glm::min(near + halfExtents, boundsMax_ + margin);
+    if (lo.x > hi.x || lo.y > hi.y || lo.z > hi.z) return std::nullopt;
+    const Vector3 centre = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
+    NearestOnIsland search(*query_, islands_, island, &near.x);
+    if (dtStatusFailed(query_->queryPolygons(&centre.x, &half.x, filter_.get(), &search)) ||
         !search.ref())
         return std::nullopt;
     const float* p = search.nearest();
@@ -136,11 +150,13 @@ std::optional<NavMesh::Location> NavMesh::NearestWithin(const Vector3& point, co
 
 std::optional<NavMesh::Location> NavMesh::Nearest(const Vector3& point, const Vector3& halfExtents,
                                                   int island) const {
+    if (!Finite(point)) return std::nullopt;
     if (auto near = NearestWithin(point, halfExtents, island)) return near;
     // A box around the point that holds the whole mesh.
     const Vector3 centre = (boundsMin_ + boundsMax_) * 0.5f;
-    const Vector3 all = glm::abs(point - centre) + (boundsMax_ - boundsMin_) * 0.5f + Vector3(1.0f);
-    return NearestWithin(point, all, island);
+    const Vector3 near = glm::clamp(point, boundsMin_ - Vector3(kFarAway), boundsMax_ + Vector3(kFarAway));
+    const Vector3 all = glm::abs(near - centre) + (boundsMax_ - boundsMin_) * 0.5f + Vector3(1.0f);
+    return NearestWithin(near, all, island);
 }
 
 NavMeshPathStatus NavMesh::CalculatePath(const Vector3& from, const Vector3& to,

@@ -40,7 +40,9 @@ class NavMesh {
     // The nearest point of the mesh (of one island of it, if given), however far away: the search
     // starts in a box of `halfExtents` around the point and widens to the whole mesh. Empty only when
     // there is no polygon to find. A point right above or below a polygon counts as on it when within
-    // the climb height of it.
+    // the climb height of it. A point that is not finite has no nearest point; one more than kFarAway
+    // outside the mesh's bounds is taken in to that distance first.
+    static constexpr float kFarAway = 10000.0f;
     std::optional<Location> Nearest(const Vector3& point,
                                     const Vector3& halfExtents = Vector3(2.0f, 4.0f, 2.0f),
                                     int island = kAnyIsland) const;

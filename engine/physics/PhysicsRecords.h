@@ -4,6 +4,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,7 @@ struct ColliderSnapshot {
     int layer = 0;
     const Transform* parent = nullptr;
     bool underBody = true;  // its body is still an ancestor (always true without a body)
+    bool finite = true;     // dims and pose are finite numbers
     bool operator==(const ColliderSnapshot&) const = default;
 };
 
@@ -61,6 +63,7 @@ struct ColliderRecord {
     std::unique_ptr<btCollisionObject> object;  // Static, BodyTrigger
     ObjectTag tag;
     struct btDbvtNode* leaf = nullptr;  // QueryOnly
+    bool warnedNotFinite = false;       // said once that its placement is not finite
 };
 
 struct BodyRecord {
@@ -80,7 +83,25 @@ struct BodyRecord {
     Pose pose;                        // the transform's pose as last written or read
     Vector3 velocityBefore{0, 0, 0};  // linear velocity going into the last step
     Vector3 linearFactor{1, 1, 1}, angularFactor{1, 1, 1};
+    // The velocities after the last step that ended finite; what the body keeps when a value is not.
+    Vector3 lastVelocity{0, 0, 0}, lastAngularVelocity{0, 0, 0};
+    bool warnedNotFinite = false;
 };
+
+// Bullet has no answer to an infinite or undefined number: it spreads to every body it touches and
+// can leave the broadphase looping. Such values never get into the world.
+inline bool Finite(const Vector3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+inline bool Finite(const Quaternion& q) {
+    return std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
+}
+inline bool Finite(const Pose& p) {
+    return Finite(p.position) && Finite(p.rotation);
+}
+inline bool Finite(const ShapeDims& d) {
+    return Finite(d.halfExtents) && std::isfinite(d.radius) && std::isfinite(d.halfHeight);
+}
 
 inline btVector3 ToBt(const Vector3& v) {
     return {v.x, v.y, v.z};

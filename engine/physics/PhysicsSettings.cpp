@@ -1,9 +1,11 @@
 #include "engine/physics/PhysicsSettings.h"
 
-#include <fstream>
+#include <cmath>
+#include <limits>
 #include <mutex>
 
 #include "engine/core/Application.h"
+#include "engine/core/JsonParser.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -21,9 +23,15 @@ SettingsState& State() {
     return s;
 }
 
+// A value as a message shows it: short, whatever the file holds.
+std::string Shown(const Json& j) {
+    std::string text = j.dump();
+    return text.size() <= 60 ? text : text.substr(0, 57) + "...";
+}
+
 int ReadLayer(const Json& j, const std::string& where) {
     if (!j.is_number_integer() || j.get<int64_t>() < 0 || j.get<int64_t>() >= PhysicsSettings::kLayerCount)
-        throw ContentError(where + ": layer " + j.dump() + " is not an integer from 0 to 31");
+        throw ContentError(where + ": layer " + Shown(j) + " is not an integer from 0 to 31");
     return static_cast<int>(j.get<int64_t>());
 }
 }  // namespace
@@ -52,24 +60,31 @@ void PhysicsSettings::SetLayersCollide(int a, int b, bool collide) {
 }
 
 PhysicsSettings PhysicsSettings::FromJson(const Json& json, const std::string& where) {
-    if (!json.is_object()) throw ContentError(where + ": expected an object, got " + json.dump());
+    if (!json.is_object()) throw ContentError(where + ": expected an object, got " + Shown(json));
     PhysicsSettings s;
     for (const auto& [key, value] : json.items()) {
         if (key == "gravity") {
             if (!value.is_array() || value.size() != 3 || !value[0].is_number() || !value[1].is_number() ||
                 !value[2].is_number())
                 throw ContentError(where + ": field 'gravity': expected an array of 3 numbers, got " +
-                                   value.dump());
-            s.gravity = {value[0].get<float>(), value[1].get<float>(), value[2].get<float>()};
+                                   Shown(value));
+            // A component beyond the float range would make every velocity and position infinite.
+            for (int i = 0; i < 3; ++i) {
+                const double g = value[static_cast<size_t>(i)].get<double>();
+                if (!std::isfinite(g) || std::fabs(g) > std::numeric_limits<float>::max())
+                    throw ContentError(where + ": field 'gravity[" + std::to_string(i) + "]': " +
+                                       Shown(value[static_cast<size_t>(i)]) + " is not a finite float");
+                s.gravity[i] = static_cast<float>(g);
+            }
         } else if (key == "ignoreLayerPairs") {
             if (!value.is_array())
                 throw ContentError(where + ": field 'ignoreLayerPairs': expected an array, got " +
-                                   value.dump());
+                                   Shown(value));
             for (size_t i = 0; i < value.size(); ++i) {
                 const std::string at = where + ": field 'ignoreLayerPairs[" + std::to_string(i) + "]'";
                 const Json& pair = value[i];
                 if (!pair.is_array() || pair.size() != 2)
-                    throw ContentError(at + ": expected a pair of layers, got " + pair.dump());
+                    throw ContentError(at + ": expected a pair of layers, got " + Shown(pair));
                 s.SetLayersCollide(ReadLayer(pair[0], at), ReadLayer(pair[1], at), false);
             }
         } else {
@@ -80,15 +95,12 @@ PhysicsSettings PhysicsSettings::FromJson(const Json& json, const std::string& w
 }
 
 PhysicsSettings PhysicsSettings::Load(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) return PhysicsSettings{};
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return PhysicsSettings{};
     try {
-        const Json json = Json::parse(in);
-        return FromJson(json, file.string());
+        return FromJson(JsonParser::ParseFile(file, file.string()), file.string());
     } catch (const ContentError& e) {
         Log::Error(std::string(e.what()) + "; using the default physics settings");
-    } catch (const Json::exception& e) {
-        Log::Error(file.string() + ": " + e.what() + "; using the default physics settings");
     }
     return PhysicsSettings{};
 }

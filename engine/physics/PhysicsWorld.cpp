@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 
 namespace engine {
@@ -20,6 +22,13 @@ PhysicsWorld::Impl::~Impl() {
 
 // --- step ---------------------------------------------------------------------------------------
 
+void PhysicsWorld::Impl::WarnNotFinite(bool& warned, const Component& source, const char* what) {
+    if (warned) return;
+    warned = true;
+    Log::Warning("Physics: '" + source.object().name() + "' in scene '" + source.scene().name() + "' got a " +
+                 what + " that is not a finite number; it keeps its last finite one");
+}
+
 void PhysicsWorld::Impl::Step(float dt) {
     Sync();
     for (auto& b : bodies) {
@@ -27,6 +36,14 @@ void PhysicsWorld::Impl::Step(float dt) {
         btRigidBody& body = *b->body;
         b->velocityBefore = FromBt(body.getLinearVelocity());
         if (!b->kinematic) {
+            if (!Finite(rb.velocity_) || !Finite(rb.angularVelocity_) || !Finite(rb.force_) ||
+                !Finite(rb.impulse_)) {
+                WarnNotFinite(b->warnedNotFinite, rb, "velocity, force or impulse");
+                if (!Finite(rb.velocity_)) rb.velocity_ = b->lastVelocity;
+                if (!Finite(rb.angularVelocity_)) rb.angularVelocity_ = b->lastAngularVelocity;
+                if (!Finite(rb.force_)) rb.force_ = Vector3(0);
+                if (!Finite(rb.impulse_)) rb.impulse_ = Vector3(0);
+            }
             b->velocityBefore = rb.velocity_ * b->linearFactor;
             body.setLinearVelocity(ToBt(b->velocityBefore));
             body.setAngularVelocity(ToBt(rb.angularVelocity_ * b->angularFactor));
@@ -38,14 +55,25 @@ void PhysicsWorld::Impl::Step(float dt) {
     world.stepSimulation(dt, 0, dt);
     for (auto& b : bodies) {
         Rigidbody& rb = *b->rb;
+        btRigidBody& body = *b->body;
         if (!b->kinematic) {
+            // Finite values in can still overflow on the way (a velocity near the float limit).
+            if (!Finite(BodyPose(*b)) || !Finite(FromBt(body.getLinearVelocity())) ||
+                !Finite(FromBt(body.getAngularVelocity()))) {
+                WarnNotFinite(b->warnedNotFinite, rb, "position or velocity");
+                body.setWorldTransform(ToBt(b->pose));
+                body.setInterpolationWorldTransform(ToBt(b->pose));
+                body.setLinearVelocity(ToBt(b->lastVelocity));
+                body.setAngularVelocity(ToBt(b->lastAngularVelocity));
+                world.updateSingleAabb(&body);
+            }
             const Pose p = BodyPose(*b);
             Transform& t = rb.transform();
             t.SetPositionAndRotation(p.position, p.rotation);
             b->pose = PoseOf(t);
         }
-        rb.velocity_ = FromBt(b->body->getLinearVelocity());
-        rb.angularVelocity_ = FromBt(b->body->getAngularVelocity());
+        rb.velocity_ = b->lastVelocity = FromBt(body.getLinearVelocity());
+        rb.angularVelocity_ = b->lastAngularVelocity = FromBt(body.getAngularVelocity());
         PlaceTriggers(*b);
     }
     aabbsStale = true;
@@ -197,6 +225,10 @@ void PhysicsWorld::Refresh(Collider& c) {
     if (now == r->applied) return;
     if (!c.queryOnly) {
         m.Replace(*r);
+        return;
+    }
+    if (!now.finite) {
+        Impl::WarnNotFinite(r->warnedNotFinite, c, "size or placement");
         return;
     }
     r->applied = now;

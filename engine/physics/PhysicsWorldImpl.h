@@ -49,6 +49,7 @@ using detail::ColliderRecord;
 using detail::ColliderSnapshot;
 using detail::ContactEvent;
 using detail::ContactEventType;
+using detail::Finite;
 using detail::FromBt;
 using detail::Home;
 using detail::ObjectTag;
@@ -95,6 +96,8 @@ struct PhysicsWorld::Impl {
 
     BodyRecord* FindBody(const Collider& c) const;
     ColliderSnapshot Snap(const Collider& c, const BodyRecord* body) const;
+    // Snap for a collider joining: a value that is not finite is replaced (and said once).
+    ColliderSnapshot SnapToPlace(ColliderRecord& r, const BodyRecord* body);
 
     void AddObject(btCollisionObject& o) {
         if (auto* rb = btRigidBody::upcast(&o))
@@ -131,6 +134,8 @@ struct PhysicsWorld::Impl {
 
     void Sync();
     void Step(float dt);
+    // Logs, once per object, that a value of `what` was not finite and the last finite one is kept.
+    static void WarnNotFinite(bool& warned, const Component& source, const char* what);
     void ScanContacts();
     void Dispatch();
     ColliderRecord* Resolve(const btCollisionObject* o, int index) const;

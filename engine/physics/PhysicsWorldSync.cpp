@@ -99,6 +99,7 @@ ColliderSnapshot PhysicsWorld::Impl::Snap(const Collider& c, const BodyRecord* b
     ColliderSnapshot s;
     s.dims = c.Dims(at.scale);
     s.pose = at.pose * Pose{c.center * at.scale, Quaternion(1, 0, 0, 0)};
+    s.finite = Finite(s.dims) && Finite(s.pose);
     s.isTrigger = c.isTrigger;
     s.queryOnly = c.queryOnly;
     s.layer = c.object().layer();
@@ -115,17 +116,29 @@ void PhysicsWorld::Impl::MakeStandaloneObject(ColliderRecord& r, const Pose& pos
     r.object->setInterpolationWorldTransform(ToBt(pose));
 }
 
+ColliderSnapshot PhysicsWorld::Impl::SnapToPlace(ColliderRecord& r, const BodyRecord* body) {
+    ColliderSnapshot s = Snap(*r.collider, body);
+    if (!s.finite) {
+        // Nothing finite to keep yet: it joins as a unit box at its body's origin (or the world's).
+        WarnNotFinite(r.warnedNotFinite, *r.collider, "size or placement");
+        s.dims = ShapeDims{};
+        s.pose = Pose{};
+        s.finite = true;
+    }
+    return s;
+}
+
 void PhysicsWorld::Impl::Place(ColliderRecord& r) {
     Collider& c = *r.collider;
     if (c.queryOnly) {
         Rehome(r, Home::QueryOnly);
         bySerial.erase(r.serial);  // it may have been simulated before
-        r.applied = Snap(c, nullptr);
+        r.applied = SnapToPlace(r, nullptr);
         queryTree.Insert(r);
         return;
     }
     BodyRecord* b = FindBody(c);
-    r.applied = Snap(c, b);
+    r.applied = SnapToPlace(r, b);
     r.shape = MakeShape(r.applied.dims);
     r.tag = ObjectTag{};
     r.tag.layer = r.applied.layer;
@@ -191,6 +204,11 @@ void PhysicsWorld::Impl::PollCollider(ColliderRecord& r) {
     const Collider& c = *r.collider;
     const ColliderSnapshot now = Snap(c, r.body);
     if (now == r.applied) return;
+    if (!now.finite) {
+        // Stays as it was until its values are finite again.
+        WarnNotFinite(r.warnedNotFinite, c, "size or placement");
+        return;
+    }
     const ColliderSnapshot before = r.applied;
     if (now.parent != before.parent || now.underBody != before.underBody ||
         now.isTrigger != before.isTrigger || now.queryOnly != before.queryOnly) {
@@ -243,6 +261,10 @@ void PhysicsWorld::Impl::CreateBody(BodyRecord& b) {
     b.body = std::make_unique<btRigidBody>(info);
     b.body->setUserPointer(&b.tag);
     b.pose = PoseOf(b.rb->transform());
+    if (!Finite(b.pose)) {
+        WarnNotFinite(b.warnedNotFinite, *b.rb, "position or rotation");
+        b.pose = Pose{};
+    }
     b.body->setWorldTransform(ToBt(b.pose));
     b.body->setInterpolationWorldTransform(ToBt(b.pose));
     b.body->forceActivationState(DISABLE_DEACTIVATION);
@@ -373,7 +395,11 @@ void PhysicsWorld::Impl::Sync() {
     for (auto& b : bodies) {
         ApplyBodyFields(*b);
         const Pose now = PoseOf(b->rb->transform());
-        if (!(now == b->pose)) {
+        if (!Finite(now)) {
+            // The body stays where it was, and its object goes back there.
+            WarnNotFinite(b->warnedNotFinite, *b->rb, "position or rotation");
+            b->rb->transform().SetPositionAndRotation(b->pose.position, b->pose.rotation);
+        } else if (!(now == b->pose)) {
             b->pose = now;
             b->body->setWorldTransform(ToBt(now));
             // A kinematic body keeps its interpolation pose, from which the step derives its velocity.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -51,6 +52,24 @@ std::string LoadOrMakeDeviceId(const fs::path& folder) {
     return id;
 }
 
+// The address as a log line may show it: configuration text, so no line breaks of its own.
+std::string Printable(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return out;
+}
+
+std::string UnusableUrlMessage(const std::string& url, AnalyticsTransport::UrlCheck check) {
+    if (check == AnalyticsTransport::UrlCheck::Placeholder)
+        return url.empty() ? "Analytics: no server address is configured; events stay queued until one is"
+                           : "Analytics: no server address is configured (\"" + Printable(url) +
+                                 "\" is the placeholder, never contacted); events stay queued until one is";
+    return "Analytics: the server address \"" + Printable(url) +
+           "\" is not used (it must be https, or plain http to loopback); events stay queued until "
+           "another is configured";
+}
+
 }  // namespace
 
 AnalyticsClient::AnalyticsClient() : AnalyticsClient(Options{}) {}
@@ -86,9 +105,20 @@ std::string AnalyticsClient::MaskKey(std::string_view key) {
     return "****" + std::string(key.substr(key.size() - 4));
 }
 
+bool AnalyticsClient::IsValidApiKey(std::string_view key) {
+    return key.size() == 32 && std::all_of(key.begin(), key.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+           });
+}
+
 void AnalyticsClient::SetServerUrl(std::string url) {
-    std::lock_guard lock(mutex_);
-    url_ = std::move(url);
+    {
+        std::lock_guard lock(mutex_);
+        if (url != url_) warnedUrl_ = false;
+        url_ = std::move(url);
+        if (initialized_) SayIfNoAddressLocked();
+    }
+    wake_.notify_all();  // a sender waiting for an address takes the new one up
 }
 
 std::string AnalyticsClient::ServerUrl() const {
@@ -146,6 +176,12 @@ void AnalyticsClient::Initialize(std::string apiKey) {
             Log::Warning("Analytics: no API key; events are kept on disk and not sent");
             return;
         }
+        // The key goes into a request header: anything else could add headers of its own choosing.
+        if (!IsValidApiKey(apiKey)) {
+            Log::Warning("Analytics: the API key is not 32 hexadecimal digits, so it is never sent; events "
+                         "are kept on disk and not sent");
+            return;
+        }
         key_ = std::move(apiKey);
         if (initialized_) return;
         initialized_ = true;
@@ -153,6 +189,7 @@ void AnalyticsClient::Initialize(std::string apiKey) {
             Log::Info(
                 fmt::format("Analytics: initialised with key {}, device {}, server {}, {} events waiting",
                             MaskKey(key_), deviceId_, url_.empty() ? "(none)" : url_, queue_->Pending()));
+        SayIfNoAddressLocked();
         if (tracking_) LogEventLocked(kSessionBeginEvent, nullptr);
         stop_ = false;
         abort_ = false;
@@ -160,6 +197,13 @@ void AnalyticsClient::Initialize(std::string apiKey) {
         sender_ = std::thread([this] { Run(); });
     }
     wake_.notify_all();
+}
+
+void AnalyticsClient::SayIfNoAddressLocked() {
+    const AnalyticsTransport::UrlCheck check = AnalyticsTransport::CheckUrl(url_);
+    if (check == AnalyticsTransport::UrlCheck::Allowed || warnedUrl_) return;
+    warnedUrl_ = true;
+    Log::Warning(UnusableUrlMessage(url_, check));
 }
 
 void AnalyticsClient::LogEvent(std::string_view name) {
@@ -206,7 +250,8 @@ void AnalyticsClient::CountDropped(std::size_t count, std::string_view why) {
 bool AnalyticsClient::Flush(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
     if (!queue_) return true;
-    if (!sender_.joinable()) return queue_->Pending() == 0;
+    // Without a sender or a server to send to, nothing can change while we wait.
+    if (!sender_.joinable() || !AnalyticsTransport::IsAllowedUrl(url_)) return queue_->Pending() == 0;
     nextAttempt_ = Clock::now();
     wake_.notify_all();
     return settled_.wait_for(lock, timeout, [&] { return queue_->Pending() == 0; });
@@ -218,13 +263,7 @@ bool AnalyticsClient::Shutdown(std::chrono::milliseconds timeout) {
         if (!queue_) return true;
         if (initialized_ && tracking_) LogEventLocked(kSessionEndEvent, nullptr);
     }
-    std::string url;
-    {
-        std::lock_guard lock(mutex_);
-        url = url_;
-    }
-    // Waiting for delivery only makes sense when there is a server the events may go to.
-    bool delivered = Flush(AnalyticsTransport::IsAllowedUrl(url) ? timeout : std::chrono::milliseconds(0));
+    bool delivered = Flush(timeout);
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
@@ -255,6 +294,12 @@ void AnalyticsClient::Run() {
         }
         if (Clock::now() < nextAttempt_) {
             wake_.wait_until(lock, nextAttempt_);
+            continue;
+        }
+        if (!AnalyticsTransport::IsAllowedUrl(url_)) {
+            // Nothing has failed: there is nowhere to send to. No attempts until the address changes.
+            settled_.notify_all();
+            wake_.wait(lock);
             continue;
         }
         std::string url = url_, key = key_, device = deviceId_;
@@ -293,17 +338,6 @@ AnalyticsClient::Attempt AnalyticsClient::SendOne(AnalyticsTransport& transport,
         segment_.reset();
         return Attempt::Delivered;
     }
-    if (!AnalyticsTransport::IsAllowedUrl(url)) {
-        if (!warnedUrl_)
-            Log::Warning("Analytics: the server address \"" + url +
-                         "\" is not used (it must be https, or plain http to loopback; the placeholder "
-                         ".invalid address "
-                         "is never contacted); events stay queued");
-        warnedUrl_ = true;
-        return Attempt::Failed;
-    }
-    warnedUrl_ = false;
-
     std::string body = AnalyticsWire::EncodeBatch(deviceId, NowMs(), lines);
     AnalyticsTransport::Result result = transport.Post(AnalyticsWire::EndpointUrl(url), key, body, abort_);
     bool logging = false;

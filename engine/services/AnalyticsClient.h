@@ -65,6 +65,8 @@ class AnalyticsClient {
     static AnalyticsClient& DefaultInstance();
 
     // The server address, such as "https://analytics.example.com"; requests go to its /v1/events.
+    // While there is none (empty, or the .invalid placeholder) or it is not one the key may go to, the
+    // sender says so once and makes no attempts; events stay queued until an address is set.
     void SetServerUrl(std::string url);
     std::string ServerUrl() const;
     // Information lines about set-up and delivery. Dropped events are logged either way.
@@ -72,8 +74,10 @@ class AnalyticsClient {
     // Logs kSessionBeginEvent on Initialize and kSessionEndEvent on Shutdown.
     void SetSessionTracking(bool on);
     // Sets the API key and starts the sender. Calling it again while running only replaces the key.
-    // Without a key events are kept on disk and nothing is sent.
+    // Without a key, or with one that is not 32 hexadecimal digits (which is refused with a warning and
+    // never sent), events are kept on disk and nothing is sent.
     void Initialize(std::string apiKey);
+    static bool IsValidApiKey(std::string_view key);
     bool IsInitialized() const;
 
     // A random id made on the first run and kept in the data folder.
@@ -105,6 +109,8 @@ class AnalyticsClient {
 
     void StopAtExit();
     void OpenLocked();
+    // Warns, once per address, that events stay queued because there is no address to send them to.
+    void SayIfNoAddressLocked();
     void LogEventLocked(std::string_view name, const Properties* properties);
     void CountDropped(std::size_t count, std::string_view why);
     void Run();
@@ -130,7 +136,7 @@ class AnalyticsClient {
     std::atomic<bool> abort_{false};
     std::atomic<std::size_t> dropped_{0};
     std::optional<AnalyticsQueue::Segment> segment_;  // sender thread only
-    bool warnedUrl_ = false;                          // sender thread only
+    bool warnedUrl_ = false;  // said that the address is not usable
 };
 
 }  // namespace engine

@@ -69,23 +69,30 @@ AnalyticsTransport::~AnalyticsTransport() {
     if (curl_) curl_easy_cleanup(static_cast<CURL*>(curl_));
 }
 
-bool AnalyticsTransport::IsAllowedUrl(const std::string& url) {
+bool AnalyticsTransport::IsHeaderSafe(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c > 0x20 && c < 0x7f; });
+}
+
+AnalyticsTransport::UrlCheck AnalyticsTransport::CheckUrl(const std::string& url) {
+    if (url.empty()) return UrlCheck::Placeholder;
+    // The host goes into a header, and curl would otherwise take some of these apart on its own terms.
+    if (!IsHeaderSafe(url)) return UrlCheck::Refused;
     GlobalInit();
     std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return UrlCheck::Refused;
     char* scheme = nullptr;
     char* host = nullptr;
-    if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return false;
+    if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return UrlCheck::Refused;
     std::unique_ptr<char, TextDeleter> schemeText(scheme);
-    if (curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) return false;
+    if (curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) return UrlCheck::Refused;
     std::unique_ptr<char, TextDeleter> hostText(host);
     std::string s = Lower(scheme);
     // The shipped configuration names a host under the reserved .invalid domain: it stands for "no
     // server configured" and is never looked up, so an unconfigured build sends nothing anywhere.
     const std::string h = Lower(host);
-    if (h == "invalid" || h.ends_with(".invalid")) return false;
-    if (s == "https") return true;
-    return s == "http" && IsLoopbackHost(Lower(host));
+    if (h == "invalid" || h.ends_with(".invalid")) return UrlCheck::Placeholder;
+    if (s == "https") return UrlCheck::Allowed;
+    return s == "http" && IsLoopbackHost(h) ? UrlCheck::Allowed : UrlCheck::Refused;
 }
 
 AnalyticsTransport::Result AnalyticsTransport::Post(const std::string& url, std::string_view apiKey,
@@ -94,6 +101,14 @@ AnalyticsTransport::Result AnalyticsTransport::Post(const std::string& url, std:
     auto* curl = static_cast<CURL*>(curl_);
     if (!curl) {
         result.error = "libcurl did not initialise";
+        return result;
+    }
+    if (!IsHeaderSafe(apiKey) || apiKey.empty()) {
+        result.error = "the API key holds characters a header cannot carry; nothing was sent";
+        return result;
+    }
+    if (!IsAllowedUrl(url)) {
+        result.error = "the server address is not one the key may go to; nothing was sent";
         return result;
     }
     std::string keyHeader = "X-Api-Key: " + std::string(apiKey);

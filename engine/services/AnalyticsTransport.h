@@ -22,12 +22,22 @@ class AnalyticsTransport {
     AnalyticsTransport& operator=(const AnalyticsTransport&) = delete;
 
     // Sends `body` as JSON with the key in a header. `abort` set by another thread ends the request early.
+    // A key or address that a header cannot carry as it is (control characters, spaces, line breaks) is
+    // not sent: the result names the reason.
     Result Post(const std::string& url, std::string_view apiKey, const std::string& body,
                 const std::atomic<bool>& abort);
 
+    enum class UrlCheck {
+        Allowed,
+        Placeholder,  // empty, or a host under the reserved .invalid domain: no server configured
+        Refused,      // not https (or plain http to loopback), or not a well-formed address
+    };
     // The key travels in a header, so the address must be https, or plain http to this machine's
     // loopback interface (tests and local development).
-    static bool IsAllowedUrl(const std::string& url);
+    static UrlCheck CheckUrl(const std::string& url);
+    static bool IsAllowedUrl(const std::string& url) { return CheckUrl(url) == UrlCheck::Allowed; }
+    // Only visible ASCII characters go into a header value.
+    static bool IsHeaderSafe(std::string_view text);
 
   private:
     void* curl_;

@@ -25,8 +25,12 @@ void Fire::Initialize(Level* lvl, float fightScale, Sound* soundManager) {
     sound = soundManager;
 }
 
+float Fire::Divisor() const {
+    return std::max(kBaseDivisor - fireFightScale, kMinDivisor);
+}
+
 float Fire::ShrinkRate() const {
-    return 1.0f / std::max(kBaseDivisor - fireFightScale, kMinDivisor);
+    return 1.0f / Divisor();
 }
 
 CharacterController* Fire::Fireman(engine::Collider& other) {
@@ -45,7 +49,7 @@ void Fire::OnTriggerInside(engine::Collider& other) {
     if (!Fireman(other) || !particleSystem) return;
     engine::Vector3 scale = particleSystem->localScale();
     if (scale.x <= kDeadScale) return;
-    scale -= engine::Vector3(engine::Time::stepSeconds() * ShrinkRate());
+    scale -= engine::Vector3(engine::Time::stepSeconds() / Divisor());
     particleSystem->SetLocalScale(scale);
     if (!onDestroy && scale.x < kEndScale) {
         StartSequence(DestroyWithDelay());

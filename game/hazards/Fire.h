@@ -42,6 +42,8 @@ class Fire : public engine::Component {
     void OnTriggerEnd(engine::Collider& other);
     void OnDestroyed();
 
+    // Each fireman inside takes the step length divided by this from the scale in every step.
+    float Divisor() const;
     // Scale lost per second for each fireman inside.
     float ShrinkRate() const;
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/animation/AnimationCurve.h"
 
 using namespace engine;
@@ -58,6 +60,11 @@ TEST(AnimationCurve, EvaluatesHermiteBetweenKeysAndClampsPastTheEnds) {
         {"step at the jump takes the later key", step, 1.0f, 5.0f},
         {"step after the jump", step, 1.5f, 5.0f},
         {"constant", AnimationCurve::Constant(0, 1, 3), 0.7f, 3.0f},
+        {"not a number takes the first key", threeKeys, std::nanf(""), 0.0f},
+        {"not a number on a step", step, -std::nanf(""), 0.0f},
+        {"infinitely late takes the last key", threeKeys, INFINITY, 2.0f},
+        {"infinitely early takes the first key", step, -INFINITY, 0.0f},
+        {"not a number, single key", AnimationCurve({Keyframe{1, 5}}), std::nanf(""), 5.0f},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(c.curve.Evaluate(c.time), c.expected, 1e-5f) << c.what;

@@ -213,6 +213,49 @@ TEST_F(ContentTest, BadFilesNameFileObjectAndField) {
     }
 }
 
+TEST_F(ContentTest, FilesThatCannotBeScenesSaySoWithTheirName) {
+    std::string deepChildren = R"({"objects": [)";
+    for (int i = 0; i < 20000; ++i)
+        deepChildren += R"({"name": "A", "children": [)";
+    deepChildren += std::string(20000, ']') + "]}";
+    struct Case {
+        const char* what;
+        std::string file;  // written to scenes/<what>.json unless empty
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no-objects", R"({"name": "Level"})", "a scene file needs an \"objects\" array"},
+        {"template", R"({"root": {"name": "A"}})", "unknown key 'root' (known: name, objects)"},
+        {"bytes-after", R"({"objects": []} {"objects": []})", "line 1, column 17: invalid JSON (syntax error"},
+        {"huge-number", R"({"objects": [{"name": "A", "position": [0, 1e400, 0]}]})",
+         "line 1, column 48: invalid JSON (number overflow parsing '1e400')"},
+        {"beyond-float",
+         R"({"objects": [{"name": "A", "components": [{"type": "Hazard", "fields": {"size": 1e300}}]}]})",
+         "object 'A': component 'Hazard': field 'size': 1e+300 is too large for a float"},
+        {"deep-field",
+         R"({"objects": [{"name": "A", "components": [{"type": "Hub", "fields": {"offset": )" +
+             std::string(100000, '[') + std::string(100000, ']') + "}}]}]}",
+         "nested deeper than 128 levels at objects[0].components[0].fields.offset[0][0]"},
+        {"deep-children", deepChildren, "nested deeper than 128 levels at objects[0].children[0].children[0]"},
+        {"folder", "", "is a folder, not a file"},
+    };
+    std::filesystem::create_directories(dir / "scenes" / "folder.json");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = std::string("scenes/") + c.what + ".json";
+        if (!c.file.empty()) Write(path, c.file);
+        try {
+            runner->LoadSceneFile(path);
+            ADD_FAILURE() << "loaded without an error";
+        } catch (const ContentError& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind(path + ": ", 0), 0u) << what.substr(0, 200);
+            EXPECT_NE(what.find(c.message), std::string::npos) << what.substr(0, 400);
+        }
+        EXPECT_EQ(Hazard::awakeCount, 0);
+    }
+}
+
 TEST_F(ContentTest, AFailedTemplateLeavesNothingInTheStore) {
     Write("templates/broken.json",
           R"({"root": {"name": "X", "children": [{"name": "Y", "components": [{"type": "Nope"}]}]}})");

@@ -137,6 +137,9 @@ TEST_F(PathAgentTest, AgentOffTheMeshIsPutOnTheNearestPolygon) {
         {"below the floor", Vector3(-3, -4, 2), Vector3(-3, 0, 2)},
         {"far beyond a corner", Vector3(50, 10, 60), Vector3(9.5f, 0, 9.5f)},
         {"inside the wall", Vector3(1, 1, -0.3f), Vector3(1, 0, -1)},
+        // So far that Detour's own distances would overflow, and its search box would cover more tile
+        // cells than it could ever visit.
+        {"near the float limit", Vector3(3.4e34f, 0, -2e34f), Vector3(9.5f, 0, -9.5f)},
     };
     for (bool bakeFirst : {true, false})
         for (const Case& c : cases) {
@@ -173,6 +176,7 @@ TEST_F(PathAgentTest, DestinationOffTheMeshOrOutOfReachMeansTheNearestReachableP
     const std::vector<Case> cases = {
         {"beyond the floor's edge", [](PathAgentTest&) {}, Vector3(0, 0, 30), {-0.3f, 0.3f, 9.2f, 9.6f}},
         {"high in the air", [](PathAgentTest&) {}, Vector3(2, 40, 3), {1.9f, 2.1f, 2.9f, 3.1f}},
+        {"near the float limit", [](PathAgentTest&) {}, Vector3(1e38f, 0, 0), {9.2f, 9.6f, -0.3f, 0.3f}},
         // Inside the wall, nearer its south face: the south side, not round the end to the north.
         {"inside a wall",
          [](PathAgentTest& t) { t.WallAlongX(-4, 4, 0, 2); },
@@ -206,6 +210,29 @@ TEST_F(PathAgentTest, DestinationOffTheMeshOrOutOfReachMeansTheNearestReachableP
         EXPECT_EQ(agent->velocity(), Vector3(0));
         Run(50);  // and stays there
         EXPECT_LT(Flat(Position(agent), rest), 1e-3f);
+    }
+}
+
+TEST_F(PathAgentTest, PlacesAndDestinationsThatAreNotFiniteAreLeftAlone) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    Ground(20);
+    ASSERT_TRUE(Surface(0.5f)->Bake());
+    for (const Vector3& bad : {Vector3(nan, 0, 0), Vector3(0, inf, 0), Vector3(0, 0, -inf)}) {
+        SCOPED_TRACE(testing::Message() << bad.x << ", " << bad.y << ", " << bad.z);
+        EXPECT_FALSE(navigation().mesh()->Nearest(bad).has_value());
+        // Neither placed nor moved by navigation.
+        PathAgent* lost = Agent("Lost", bad);
+        Run(5);
+        EXPECT_FALSE(lost->isOnNavMesh());
+        // A destination that is not finite leads nowhere: the agent stays where it is.
+        PathAgent* walker = Agent("Walker", Vector3(-5, 0, -5));
+        EXPECT_FALSE(walker->SetDestination(bad));
+        Run(50);
+        EXPECT_LT(Flat(Position(walker), Vector3(-5, 0, -5)), 1e-3f);
+        EXPECT_FALSE(walker->hasPath());
+        scene().DestroyImmediate(&lost->object());
+        scene().DestroyImmediate(&walker->object());
     }
 }
 

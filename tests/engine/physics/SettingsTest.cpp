@@ -56,6 +56,12 @@ TEST(PhysicsSettingsTest, ErrorsNameTheFileAndTheField) {
               "content/physics.json: field 'gravity': expected an array of 3 numbers, got [0,1]");
     EXPECT_EQ(message(R"({"gravty": [0, 1, 0]})"),
               "content/physics.json: unknown field 'gravty' (expected gravity, ignoreLayerPairs)");
+    // Gravity beyond the float range would make every body's velocity and position infinite.
+    EXPECT_EQ(message(R"({"gravity": [0, -1e308, 0]})"),
+              "content/physics.json: field 'gravity[1]': -1e+308 is not a finite float");
+    EXPECT_EQ(message(R"({"gravity": [4e38, 0, 0]})"),
+              "content/physics.json: field 'gravity[0]': 4e+38 is not a finite float");
+    EXPECT_EQ(message(R"({"gravity": [0, -3.4e38, 0]})"), "no error");
 }
 
 class PhysicsContentTest : public ::testing::Test {
@@ -74,6 +80,7 @@ class PhysicsContentTest : public ::testing::Test {
     }
     void Write(const std::string& text) { std::ofstream(folder / "physics.json") << text; }
     std::filesystem::path folder, previous;
+    int touches = 0;  // the settings are read again when the file's time changes
 };
 
 TEST_F(PhysicsContentTest, NewWorldsReadTheContentFile) {
@@ -90,11 +97,29 @@ TEST_F(PhysicsContentTest, AMissingFileGivesTheDefaults) {
 }
 
 TEST_F(PhysicsContentTest, AMalformedFileIsLoggedAndGivesTheDefaults) {
-    Write(R"({"ignoreLayerPairs": [[1]]})");
-    engine::LogCapture log;
-    engine::Engine e;
-    EXPECT_TRUE(engine::PhysicsWorld::For(e.scene()).LayersCollide(1, 1));
-    EXPECT_TRUE(log.Contains("physics.json: field 'ignoreLayerPairs[0]': expected a pair of layers"));
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"ignoreLayerPairs": [[1, 1]], "gravity": [0, -1e308, 0]})",
+         "physics.json: field 'gravity[1]': -1e+308 is not a finite float; using the default physics settings"},
+        {R"({"ignoreLayerPairs": [[1]]})", "physics.json: field 'ignoreLayerPairs[0]': expected a pair of layers"},
+        {R"({"ignoreLayerPairs": [[1, 1]], "gravity": [0, -1e400, 0]})",
+         "physics.json: line 1, column 52: invalid JSON (number overflow parsing '-1e400'); using the default"},
+        {"{\"ignoreLayerPairs\": [[1, 1]]\n", "physics.json: line 2, column 1: invalid JSON (syntax error"},
+    };
+    for (const auto& [text, message] : cases) {
+        SCOPED_TRACE(text);
+        Write(text);
+        std::filesystem::last_write_time(folder / "physics.json",
+                                         std::filesystem::last_write_time(folder / "physics.json") +
+                                             std::chrono::seconds(++touches));
+        engine::LogCapture log;
+        engine::Engine e;
+        auto& world = engine::PhysicsWorld::For(e.scene());
+        EXPECT_TRUE(world.LayersCollide(1, 1));
+        EXPECT_EQ(world.gravity(), engine::Vector3(0, -9.81f, 0));
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_NE(log.Lines()[0].text.find((folder / message).string()), std::string::npos)
+            << log.Lines()[0].text;
+    }
 }
 
 TEST_F(PhysicsContentTest, TheOverrideWins) {

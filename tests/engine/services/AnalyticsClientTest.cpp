@@ -240,17 +240,111 @@ TEST_F(AnalyticsClientTest, PlainHttpGoesOnlyToLoopback) {
         {"https://a.b.INVALID/x", false},
         {"not a url", false},
         {"", false},
+        // The host goes into a header: nothing that could start another header.
+        {"https://analytics.example.com/\r\nX-Injected: 1", false},
+        {"https://analytics.example.com/a b", false},
+        {"https://analytics.example.com/\x7f", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(engine::AnalyticsTransport::IsAllowedUrl(c.url), c.allowed) << c.url;
 
-    engine::LogCapture log;
-    auto client = Start("http://192.0.2.1:9");
-    client->LogEvent("a");
-    EXPECT_FALSE(client->Flush(100ms));
-    EXPECT_EQ(client->PendingEvents(), 1u);
-    client->Shutdown(0ms);
-    EXPECT_TRUE(log.Contains("is not used (it must be https"));
+}
+
+TEST_F(AnalyticsClientTest, WithoutAUsableAddressItSaysSoOnceAndMakesNoAttempts) {
+    struct Case {
+        const char* url;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"https://analytics.invalid",
+         "Analytics: no server address is configured (\"https://analytics.invalid\" is the placeholder, never "
+         "contacted); events stay queued until one is"},
+        {"", "Analytics: no server address is configured; events stay queued until one is"},
+        {"http://192.0.2.1:9",
+         "Analytics: the server address \"http://192.0.2.1:9\" is not used (it must be https, or plain http "
+         "to loopback); events stay queued until another is configured"},
+        {"https://a.example.com/\nX-Injected: 1",
+         "Analytics: the server address \"https://a.example.com/?X-Injected: 1\" is not used"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        engine::LogCapture log;
+        TestCollector server;
+        AnalyticsClient client(FastOptions());
+        client.SetLogging(true);
+        client.SetServerUrl(c.url);
+        client.Initialize(kKey);
+        client.LogEvent("a");
+        EXPECT_FALSE(client.Flush(100ms));
+        client.LogEvent("b");
+        EXPECT_FALSE(client.Flush(100ms));
+        EXPECT_EQ(client.PendingEvents(), 2u);
+        std::vector<std::string> warnings;
+        for (const auto& line : log.Lines()) {
+            EXPECT_EQ(line.text.find("attempt"), std::string::npos) << line.text;  // nothing failed
+            if (line.level == engine::LogLevel::Warning) warnings.push_back(line.text);
+        }
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].substr(0, std::string(c.message).size()), c.message);
+        // Given an address, the waiting events go out without another Initialize.
+        client.SetServerUrl(server.Url());
+        EXPECT_TRUE(client.Flush(5s));
+        EXPECT_EQ(server.EventNames(), (std::vector<std::string>{"a", "b"}));
+        client.Shutdown(0ms);
+    }
+}
+
+TEST_F(AnalyticsClientTest, AKeyNotOfTheDocumentedFormIsNeverSent) {
+    const char* cases[] = {
+        "0123456789abcdef0123456789abcdef\r\nX-Injected: yes",  // would add a header of its own
+        "0123456789abcdef\r\n0123456789abcd",                  // 32 characters, two of them a line break
+        "0123456789abcdef0123456789abcde",                       // 31 digits
+        "0123456789abcdef0123456789abcdef0",                     // 33 digits
+        "0123456789abcdef0123456789abcdeg",                      // not hexadecimal
+        "0123456789abcdef 123456789abcdef",
+    };
+    for (const char* key : cases) {
+        SCOPED_TRACE(key);
+        engine::LogCapture log;
+        TestCollector server;
+        AnalyticsClient client(FastOptions());
+        client.SetServerUrl(server.Url());
+        client.Initialize(key);
+        client.LogEvent("a");
+        EXPECT_FALSE(client.IsInitialized());
+        EXPECT_FALSE(client.Flush(100ms));
+        EXPECT_TRUE(server.Requests().empty());
+        EXPECT_EQ(client.PendingEvents(), 1u);
+        EXPECT_TRUE(log.Contains("the API key is not 32 hexadecimal digits, so it is never sent"));
+        for (const auto& line : log.Lines())
+            EXPECT_EQ(line.text.find("0123456789abcdef"), std::string::npos) << line.text;
+        client.Initialize(kKey);  // events stayed queued
+        EXPECT_TRUE(client.Flush(5s));
+        EXPECT_EQ(server.EventNames(), (std::vector<std::string>{"a"}));
+        client.Shutdown(0ms);
+    }
+}
+
+TEST(AnalyticsTransportTest, NothingAHeaderCannotCarryIsSent) {
+    TestCollector server;
+    engine::AnalyticsTransport transport(1s, 2s);
+    std::atomic<bool> abort{false};
+    const std::pair<std::string, std::string> cases[] = {
+        {server.Url(), "abc\r\nX-Injected: 1"},
+        {server.Url(), "abc def"},
+        {server.Url(), ""},
+        {server.Url() + "/\r\nX-Injected: 1", kKey},
+        {"https://analytics.invalid", kKey},
+    };
+    for (const auto& [url, key] : cases) {
+        SCOPED_TRACE(url + " " + key);
+        const auto result = transport.Post(url + "/v1/events", key, "{}", abort);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_NE(result.error.find("nothing was sent"), std::string::npos) << result.error;
+    }
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_NE(transport.Post(server.Url() + "/v1/events", kKey, "{}", abort).status, 0);
+    EXPECT_EQ(server.Requests().size(), 1u);
 }
 
 TEST_F(AnalyticsClientTest, WithoutKeyNothingIsSentAndEventsStay) {

@@ -170,6 +170,27 @@ TEST_F(FireTest, OnlyFiremenCount) {
     EXPECT_TRUE(fire->dummies.empty());
 }
 
+TEST_F(FireTest, EachStepTakesTheStepLengthDividedByTheDivisor) {
+    // Multiplying by the reciprocal instead differs in the last bit for these upgrade levels, within
+    // the steps from 0.19 down to -0.1.
+    Step();  // the level's start, which hands the fire the stored upgrade
+    fire->onDestroy = true;  // as if ending already: the fire stays for the whole test
+    for (int upgrades : {1, 5, 25, 30}) {
+        SCOPED_TRACE(upgrades);
+        fire->particleSystem->SetLocalScale(Vector3(0.19f));
+        fire->fireFightScale = 0.1f * static_cast<float>(upgrades);
+        const float divisor = Fire::kBaseDivisor - fire->fireFightScale;
+        CharacterController* fireman = Fireman(Vector3(0));
+        for (int i = 0; i < 100 && ScaleX() > Fire::kDeadScale; ++i) {
+            const float before = ScaleX();
+            Step();
+            ASSERT_EQ(ScaleX(), before - kStep / divisor) << "step " << i;
+        }
+        scene().DestroyImmediate(&fireman->object());
+        Step();
+    }
+}
+
 TEST_F(FireTest, TheRateFollowsTheUpgradeAndStaysPositive) {
     struct Case {
         float scale, ratePerSecond;
