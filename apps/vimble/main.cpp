@@ -1,12 +1,14 @@
 // vimble: the block-map toolkit from the command line.
 //
-//   vimble generate --settings S.json (--seed-file F | --seed-random N) -o MAP
+//   vimble generate --settings S.json [--seed-file F | --seed-random N] -o MAP   (no seed option: the
+//                   settings' m_Seed; the tool says which seed it used)
 //   vimble info MAP
 //   vimble convert IN OUT
 //
-// MAP files ending in ".vmap" use the compact binary form, any other name the JSON data-asset form.
-// An output of "-" is standard output (JSON; the summary then goes to standard error); an output that
-// is a symbolic link replaces the link's target, and one that is not a regular file is refused.
+// MAP files ending in ".vmap" (in any case) use the compact binary form, any other name the JSON
+// data-asset form. An output of "-" is standard output (JSON; the summary then goes to standard
+// error); an output that is a symbolic link replaces the link's target, and one that is not a regular
+// file is refused.
 // Exit status: 0 done, 1 a file or its content is wrong (the message says which and where),
 // 2 bad arguments (CLI11's usage message).
 
@@ -57,15 +59,30 @@ FILE* WriteMap(const VimbleMap& map, const std::string& output, engine::content:
     return stderr;
 }
 
+// Raised for what the command line lacks (exit status 2).
+struct BadArguments : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 int Generate(engine::content::AssetStore& store, const std::string& settings, const std::string& seedFile,
              std::optional<int32_t> seedRandom, const std::string& output) {
     VimbleGenerator generator;
     GeneratorSettingsFile::Read(settings, generator, store);
     const size_t columns = static_cast<size_t>(generator.SizeX()) * static_cast<size_t>(generator.SizeY());
+    // A seed of another length would silently be replaced by a random one.
+    const auto checkLength = [&](const std::string& where, size_t bytes) {
+        if (bytes != columns)
+            throw Failure(fmt::format("{}: the seed has {} bytes, but a {}x{} map needs one per column: {}",
+                                      where, bytes, generator.SizeX(), generator.SizeY(), columns));
+    };
+    const bool stored = !generator.Seed().empty();
+    const char* replacing = stored ? " (in place of the settings' m_Seed)" : "";
+    std::string seedUsed;
     if (seedRandom) {
         engine::Random::Seed(*seedRandom);
         generator.CalculateSeed();
-    } else {
+        seedUsed = fmt::format("drawn from the shared generator seeded with {}{}", *seedRandom, replacing);
+    } else if (!seedFile.empty()) {
         // Never more than the map needs: the seed file may be endless.
         const auto file = engine::DurableFile::Read(seedFile, columns);
         if (file.status == engine::DurableFile::ReadStatus::TooLarge)
@@ -74,12 +91,19 @@ int Generate(engine::content::AssetStore& store, const std::string& settings, co
                             seedFile, columns, generator.SizeX(), generator.SizeY()));
         if (!file.ok()) throw Failure(file.error);
         std::vector<uint8_t> seed(file.bytes.begin(), file.bytes.end());
-        // A seed of another length would silently be replaced by a random one.
-        if (seed.size() != columns)
-            throw Failure(fmt::format("{}: the seed has {} bytes, but a {}x{} map needs one per column: {}",
-                                      seedFile, seed.size(), generator.SizeX(), generator.SizeY(), columns));
+        checkLength(seedFile, seed.size());
         generator.SetSeed(std::move(seed));
+        seedUsed = fmt::format("the {} bytes of {}{}", columns, seedFile, replacing);
+    } else if (stored) {
+        checkLength(settings + ": field 'm_Seed'", generator.Seed().size());
+        seedUsed = fmt::format("the m_Seed of {} ({} bytes)", settings, columns);
+    } else {
+        throw BadArguments("no seed: give --seed-file or --seed-random, or put an m_Seed in the settings");
     }
+    // Beside the summary: standard output, unless the map itself goes there.
+    FILE* notes = output == "-" ? stderr : stdout;
+    std::fprintf(notes, "seed: %s\n", seedUsed.c_str());
+    std::fflush(notes);
 
     ProgressBar bar(stderr, isatty(fileno(stderr)) == 1, "generating");
     std::unique_ptr<VimbleMap> map;
@@ -156,13 +180,14 @@ int main(int argc, char** argv) {
     generate->add_option("--settings", settings, "JSON object of generator fields (m_SizeX, m_Items, ...)")
         ->required()
         ->check(CLI::ExistingFile);
-    CLI::Option_group* seed = generate->add_option_group("seed", "Where the seed comes from (give one)");
+    CLI::Option_group* seed = generate->add_option_group(
+        "seed", "Where the seed comes from (at most one; without either, the settings' m_Seed)");
     CLI::Option* seedFileOption =
         seed->add_option("--seed-file", seedFile, "Raw seed bytes, one per column (SizeX x SizeY)")
             ->check(CLI::ExistingFile);
     CLI::Option* seedRandomOption = seed->add_option(
         "--seed-random", seedNumber, "Seed the shared random generator with N and draw a new seed from it");
-    seed->require_option(1);
+    seed->require_option(0, 1);
     generate
         ->add_option("-o,--output", output,
                      "Map file to write (.vmap: binary, else JSON; - for standard output)")
@@ -180,6 +205,21 @@ int main(int argc, char** argv) {
                      "Map file to write (.vmap: binary, else JSON; - for standard output)")
         ->required();
 
+    // CLI11 takes an unknown word for a missing subcommand; name it instead.
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--content") {
+            ++i;  // its value
+            continue;
+        }
+        if (arg.starts_with("-")) continue;
+        if (!generate->check_name(arg) && !info->check_name(arg) && !convert->check_name(arg)) {
+            std::fprintf(stderr, "vimble: unknown subcommand '%s' (known: generate, info, convert)\n",
+                         arg.c_str());
+            return 2;
+        }
+        break;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -197,6 +237,9 @@ int main(int argc, char** argv) {
                             output);
         if (*info) return Info(store, mapFile);
         if (*convert) return Convert(store, convertIn, convertOut);
+    } catch (const BadArguments& e) {
+        std::fprintf(stderr, "vimble: %s\n", e.what());
+        return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vimble: %s\n", e.what());
         return 1;

@@ -33,3 +33,4 @@ ENGINE_ENUM_NAMES(VimbleMapEditor::Core::LocationType,
                    {VimbleMapEditor::Core::LocationType::InGround, "InGround"},
                    {VimbleMapEditor::Core::LocationType::OnWater, "OnWater"},
                    {VimbleMapEditor::Core::LocationType::InWater, "InWater"}});
+ENGINE_ENUM_FLAGS(VimbleMapEditor::Core::LocationType);

@@ -1,29 +1,42 @@
 #pragma once
-// The text ordering used to sort palette entries by template name: a linguistic, case-insensitive
-// collation that is the same on every machine (it reads no locale settings and needs no locale data).
-//
-// Strings are compared as UTF-8, in up to four rounds; a later round only decides when every earlier
-// one found the strings equal:
-//   1. Letters, ignoring case and accents: each character is reduced to a primary key. Characters fall
-//      into classes that sort in this order: spaces and control characters, punctuation and symbols,
-//      digits, letters, then every other character. Within a class: spaces, punctuation and symbols by
-//      code point, digits by value (character by character, so "Block10" sorts before "Block2"),
-//      letters alphabetically with A-Z, a-z and the accented Latin-1 letters (À-ÿ) folded onto their
-//      base letter, other characters by code point. A string that is a prefix of the other comes first.
-//   2. Accents: at the first character whose accent differs, the unaccented one comes first.
-//   3. Case: at the first letter whose case differs, the lower-case one comes first.
-//   4. Bytes: plain byte order, so that only identical strings compare equal.
-// Malformed UTF-8 bytes are taken one by one as characters of their own byte value.
+// The text ordering palette entries are sorted by name in: the user's collation locale, compared by
+// ICU's collator (case and accents count after the letters themselves, each script in the order its
+// locale gives it). The locale is read as POSIX programs read it: LC_ALL, else LC_COLLATE, else LANG,
+// the first that is set and not empty; none, "C" and "POSIX" mean ICU's root collation, the order of
+// the Unicode collation algorithm's default table. Names are UTF-8; malformed bytes compare as U+FFFD.
 
+#include <memory>
+#include <string>
 #include <string_view>
+
+struct UCollator;
 
 namespace VimbleMapEditor::Core {
 
 class NameCollation {
   public:
-    // Negative when a sorts before b, zero when they are identical, positive otherwise.
-    static int Compare(std::string_view a, std::string_view b);
-    static bool Less(std::string_view a, std::string_view b) { return Compare(a, b) < 0; }
+    // An ICU locale id ("sv_SE") or a POSIX locale name ("sv_SE.UTF-8@euro"); empty for the root.
+    explicit NameCollation(std::string_view locale);
+    ~NameCollation();
+    NameCollation(NameCollation&&) noexcept;
+    NameCollation& operator=(NameCollation&&) noexcept;
+
+    // The collation of the user's locale, as the environment gives it now.
+    static NameCollation ForUser();
+    // The ICU locale id of the user's collation locale, "" for the root.
+    static std::string UserLocale();
+    // "sv_SE.UTF-8@euro" → "sv_SE"; "C" and "POSIX" → "".
+    static std::string IcuLocaleOf(std::string_view posixName);
+
+    // Negative when a sorts before b, zero when the collation finds them equal, positive otherwise.
+    int Compare(std::string_view a, std::string_view b) const;
+    bool Less(std::string_view a, std::string_view b) const { return Compare(a, b) < 0; }
+
+  private:
+    struct Closer {
+        void operator()(UCollator* c) const;
+    };
+    std::unique_ptr<UCollator, Closer> collator_;
 };
 
 }  // namespace VimbleMapEditor::Core

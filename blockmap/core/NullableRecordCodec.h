@@ -1,8 +1,9 @@
 #pragma once
 // Stored form of records that are owned through a pointer and may be missing (blocks in a layer,
 // layers in a map): null in the file, an object of the record's fields otherwise. A record type may
-// define `void CheckStored(engine::ReadContext&) const` to reject values that its stored widths allow
-// but its meaning does not; the check runs once the record's fields are read.
+// define `void RepairStored(engine::ReadContext&)` to bring values that its stored widths allow but
+// its meaning does not into range (saying so with ReadContext::WarnOnce); it runs once the record's
+// fields are read.
 
 #include <memory>
 
@@ -19,7 +20,7 @@ struct NullableRecordCodec {
         }
         auto made = std::make_unique<T>();
         engine::Codec<T>::Read(j, *made, ctx);
-        if constexpr (requires(const T& t) { t.CheckStored(ctx); }) made->CheckStored(ctx);
+        if constexpr (requires(T & t) { t.RepairStored(ctx); }) made->RepairStored(ctx);
         v = std::move(made);
     }
     static engine::Json Write(const std::unique_ptr<T>& v, engine::WriteContext& ctx) {

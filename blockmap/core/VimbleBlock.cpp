@@ -32,9 +32,12 @@ void VimbleBlock::SetRotZ(int32_t value) {
     m_RotZ = static_cast<uint8_t>(std::clamp(value, 0, MAX_ROTATION));
 }
 
-void VimbleBlock::CheckStored(engine::ReadContext& ctx) const {
-    if (m_RotZ > MAX_ROTATION)
-        ctx.Fail("m_RotZ is " + std::to_string(m_RotZ) + ", but a block turns by 0 to 3 quarter turns");
+void VimbleBlock::RepairStored(engine::ReadContext& ctx) {
+    if (m_RotZ <= MAX_ROTATION) return;
+    ctx.WarnOnce("m_RotZ", "m_RotZ is " + std::to_string(m_RotZ) +
+                               ", but a block turns by 0 to 3 quarter turns: read as 3 (here and in any "
+                               "further block of the file)");
+    m_RotZ = static_cast<uint8_t>(MAX_ROTATION);
 }
 
 }  // namespace VimbleMapEditor::Core

@@ -40,8 +40,9 @@ class VimbleBlock {
             .Field("m_Index", &VimbleBlock::m_Index)
             .Field("m_Data", &VimbleBlock::m_Data);
     }
-    // A stored rotation above three quarter turns cannot come from the setters: the file was edited.
-    void CheckStored(engine::ReadContext& ctx) const;
+    // A stored rotation above three quarter turns cannot come from the setters (the file was edited):
+    // it is clamped to 3 like every other stored value, and the file's first such block is named.
+    void RepairStored(engine::ReadContext& ctx);
 
   private:
     int16_t m_X = 0;

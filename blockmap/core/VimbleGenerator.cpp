@@ -184,6 +184,10 @@ std::unique_ptr<VimbleMap> VimbleGenerator::Generate(const ProgressCallback& pro
         Generate_Item(map.get(), progress);
     } catch (const std::exception& e) {
         engine::Log::Warning(e.what());
+    } catch (...) {
+        // Whatever a stage or the callback threw, the run ends as every run does.
+        engine::Log::Warning(
+            "[Vimble Generator] a stage failed with an error that is not a standard exception");
     }
     if (progress) progress(2.0f);
     return map;

@@ -9,6 +9,7 @@
 
 #include "blockmap/core/VimbleMap.h"
 #include "engine/core/DurableFile.h"
+#include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
 
 namespace VimbleMapEditor::Core {
@@ -58,6 +59,12 @@ class Reader {
     [[noreturn]] void Fail(const std::string& what) const {
         throw engine::ContentError(where_ + ": " + Context() + what);
     }
+    // The first repair of a file is named; later ones of the same file go without a word.
+    void WarnOnce(const std::string& what) {
+        if (warned_) return;
+        warned_ = true;
+        engine::Log::Warning(where_ + ": " + Context() + what);
+    }
     void Need(uint64_t n, const char* what) const {
         if (bytes_.size() - pos_ < n)
             Fail(fmt::format("the file ends at byte {} inside {} ({} bytes needed, {} left)", bytes_.size(),
@@ -102,6 +109,7 @@ class Reader {
     std::string_view bytes_;
     const std::string& where_;
     size_t pos_ = 0;
+    bool warned_ = false;
 };
 
 template <class T>
@@ -166,6 +174,9 @@ std::string VimbleMapBinary::Encode(const VimbleMap& map) {
 
 std::unique_ptr<VimbleMap> VimbleMapBinary::Decode(std::string_view bytes, const std::string& where) {
     Reader r(bytes, where);
+    // A file cut off inside the signature is a short map, not some other file.
+    if (bytes.size() < sizeof kMagic && std::string_view(kMagic, sizeof kMagic).starts_with(bytes))
+        r.Need(sizeof kMagic, "the signature");
     if (!HasSignature(bytes)) r.Fail("not a binary block map (it does not start with \"VMAP\")");
     r.Take(sizeof kMagic, "the signature");
     const uint16_t version = r.Le<uint16_t>("the version");
@@ -228,7 +239,11 @@ std::unique_ptr<VimbleMap> VimbleMapBinary::Decode(std::string_view bytes, const
             const auto rot = static_cast<uint8_t>(rec[1]);
             if (rot > VimbleBlock::MAX_ROTATION) {
                 p.block = i;
-                p.Fail(fmt::format("rotation {} is outside 0 to 3 quarter turns", rot));
+                p.WarnOnce(
+                    fmt::format("rotation {} is outside 0 to 3 quarter turns: read as 3 (here and in "
+                                "any further block of the file)",
+                                rot));
+                p.block = -1;
             }
             auto b = std::make_unique<VimbleBlock>();
             b->SetRotZ(rot);

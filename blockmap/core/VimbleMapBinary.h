@@ -12,10 +12,11 @@
 //                i16 x, u16 y, i16 z, i32 palette index   (zero for a missing block)
 //              then the data string of every record with bit 1 set, in record order
 //   trailer  u64 FNV-1a 64 of header and payload
-// Reading checks every length against the bytes that are left before it allocates, every flag and
-// rotation value, the payload length and the checksum, and that nothing follows the trailer. Any
-// failure throws engine::ContentError naming the file, the layer and block, and what is wrong; the
-// map is handed out only when the whole file was read.
+// Reading checks every length against the bytes that are left before it allocates, every flag, the
+// payload length and the checksum, and that nothing follows the trailer. Any failure throws
+// engine::ContentError naming the file, the layer and block, and what is wrong; the map is handed out
+// only when the whole file was read. A rotation above 3 is clamped like every other stored value,
+// with one warning per file naming the first such block.
 
 #include <filesystem>
 #include <memory>

@@ -1,6 +1,8 @@
 #include "blockmap/core/VimbleMapFile.h"
 
+#include <cctype>
 #include <fstream>
+#include <string_view>
 
 #include "blockmap/core/VimbleMap.h"
 #include "blockmap/core/VimbleMapBinary.h"
@@ -11,19 +13,31 @@
 namespace VimbleMapEditor::Core {
 
 bool VimbleMapFile::IsBinaryName(const std::filesystem::path& file) {
-    return file.extension() == ".vmap";
+    std::string extension = file.extension().string();
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".vmap";
 }
 
 std::unique_ptr<VimbleMap> VimbleMapFile::Load(const std::filesystem::path& file,
                                                engine::content::AssetStore& store) {
     char start[4] = {};
+    size_t got = 0;
+    char firstText = 0;  // the first byte that is not white space, if any
     {
         std::ifstream in(file, std::ios::binary);
         if (!in) throw engine::ContentError(file.string() + ": cannot open the file");
         in.read(start, sizeof start);
+        got = static_cast<size_t>(in.gcount());
+        for (size_t i = 0; i < got && !firstText; ++i)
+            if (!std::isspace(static_cast<unsigned char>(start[i]))) firstText = start[i];
     }
-    if (VimbleMapBinary::HasSignature(std::string_view(start, sizeof start)))
-        return VimbleMapBinary::Load(file);
+    const std::string_view head(start, got);
+    // The binary reader says best what is wrong with a file that starts as a binary map but ends before
+    // its signature does, and with a file named as one that cannot be JSON.
+    const bool cutSignature = got > 0 && got < sizeof start && std::string_view("VMAP").starts_with(head);
+    const bool namedBinary = IsBinaryName(file) && got > 0 && firstText != '{';
+    if (VimbleMapBinary::HasSignature(head) || cutSignature || namedBinary) return VimbleMapBinary::Load(file);
     std::unique_ptr<engine::DataAsset> asset = store.ReadFile(file);
     if (auto* map = dynamic_cast<VimbleMap*>(asset.get())) {
         asset.release();

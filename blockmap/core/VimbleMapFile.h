@@ -1,7 +1,9 @@
 #pragma once
 // Reading and writing map files in either stored form: the JSON data asset of the content store, or
-// the compact binary form (VimbleMapBinary). Writing picks the form by the file name (".vmap" is
-// binary, anything else JSON); reading looks at the file's first bytes.
+// the compact binary form (VimbleMapBinary). Writing picks the form by the file name (".vmap" in any
+// case is binary, anything else JSON); reading looks at the file's first bytes: "VMAP", or a part of
+// it in a file shorter than that, is binary, and so is a file named ".vmap" that does not start as
+// JSON does.
 
 #include <filesystem>
 #include <memory>

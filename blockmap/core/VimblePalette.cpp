@@ -42,11 +42,12 @@ void VimblePalette::SortEntries(bool emptyFirst) {
     // A strict weak order: two empty entries are equivalent. (Ordering an empty entry "after" every
     // other entry, itself included, is not an order at all, and sorting with it is undefined.)
     // The stable sort keeps equal names in their previous order, the same on every standard library.
+    const NameCollation collation = NameCollation::ForUser();
     std::stable_sort(m_Templates.begin(), m_Templates.end(),
-                     [emptyFirst](const TemplateRef& a, const TemplateRef& b) {
+                     [emptyFirst, &collation](const TemplateRef& a, const TemplateRef& b) {
                          const engine::SceneObject* ta = a.Get();
                          const engine::SceneObject* tb = b.Get();
-                         if (ta && tb) return NameCollation::Less(ta->name(), tb->name());
+                         if (ta && tb) return collation.Less(ta->name(), tb->name());
                          if (!ta && !tb) return false;
                          return emptyFirst ? ta == nullptr : tb == nullptr;
                      });

@@ -33,7 +33,7 @@ class VimblePalette final : public engine::DataAsset {
     void AddItem(TemplateRef item);
     void SetItemTemplate(int index, TemplateRef item);
     void RemoveEmpty();
-    // By template name (NameCollation), empty entries last.
+    // By template name in the user's collation (NameCollation), empty entries last.
     void Sort();
     // By template name, empty entries first; renumbers map's blocks. A palette without entries is
     // left alone, map included.

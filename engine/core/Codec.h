@@ -33,6 +33,8 @@ Vector3 ReadVector3(const Json& j, ReadContext& ctx);
 float ReadFloat(const Json& j, ReadContext& ctx, const char* what);
 template <class E>
 struct EnumNames;  // specialised by ENGINE_ENUM_NAMES
+template <class E>
+struct EnumIsFlags : std::false_type {};  // specialised by ENGINE_ENUM_FLAGS
 }  // namespace detail
 
 // Registers the names an enum is written with:  ENGINE_ENUM_NAMES(GroundStyle, {{Flat, "Flat"}, ...})
@@ -44,6 +46,11 @@ struct EnumNames;  // specialised by ENGINE_ENUM_NAMES
             return names;                                                            \
         }                                                                            \
     }
+
+// Marks an enum with names as bit flags: any combination of them is a value, stored as its integer.
+#define ENGINE_ENUM_FLAGS(E) \
+    template <>              \
+    struct engine::detail::EnumIsFlags<E> : std::true_type {}
 
 template <>
 struct Codec<bool> {
@@ -122,7 +129,23 @@ struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> {
             }
         }
         if (!j.is_number_integer()) detail::Expected(ctx, "an enumeration name or integer", j);
-        v = static_cast<E>(j.get<int64_t>());
+        using U = std::underlying_type_t<E>;
+        U u{};
+        Codec<U>::Read(j, u, ctx);
+        v = static_cast<E>(u);
+        // An integer stands for a named value; only flags combine into values without names.
+        if constexpr (requires { detail::EnumNames<E>::Get(); }) {
+            if constexpr (!detail::EnumIsFlags<E>::value) {
+                std::string names;
+                for (const auto& [value, name] : detail::EnumNames<E>::Get()) {
+                    if (value == v) return;
+                    names += (names.empty() ? "" : ", ") + std::string(name) + " (" +
+                             std::to_string(static_cast<int64_t>(value)) + ")";
+                }
+                ctx.Fail("value " + std::to_string(static_cast<int64_t>(u)) + " has no name (expected one of " +
+                         names + ")");
+            }
+        }
     }
     static Json Write(const E& v, WriteContext&) {
         if constexpr (requires { detail::EnumNames<E>::Get(); }) {

@@ -109,7 +109,8 @@ class DepthLimitedReader {
             const size_t cut = what.find(": ");
             if (cut != std::string::npos) what = what.substr(cut + 2);
         }
-        throw ContentError(fmt::format("{}: line {}, column {}: invalid JSON ({})", name_, line, column, what));
+        throw ContentError(
+            fmt::format("{}: line {}, column {}: invalid JSON ({})", name_, line, column, what));
     }
 
     nlohmann::detail::json_sax_dom_parser<Json> dom_;
@@ -131,7 +132,8 @@ Json JsonParser::ParseFile(const std::filesystem::path& file, const std::string&
     // Looked at before opening: opening a named pipe would wait for a writer.
     std::error_code ec;
     const auto status = std::filesystem::status(file, ec);
-    if (status.type() == std::filesystem::file_type::not_found) throw ContentError(name + ": cannot open the file (there is no such file)");
+    if (status.type() == std::filesystem::file_type::not_found)
+        throw ContentError(name + ": cannot open the file (there is no such file)");
     if (status.type() == std::filesystem::file_type::directory)
         throw ContentError(name + ": is a folder, not a file");
     if (!ec && status.type() != std::filesystem::file_type::regular)

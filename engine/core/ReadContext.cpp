@@ -1,11 +1,20 @@
 #include "engine/core/ReadContext.h"
 
+#include <algorithm>
+
 #include "engine/core/ContentError.h"
+#include "engine/core/Log.h"
 
 namespace engine {
 
 void ReadContext::Fail(const std::string& message) const {
     throw ContentError(Where() + ": " + message);
+}
+
+void ReadContext::WarnOnce(const std::string& kind, const std::string& message) {
+    if (std::find(warned_.begin(), warned_.end(), kind) != warned_.end()) return;
+    warned_.push_back(kind);
+    Log::Warning(Where() + ": " + message);
 }
 
 std::string ReadContext::Where() const {

@@ -21,6 +21,9 @@ class ReadContext {
     // Runs `fn` once every object of the file exists (references may point forward).
     virtual void Defer(std::function<void()> fn) = 0;
     [[noreturn]] void Fail(const std::string& message) const;
+    // Logs a warning at the current location the first time `kind` comes up while this file is read:
+    // one line per kind of repair and file, naming the first place it was made.
+    void WarnOnce(const std::string& kind, const std::string& message);
 
     // The location stack for messages: "file.json: object 'A/B': component 'X': field 'y[2]'".
     std::string Where() const;
@@ -31,6 +34,9 @@ class ReadContext {
         ~Scope() { ctx.location.pop_back(); }
         ReadContext& ctx;
     };
+
+  private:
+    std::vector<std::string> warned_;
 };
 
 }  // namespace engine

@@ -141,8 +141,7 @@ std::optional<NavMesh::Location> NavMesh::NearestWithin(const Vector3& point, co
     if (lo.x > hi.x || lo.y > hi.y || lo.z > hi.z) return std::nullopt;
     const Vector3 centre = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
     NearestOnIsland search(*query_, islands_, island, &near.x);
-    if (dtStatusFailed(query_->queryPolygons(&centre.x, &half.x, filter_.get(), &search)) ||
-        !search.ref())
+    if (dtStatusFailed(query_->queryPolygons(&centre.x, &half.x, filter_.get(), &search)) || !search.ref())
         return std::nullopt;
     const float* p = search.nearest();
     return Location{Vector3(p[0], p[1], p[2]), search.ref()};

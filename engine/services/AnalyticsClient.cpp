@@ -178,8 +178,9 @@ void AnalyticsClient::Initialize(std::string apiKey) {
         }
         // The key goes into a request header: anything else could add headers of its own choosing.
         if (!IsValidApiKey(apiKey)) {
-            Log::Warning("Analytics: the API key is not 32 hexadecimal digits, so it is never sent; events "
-                         "are kept on disk and not sent");
+            Log::Warning(
+                "Analytics: the API key is not 32 hexadecimal digits, so it is never sent; events "
+                "are kept on disk and not sent");
             return;
         }
         key_ = std::move(apiKey);

@@ -136,7 +136,7 @@ class AnalyticsClient {
     std::atomic<bool> abort_{false};
     std::atomic<std::size_t> dropped_{0};
     std::optional<AnalyticsQueue::Segment> segment_;  // sender thread only
-    bool warnedUrl_ = false;  // said that the address is not usable
+    bool warnedUrl_ = false;                          // said that the address is not usable
 };
 
 }  // namespace engine

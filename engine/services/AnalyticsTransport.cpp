@@ -79,7 +79,8 @@ AnalyticsTransport::UrlCheck AnalyticsTransport::CheckUrl(const std::string& url
     if (!IsHeaderSafe(url)) return UrlCheck::Refused;
     GlobalInit();
     std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return UrlCheck::Refused;
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+        return UrlCheck::Refused;
     char* scheme = nullptr;
     char* host = nullptr;
     if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return UrlCheck::Refused;

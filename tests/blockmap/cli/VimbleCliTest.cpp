@@ -61,6 +61,44 @@ TEST_F(VimbleCli, TakesTheSeedFromAFileOfOneBytePerColumn) {
     EXPECT_FALSE(std::filesystem::exists(Path("never.json")));
 }
 
+TEST_F(VimbleCli, TakesTheSettingsSeedWhenNoOptionGivesOneAndSaysWhichItUsed) {
+    nlohmann::ordered_json settings = {{"m_SizeX", 10}, {"m_SizeY", 8}, {"m_Seed", nlohmann::ordered_json::array()}};
+    for (int i = 0; i < 80; ++i)
+        settings["m_Seed"].push_back(i * 53 % 256);
+    Write("seeded.json", settings.dump());
+    VimbleGenerator gen;
+    ReadSettings(gen, settings);
+    const std::string expected = MapDigestHex(*gen.Generate());
+
+    const ToolRun run = Vimble("generate --settings " + Path("seeded.json") + " -o " + Path("a.json"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("seed: the m_Seed of " + Path("seeded.json") + " (80 bytes)\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("digest " + expected), std::string::npos) << run.output;
+
+    // An option wins over the settings' seed, and says so.
+    const ToolRun drawn = Vimble("generate --settings " + Path("seeded.json") + " --seed-random 3 -o " + Path("b.json"));
+    ASSERT_EQ(drawn.status, 0) << drawn.output;
+    EXPECT_NE(drawn.output.find("seed: drawn from the shared generator seeded with 3 (in place of the "
+                                "settings' m_Seed)\n"),
+              std::string::npos)
+        << drawn.output;
+    EXPECT_EQ(drawn.output.find("digest " + expected), std::string::npos) << drawn.output;
+}
+
+TEST_F(VimbleCli, TheBinaryFormIsChosenByNameWhateverItsCase) {
+    for (const char* name : {"UPPER.VMAP", "Mixed.VMap", "lower.vmap", "json.vmap.json"}) {
+        const ToolRun run = Vimble(std::string("generate --settings ") + VIMBLE_SAMPLE_SETTINGS +
+                                   " --seed-random 42 -o " + Path(name));
+        ASSERT_EQ(run.status, 0) << run.output;
+        std::ifstream in(Path(name), std::ios::binary);
+        char start[4] = {};
+        in.read(start, 4);
+        const bool binary = std::string(name).ends_with("json") == false;
+        EXPECT_EQ(std::string(start, 4) == "VMAP", binary) << name;
+    }
+}
+
 TEST_F(VimbleCli, InfoDescribesLayersCountsAndBounds) {
     Write("map.json", R"({"type": "VimbleMap", "name": "Tiny", "fields": {"m_Layers": [
         {"LayerName": "Ground", "Blocks": [{"m_X": -2, "m_Y": 0, "m_Z": 1}, {"m_X": 3, "m_Y": 4, "m_Z": 0}, null]},
@@ -88,6 +126,10 @@ TEST_F(VimbleCli, BadArgumentsAndBadFilesFailWithAMessage) {
     Write("broken.json", "{\"m_SizeX\": 10,\n \"m_Items\": [");
     Write("palette.json", R"({"type": "VimblePalette", "fields": {}})");
     Write("cut.vmap", "VMAP\x01");
+    Write("short.vmap", "VMA");
+    Write("two.vmap", "ab");
+    Write("style.json", R"({"m_SizeX": 10, "m_SizeY": 8, "m_Ground_Style": 7})");
+    Write("seeded.json", R"({"m_SizeX": 10, "m_SizeY": 8, "m_Seed": [1, 2, 3]})");
     const std::string sample = VIMBLE_SAMPLE_SETTINGS;
     struct Case {
         std::string args;
@@ -96,10 +138,17 @@ TEST_F(VimbleCli, BadArgumentsAndBadFilesFailWithAMessage) {
     };
     const Case cases[] = {
         {"", 2, "A subcommand is required"},
+        {"frobnicate", 2, "vimble: unknown subcommand 'frobnicate' (known: generate, info, convert)"},
+        {"--content " + dir.string() + " frobnicate --x", 2, "unknown subcommand 'frobnicate'"},
         {"generate --settings " + sample + " -o " + Path("x.json"), 2,
-         "Exactly 1 option from [--seed-file,--seed-random]"},
+         "vimble: no seed: give --seed-file or --seed-random, or put an m_Seed in the settings"},
         {"generate --settings " + sample + " --seed-random 1 --seed-file " + sample + " -o " + Path("x.json"),
-         2, "2 were given"},
+         2, "at most 1 options be given from [--seed-file,--seed-random]"},
+        {"generate --settings " + Path("style.json") + " --seed-random 1 -o " + Path("x.json"), 1,
+         "style.json: field 'm_Ground_Style': value 7 has no name (expected one of Mainland (0), Island (1), "
+         "Basin (2))"},
+        {"generate --settings " + Path("seeded.json") + " -o " + Path("x.json"), 1,
+         "seeded.json: field 'm_Seed': the seed has 3 bytes, but a 10x8 map needs one per column: 80"},
         {"generate --settings " + sample + " --seed-random lots -o " + Path("x.json"), 2, "--seed-random"},
         {"generate --seed-random 1 -o " + Path("x.json"), 2, "--settings is required"},
         {"generate --settings " + Path("none.json") + " --seed-random 1 -o " + Path("x.json"), 2,
@@ -112,6 +161,8 @@ TEST_F(VimbleCli, BadArgumentsAndBadFilesFailWithAMessage) {
          "cannot create x.json.tmp: No such file or directory"},
         {"info " + Path("palette.json"), 1, "the asset is a VimblePalette, not a VimbleMap"},
         {"info " + Path("cut.vmap"), 1, "cut.vmap: the file ends at byte 5"},
+        {"info " + Path("short.vmap"), 1, "short.vmap: the file ends at byte 3 inside the signature"},
+        {"info " + Path("two.vmap"), 1, "two.vmap: not a binary block map"},
         {"info", 2, "map is required"},
     };
     for (const Case& c : cases) {

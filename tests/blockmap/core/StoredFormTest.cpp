@@ -8,6 +8,7 @@
 #include "blockmap/core/VimbleMapDigest.h"
 #include "blockmap/core/VimblePalette.h"
 #include "engine/content/AssetStore.h"
+#include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 
 using namespace VimbleMapEditor::Core;
@@ -110,6 +111,31 @@ TEST_F(StoredForm, PalettesReferToTemplateFiles) {
     EXPECT_EQ(json["fields"]["m_Failback"], Json::parse(R"({"asset": "templates/stone.json"})"));
 }
 
+TEST_F(StoredForm, ARotationAboveThreeIsClampedWithOneWarningPerFileNamingTheFirstBlock) {
+    Write("turned.json", R"({"type": "VimbleMap", "fields": {"m_Layers": [
+        {"LayerName": "G", "Blocks": [{"m_RotZ": 0}, {"m_RotZ": 7}, {"m_RotZ": 255}, {"m_RotZ": 2}]},
+        {"LayerName": "H", "Blocks": [{"m_RotZ": 9}]}]}})");
+    for (int read = 0; read < 2; ++read) {  // once per file read, not once per run
+        engine::LogCapture log;
+        const auto asset = store->ReadFile(root / "turned.json");
+        const auto& map = dynamic_cast<const VimbleMap&>(*asset);
+        std::vector<int> rotations;
+        for (const auto& layer : map.Layers())
+            for (const auto& b : layer->Blocks)
+                rotations.push_back(b->RotZ());
+        EXPECT_EQ(rotations, (std::vector<int>{0, 3, 3, 2, 3}));
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_EQ(log.Lines()[0].level, engine::LogLevel::Warning);
+        const std::string line = log.Lines()[0].text;
+        EXPECT_NE(line.find("turned.json"), std::string::npos) << line;
+        EXPECT_NE(
+            line.find("field 'm_Layers'[0]: field 'Blocks'[1]: m_RotZ is 7, but a block turns by 0 to 3 "
+                      "quarter turns: read as 3"),
+            std::string::npos)
+            << line;
+    }
+}
+
 TEST_F(StoredForm, DamagedFilesAreRejectedWithWhatAndWhere) {
     const std::string block0 = R"({"m_X": 1, "m_Y": 2, "m_Z": 3, "m_RotZ": 0, "m_Index": 0, "m_Data": ""})";
     const auto mapWith = [&](const std::string& secondBlock) {
@@ -124,7 +150,6 @@ TEST_F(StoredForm, DamagedFilesAreRejectedWithWhatAndWhere) {
     const Case cases[] = {
         {mapWith(R"({"m_Y": -5})"), where + "field 'm_Y': integer out of range"},
         {mapWith(R"({"m_X": 40000})"), where + "field 'm_X': integer out of range"},
-        {mapWith(R"({"m_RotZ": 7})"), where + "m_RotZ is 7, but a block turns by 0 to 3 quarter turns"},
         {mapWith(R"({"m_RotZ": 300})"), where + "field 'm_RotZ': integer out of range"},
         {mapWith(R"({"m_Index": "3"})"), where + "field 'm_Index': expected an integer, got a string"},
         {mapWith(R"({"m_W": 1})"), where + "field 'm_W': unknown field"},

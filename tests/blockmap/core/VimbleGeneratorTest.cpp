@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 #include "GeneratorTestSupport.h"
@@ -126,6 +127,38 @@ TEST(VimbleGenerator, ItemRulesClampTheirChanceAndHeights) {
     EXPECT_EQ(gen.Items()[0].Templates(), std::vector<int32_t>{0});  // unset fields keep their defaults
 }
 
+TEST(VimbleGenerator, SettingsNameTheirEnumerationsButFlagsMayCombine) {
+    struct Case {
+        engine::Json fields;
+        const char* error;  // empty when the settings are read
+    };
+    const Case cases[] = {
+        {{{"m_Ground_Style", 2}}, ""},
+        {{{"m_Ground_Style", "Island"}}, ""},
+        {{{"m_Ground_Style", 7}},
+         "settings.json: field 'm_Ground_Style': value 7 has no name (expected one of Mainland (0), Island (1), "
+         "Basin (2))"},
+        {{{"m_Ground_Style", -1}}, "field 'm_Ground_Style': value -1 has no name"},
+        {{{"m_TemplatePivot", 3}}, "field 'm_TemplatePivot': value 3 has no name"},
+        // Locations are bit flags: combinations, and the value 1, which has no name, are rules too.
+        {{{"m_Items", {{{"m_Location", 6}}, {{"m_Location", 1}}, {{"m_Location", 30}}}}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields.dump());
+        VimbleGenerator gen;
+        try {
+            ReadSettings(gen, c.fields);
+            EXPECT_STREQ(c.error, "");
+        } catch (const engine::ContentError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+            EXPECT_STRNE(c.error, "");
+        }
+    }
+    VimbleGenerator gen;
+    ReadSettings(gen, {{"m_Items", {{{"m_Location", 6}}}}});
+    EXPECT_EQ(gen.Items()[0].Location(), LocationType::OnGround | LocationType::InGround);
+}
+
 TEST(VimbleGenerator, EditorMarkersSitOnTheirFields) {
     const auto& type = engine::ComponentType::Of<VimbleGenerator>();
     std::vector<std::string> names;
@@ -235,26 +268,43 @@ TEST(VimbleGenerator, ReportsProgressInThirdsAndFinallyTwo) {
 }
 
 TEST(VimbleGenerator, AFailingStageIsLoggedAndTheRunStillEnds) {
-    for (const auto path :
-         {VimbleGenerator::SmoothingPath::Fast, VimbleGenerator::SmoothingPath::Reference}) {
-        VimbleGenerator gen;
-        engine::Random::Seed(5);
-        gen.SetSmoothingPath(path);
-        gen.SetWorkerThreads(3);  // the failure must also get past the smoothing threads
-        std::vector<float> values;
-        engine::LogCapture log;
-        // The ground stage's second pass report fails: the ground layer stays empty and the water
-        // and item stages are skipped.
-        const auto map = gen.Generate([&](float v) {
-            values.push_back(v);
-            if (values.size() == 3) throw std::runtime_error("pass report failed");
-        });
-        EXPECT_EQ(log.Count("pass report failed"), 1);
-        EXPECT_EQ(log.Lines().at(0).level, engine::LogLevel::Warning);
-        ASSERT_EQ(values.size(), 4u);
-        EXPECT_EQ(values.back(), 2.0f);
-        EXPECT_EQ(map->GetBlockCount(), 0);
-        EXPECT_EQ(map->LayerCount(), 3);
+    struct NotAStandardException {};
+    const char* kNotStandard =
+        "[Vimble Generator] a stage failed with an error that is not a standard exception";
+    struct Case {
+        const char* what;
+        std::function<void()> fail;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"a standard exception", [] { throw std::runtime_error("pass report failed"); },
+         "pass report failed"},
+        {"an integer", [] { throw 7; }, kNotStandard},
+        {"a plain struct", [] { throw NotAStandardException{}; }, kNotStandard},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto path :
+             {VimbleGenerator::SmoothingPath::Fast, VimbleGenerator::SmoothingPath::Reference}) {
+            VimbleGenerator gen;
+            engine::Random::Seed(5);
+            gen.SetSmoothingPath(path);
+            gen.SetWorkerThreads(3);  // the failure must also get past the smoothing threads
+            std::vector<float> values;
+            engine::LogCapture log;
+            // The ground stage's second pass report fails: the ground layer stays empty and the water
+            // and item stages are skipped.
+            const auto map = gen.Generate([&](float v) {
+                values.push_back(v);
+                if (values.size() == 3) c.fail();
+            });
+            EXPECT_EQ(log.Count(c.logged), 1);
+            EXPECT_EQ(log.Lines().at(0).level, engine::LogLevel::Warning);
+            ASSERT_EQ(values.size(), 4u);
+            EXPECT_EQ(values.back(), 2.0f);
+            EXPECT_EQ(map->GetBlockCount(), 0);
+            EXPECT_EQ(map->LayerCount(), 3);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "blockmap/core/VimbleMap.h"
 #include "blockmap/core/VimbleMapDigest.h"
+#include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
 
 using namespace VimbleMapEditor::Core;
@@ -97,6 +98,24 @@ TEST(VimbleMapBinary, EveryFlippedByteIsRejected) {
     }
 }
 
+TEST(VimbleMapBinary, ARotationAboveThreeIsClampedWithOneWarningNamingTheFirstBlock) {
+    std::string bytes = VimbleMapBinary::Encode(*Sample());
+    bytes[kFirstRecord + 12 + 1] = 7;      // block 1
+    bytes[kFirstRecord + 4 * 12 + 1] = 9;  // block 4 (block 2 is missing)
+    bytes = Reseal(bytes);
+    engine::LogCapture log;
+    const auto map = VimbleMapBinary::Decode(bytes, "m.vmap");
+    std::vector<int> rotations;
+    for (const auto& b : (*map)[0]->Blocks)
+        rotations.push_back(b ? b->RotZ() : -1);
+    EXPECT_EQ(rotations, (std::vector<int>{0, 3, -1, 2, 3, 0}));
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(
+        log.Lines()[0].text,
+        "m.vmap: layer 0 'Ground': block 1: rotation 7 is outside 0 to 3 quarter turns: read as 3 (here "
+        "and in any further block of the file)");
+}
+
 TEST(VimbleMapBinary, SealedButInvalidContentIsNamedWhereItIs) {
     const std::string good = VimbleMapBinary::Encode(*Sample());
     struct Case {
@@ -123,12 +142,6 @@ TEST(VimbleMapBinary, SealedButInvalidContentIsNamedWhereItIs) {
              return Reseal(b);
          },
          "unknown header flags 0x1"},
-        {"rotation",
-         [](std::string b) {
-             b[kFirstRecord + 12 + 1] = 7;
-             return Reseal(b);
-         },
-         "m.vmap: layer 0 'Ground': block 1: rotation 7 is outside 0 to 3"},
         {"record flags",
          [](std::string b) {
              b[kFirstRecord] = 9;

@@ -4,6 +4,7 @@
 
 #include "blockmap/core/VimbleMap.h"
 #include "engine/core/Scene.h"
+#include "tests/blockmap/core/LocaleEnvironment.h"
 
 using namespace VimbleMapEditor::Core;
 using engine::SceneObject;
@@ -13,6 +14,9 @@ namespace {
 // Templates live in a scene that never runs, as the content store keeps them.
 class PaletteTest : public ::testing::Test {
   protected:
+    // Sorting follows the user's locale: the root collation unless a test says otherwise.
+    PaletteTest() { locale.Use(std::nullopt); }
+
     SceneObject* Template(const std::string& name) { return scene.CreateObject(name); }
 
     // Entry names, "-" for an empty entry.
@@ -42,6 +46,7 @@ class PaletteTest : public ::testing::Test {
         return out;
     }
 
+    LocaleEnvironment locale;
     engine::Scene scene{nullptr, "Templates"};
 };
 
@@ -226,6 +231,41 @@ TEST_F(PaletteTest, SortingUsesTheLinguisticOrderWithManyEmptyEntries) {
     p.SortByName(nullptr);
     EXPECT_EQ(Names(p), (std::vector<std::string>{"-", "-", "-", "apple", "Banana", "block10", "block2",
                                                   "stone", "Stone"}));
+}
+
+TEST_F(PaletteTest, SortingFollowsTheUsersCollationLocale) {
+    const std::string oel = "\xC3\x96l", zhuk = "\xD0\xB6\xD1\x83\xD0\xBA", yozh = "\xD1\x91\xD0\xB6";
+    struct Case {
+        const char* lcAll;
+        std::vector<std::string> sorted;
+    };
+    const Case cases[] = {
+        {"sv_SE.UTF-8", {"Apfel", "Zebra", oel, yozh, zhuk, "-"}},
+        {"ru_RU.UTF-8", {yozh, zhuk, "Apfel", oel, "Zebra", "-"}},
+        {"C", {"Apfel", oel, "Zebra", yozh, zhuk, "-"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lcAll);
+        locale.Use(c.lcAll);
+        VimblePalette sorted, p;
+        for (VimblePalette* palette : {&sorted, &p})
+            for (const std::string& name :
+                 {zhuk, std::string("Zebra"), std::string(), oel, yozh, std::string("Apfel")})
+                palette->AddItem(name.empty() ? nullptr : Template(name));
+        sorted.Sort();
+        EXPECT_EQ(Names(sorted), c.sorted);
+        auto map = MapUsing({1, 3, 0});  // Zebra, Öl, жук
+        p.SortByName(map.get());
+        std::vector<std::string> byName = c.sorted;
+        std::rotate(byName.rbegin(), byName.rbegin() + 1, byName.rend());  // the empty entry first
+        EXPECT_EQ(Names(p), byName);
+        // Every block still names its template.
+        const auto& entries = p.Templates();
+        std::vector<std::string> used;
+        for (int index : Indices(*map))
+            used.push_back(entries[static_cast<size_t>(index)]->name());
+        EXPECT_EQ(used, (std::vector<std::string>{"Zebra", oel, zhuk}));
+    }
 }
 
 TEST_F(PaletteTest, SortByNameOnAnEmptyPaletteDoesNothing) {

@@ -181,6 +181,12 @@ TEST_F(ContentTest, BadFilesNameFileObjectAndField) {
         {"bad enum",
          R"({"objects": [{"name": "A", "components": [{"type": "Hub", "fields": {"mood": "Sad"}}]}]})",
          "field 'mood': unknown value \"Sad\" (expected one of Calm, Angry)"},
+        {"enum value without a name",
+         R"({"objects": [{"name": "A", "components": [{"type": "Hub", "fields": {"mood": 7}}]}]})",
+         "field 'mood': value 7 has no name (expected one of Calm (0), Angry (1))"},
+        {"enum value beyond its type",
+         R"({"objects": [{"name": "A", "components": [{"type": "Hub", "fields": {"mood": 4294967296}}]}]})",
+         "field 'mood': integer out of range"},
         {"misspelt key", R"({"objects": [{"name": "A", "positon": [0, 0, 0]}]})",
          "bad.json: object 'A': unknown key 'positon'"},
         {"bad vector", R"({"objects": [{"name": "A", "position": [0, 0]}]})",
@@ -226,7 +232,8 @@ TEST_F(ContentTest, FilesThatCannotBeScenesSaySoWithTheirName) {
     const Case cases[] = {
         {"no-objects", R"({"name": "Level"})", "a scene file needs an \"objects\" array"},
         {"template", R"({"root": {"name": "A"}})", "unknown key 'root' (known: name, objects)"},
-        {"bytes-after", R"({"objects": []} {"objects": []})", "line 1, column 17: invalid JSON (syntax error"},
+        {"bytes-after", R"({"objects": []} {"objects": []})",
+         "line 1, column 17: invalid JSON (syntax error"},
         {"huge-number", R"({"objects": [{"name": "A", "position": [0, 1e400, 0]}]})",
          "line 1, column 48: invalid JSON (number overflow parsing '1e400')"},
         {"beyond-float",
@@ -236,7 +243,8 @@ TEST_F(ContentTest, FilesThatCannotBeScenesSaySoWithTheirName) {
          R"({"objects": [{"name": "A", "components": [{"type": "Hub", "fields": {"offset": )" +
              std::string(100000, '[') + std::string(100000, ']') + "}}]}]}",
          "nested deeper than 128 levels at objects[0].components[0].fields.offset[0][0]"},
-        {"deep-children", deepChildren, "nested deeper than 128 levels at objects[0].children[0].children[0]"},
+        {"deep-children", deepChildren,
+         "nested deeper than 128 levels at objects[0].children[0].children[0]"},
         {"folder", "", "is a folder, not a file"},
     };
     std::filesystem::create_directories(dir / "scenes" / "folder.json");

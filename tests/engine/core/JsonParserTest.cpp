@@ -13,7 +13,8 @@ using engine::JsonParser;
 namespace {
 
 std::string Nested(int depth, const std::string& inner = "") {
-    return std::string(static_cast<size_t>(depth), '[') + inner + std::string(static_cast<size_t>(depth), ']');
+    return std::string(static_cast<size_t>(depth), '[') + inner +
+           std::string(static_cast<size_t>(depth), ']');
 }
 
 std::string Repeat(const std::string& part, int times) {
@@ -45,8 +46,8 @@ TEST(JsonParser, RefusesNestingBeyondTheLimitNamingWhereItWasPassed) {
         std::string text;
         std::string outcome;  // "parsed", or the start of the message
     };
-    const std::string refused = "x.json: arrays and objects are nested deeper than " + std::to_string(limit) +
-                                " levels at ";
+    const std::string refused =
+        "x.json: arrays and objects are nested deeper than " + std::to_string(limit) + " levels at ";
     const Case cases[] = {
         {"arrays at the limit", Nested(limit), "parsed"},
         {"one array more", Nested(limit + 1), refused + Repeat("[0]", limit)},
@@ -58,8 +59,8 @@ TEST(JsonParser, RefusesNestingBeyondTheLimitNamingWhereItWasPassed) {
         // Cut off by the limit long before the missing closing brackets would matter.
         {"children 20,000 deep", deepChildren,
          refused + "objects[0]" + Repeat(".children[0]", limit / 2 - 1)},
-        {"objects at the limit", Repeat(R"({"a": )", limit) + "1" + std::string(static_cast<size_t>(limit), '}'),
-         "parsed"},
+        {"objects at the limit",
+         Repeat(R"({"a": )", limit) + "1" + std::string(static_cast<size_t>(limit), '}'), "parsed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -75,13 +76,17 @@ TEST(JsonParser, SyntaxAndNumberErrorsNameTheFileLineAndColumn) {
     // The message starts with the file and the place; the library's reason follows in brackets.
     const std::pair<const char*, const char*> cases[] = {
         {"{\"a\": 1e400}", "x.json: line 1, column 11: invalid JSON (number overflow parsing '1e400')"},
-        {"{\n  \"a\": -1e400\n}", "x.json: line 2, column 13: invalid JSON (number overflow parsing '-1e400')"},
-        {"{\"objects\": []} x", "x.json: line 1, column 17: invalid JSON (syntax error while parsing value - "
-                                "invalid literal"},
-        {"{\"objects\": []}{}", "x.json: line 1, column 16: invalid JSON (syntax error while parsing value - "
-                                "unexpected '{'; expected end of input)"},
-        {"", "x.json: line 1, column 1: invalid JSON (syntax error while parsing value - unexpected end of "
-             "input"},
+        {"{\n  \"a\": -1e400\n}",
+         "x.json: line 2, column 13: invalid JSON (number overflow parsing '-1e400')"},
+        {"{\"objects\": []} x",
+         "x.json: line 1, column 17: invalid JSON (syntax error while parsing value - "
+         "invalid literal"},
+        {"{\"objects\": []}{}",
+         "x.json: line 1, column 16: invalid JSON (syntax error while parsing value - "
+         "unexpected '{'; expected end of input)"},
+        {"",
+         "x.json: line 1, column 1: invalid JSON (syntax error while parsing value - unexpected end of "
+         "input"},
     };
     for (const auto& [text, message] : cases)
         EXPECT_EQ(Outcome(text).substr(0, std::string(message).size()), message) << text;

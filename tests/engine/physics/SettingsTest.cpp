@@ -99,18 +99,21 @@ TEST_F(PhysicsContentTest, AMissingFileGivesTheDefaults) {
 TEST_F(PhysicsContentTest, AMalformedFileIsLoggedAndGivesTheDefaults) {
     const std::pair<const char*, const char*> cases[] = {
         {R"({"ignoreLayerPairs": [[1, 1]], "gravity": [0, -1e308, 0]})",
-         "physics.json: field 'gravity[1]': -1e+308 is not a finite float; using the default physics settings"},
-        {R"({"ignoreLayerPairs": [[1]]})", "physics.json: field 'ignoreLayerPairs[0]': expected a pair of layers"},
+         "physics.json: field 'gravity[1]': -1e+308 is not a finite float; using the default physics "
+         "settings"},
+        {R"({"ignoreLayerPairs": [[1]]})",
+         "physics.json: field 'ignoreLayerPairs[0]': expected a pair of layers"},
         {R"({"ignoreLayerPairs": [[1, 1]], "gravity": [0, -1e400, 0]})",
-         "physics.json: line 1, column 52: invalid JSON (number overflow parsing '-1e400'); using the default"},
+         "physics.json: line 1, column 52: invalid JSON (number overflow parsing '-1e400'); using the "
+         "default"},
         {"{\"ignoreLayerPairs\": [[1, 1]]\n", "physics.json: line 2, column 1: invalid JSON (syntax error"},
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text);
         Write(text);
-        std::filesystem::last_write_time(folder / "physics.json",
-                                         std::filesystem::last_write_time(folder / "physics.json") +
-                                             std::chrono::seconds(++touches));
+        std::filesystem::last_write_time(
+            folder / "physics.json",
+            std::filesystem::last_write_time(folder / "physics.json") + std::chrono::seconds(++touches));
         engine::LogCapture log;
         engine::Engine e;
         auto& world = engine::PhysicsWorld::For(e.scene());

@@ -247,7 +247,6 @@ TEST_F(AnalyticsClientTest, PlainHttpGoesOnlyToLoopback) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(engine::AnalyticsTransport::IsAllowedUrl(c.url), c.allowed) << c.url;
-
 }
 
 TEST_F(AnalyticsClientTest, WithoutAUsableAddressItSaysSoOnceAndMakesNoAttempts) {
@@ -257,7 +256,8 @@ TEST_F(AnalyticsClientTest, WithoutAUsableAddressItSaysSoOnceAndMakesNoAttempts)
     };
     const Case cases[] = {
         {"https://analytics.invalid",
-         "Analytics: no server address is configured (\"https://analytics.invalid\" is the placeholder, never "
+         "Analytics: no server address is configured (\"https://analytics.invalid\" is the placeholder, "
+         "never "
          "contacted); events stay queued until one is"},
         {"", "Analytics: no server address is configured; events stay queued until one is"},
         {"http://192.0.2.1:9",
@@ -297,10 +297,10 @@ TEST_F(AnalyticsClientTest, WithoutAUsableAddressItSaysSoOnceAndMakesNoAttempts)
 TEST_F(AnalyticsClientTest, AKeyNotOfTheDocumentedFormIsNeverSent) {
     const char* cases[] = {
         "0123456789abcdef0123456789abcdef\r\nX-Injected: yes",  // would add a header of its own
-        "0123456789abcdef\r\n0123456789abcd",                  // 32 characters, two of them a line break
-        "0123456789abcdef0123456789abcde",                       // 31 digits
-        "0123456789abcdef0123456789abcdef0",                     // 33 digits
-        "0123456789abcdef0123456789abcdeg",                      // not hexadecimal
+        "0123456789abcdef\r\n0123456789abcd",                   // 32 characters, two of them a line break
+        "0123456789abcdef0123456789abcde",                      // 31 digits
+        "0123456789abcdef0123456789abcdef0",                    // 33 digits
+        "0123456789abcdef0123456789abcdeg",                     // not hexadecimal
         "0123456789abcdef 123456789abcdef",
     };
     for (const char* key : cases) {
@@ -330,11 +330,8 @@ TEST(AnalyticsTransportTest, NothingAHeaderCannotCarryIsSent) {
     engine::AnalyticsTransport transport(1s, 2s);
     std::atomic<bool> abort{false};
     const std::pair<std::string, std::string> cases[] = {
-        {server.Url(), "abc\r\nX-Injected: 1"},
-        {server.Url(), "abc def"},
-        {server.Url(), ""},
-        {server.Url() + "/\r\nX-Injected: 1", kKey},
-        {"https://analytics.invalid", kKey},
+        {server.Url(), "abc\r\nX-Injected: 1"},      {server.Url(), "abc def"},           {server.Url(), ""},
+        {server.Url() + "/\r\nX-Injected: 1", kKey}, {"https://analytics.invalid", kKey},
     };
     for (const auto& [url, key] : cases) {
         SCOPED_TRACE(url + " " + key);

@@ -173,7 +173,7 @@ TEST_F(FireTest, OnlyFiremenCount) {
 TEST_F(FireTest, EachStepTakesTheStepLengthDividedByTheDivisor) {
     // Multiplying by the reciprocal instead differs in the last bit for these upgrade levels, within
     // the steps from 0.19 down to -0.1.
-    Step();  // the level's start, which hands the fire the stored upgrade
+    Step();                  // the level's start, which hands the fire the stored upgrade
     fire->onDestroy = true;  // as if ending already: the fire stays for the whole test
     for (int upgrades : {1, 5, 25, 30}) {
         SCOPED_TRACE(upgrades);
