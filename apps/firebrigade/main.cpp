@@ -4,6 +4,9 @@
 //   firebrigade [--headless] [--offscreen] [--frames N] [--frame-time S] [--screenshot FILE]
 //               [--screenshot-frame K] [--width W] [--height H] [--data-dir DIR] [--content-dir DIR]
 //               [--autopilot] [--record FILE [--start-level N]] [--replay FILE]
+//
+// Exit status: 0 done, 1 when a scene fails to load (the first one, or one the game opens later:
+// the run stops there), 2 for arguments it cannot use.
 
 #include <CLI/CLI.hpp>
 
@@ -15,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+#include "apps/common/CommandLine.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioBackend.h"
 #include "engine/audio/SdlAudioBackend.h"
@@ -64,13 +68,17 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0, 1000000000));
     app.add_option("--frame-time", frameTime,
                    "seconds per frame (headless default 1/60; window default: real time)")
+        ->check(CommandLine::FiniteNumber())
         ->check(CLI::Range(0.0001f, 1.0f));
-    app.add_option("--screenshot", window.screenshotFile, "write a PNG of one frame to FILE");
-    app.add_option("--screenshot-frame", window.screenshotFrame, "the frame to take (default: the last one)");
+    app.add_option("--screenshot", window.screenshotFile, "write a PNG of one frame to FILE")
+        ->check(CommandLine::NotEmpty());
+    app.add_option("--screenshot-frame", window.screenshotFrame, "the frame to take (default: the last one)")
+        ->check(CLI::Range(1, 1000000000));
     app.add_option("--width", window.width, "window width in pixels")->check(CLI::Range(64, 8192));
     app.add_option("--height", window.height, "window height in pixels")->check(CLI::Range(64, 8192));
     app.add_option("--data-dir", dataDir,
-                   "folder for saved progress and queued analytics (default: per-user)");
+                   "folder for saved progress and queued analytics (default: per-user)")
+        ->check(CommandLine::NotEmpty());
     app.add_option("--content-dir", contentDir, "folder holding scenes.json and the content files")
         ->check(CLI::ExistingDirectory);
     app.add_flag("--autopilot", autopilot, "let the game steer the fire engine to the fires by itself");
@@ -83,17 +91,17 @@ int main(int argc, char** argv) {
         ->needs(record)
         ->check(CLI::Range(1, 1000));
     app.add_option("--replay", replayFile, "play a recording back frame for frame, headless or in a window");
-    CLI11_PARSE(app, argc, argv);
+    if (const int status = CommandLine::Parse(app, argc, argv); status >= 0) return status;
     if (!replayFile.empty() && (autopilot || frames >= 0 || frameTime > 0 || !recordFile.empty())) {
         std::fprintf(stderr,
                      "firebrigade: --replay runs the recorded frames at the recorded times with the "
                      "recorded input; it takes no --autopilot, --frames, --frame-time or --record\n");
-        return 2;
+        return CommandLine::kBadArguments;
     }
     if (headless && !window.screenshotFile.empty()) {
         std::fprintf(stderr,
                      "firebrigade: --screenshot needs drawing; use --offscreen instead of --headless\n");
-        return 2;
+        return CommandLine::kBadArguments;
     }
 
     if (!dataDir.empty()) engine::Application::SetDataFolder(dataDir);
@@ -165,10 +173,13 @@ int main(int argc, char** argv) {
     }
 
     if (replayer && replayer->frameCount() == 0) headless = true;  // a window would run until closed
+    // A scene the game asks for that fails to load leaves the old one running with nowhere to go.
+    const engine::Engine& running = runner.engine();
+    const auto sceneFailed = [&running] { return !running.lastSceneError.empty(); };
     if (!headless) {
         window.frames = replayer ? static_cast<int>(replayer->frameCount()) : frames < 0 ? 0 : frames;
         window.fixedFrameTime = frameTime;
-        window.stopWhen = replayDiverged;
+        window.stopWhen = [&] { return replayDiverged() || sceneFailed(); };
         const engine::render::RunResult result = engine::render::RunWindowed(runner.engine(), window);
         if (!result.ok() && result.framesRun == 0 && !window.offscreen && window.screenshotFile.empty()) {
             // No display to open a window on: carry on as a headless run rather than stop.
@@ -190,7 +201,7 @@ int main(int argc, char** argv) {
         if (frames < 0) frames = 600;
         if (replayer) frames = static_cast<int>(replayer->frameCount());
         int ran = 0;
-        for (; ran < frames && !replayDiverged(); ++ran) {
+        for (; ran < frames && !replayDiverged() && !sceneFailed(); ++ran) {
             engine::Input::BeginFrame();  // as a window does: the last frame's pointer events are done with
             runner.Step();
         }
@@ -203,6 +214,11 @@ int main(int argc, char** argv) {
     const engine::Scene& s = runner.scene();
     std::printf("scene %d (%s), %zu objects, data folder %s\n", s.buildIndex(), s.name().c_str(),
                 s.objectCount(), engine::Application::DataFolder().c_str());
+    if (sceneFailed()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "firebrigade: a scene failed to load: %s\n", running.lastSceneError.c_str());
+        status = 1;
+    }
     if (recorder) {
         std::string error;
         if (recorder->Finish(&error)) {

@@ -27,7 +27,7 @@
 #include "OrbitCamera.h"
 #include "PrepareDestructables.h"
 #include "ViewerOverlay.h"
-#include "game/Registration.h"
+#include "apps/common/CommandLine.h"
 #include "engine/content/AssetStore.h"
 #include "engine/content/SceneLoader.h"
 #include "engine/core/Application.h"
@@ -40,6 +40,7 @@
 #include "engine/render/RenderList.h"
 #include "engine/render/RunWindowed.h"
 #include "engine/render/ShapeRenderer.h"
+#include "game/Registration.h"
 
 namespace fs = std::filesystem;
 using namespace engine;
@@ -144,20 +145,23 @@ int main(int argc, char** argv) {
     options.title = "Viewer";
     app.add_option("file", file, "scene or template file under the content folder (default: a demo scene)");
     app.add_flag("--offscreen", options.offscreen, "draw without a display (SDL offscreen driver, EGL)");
-    app.add_option("--frames", options.frames, "stop after N frames (default: run until closed)");
-    app.add_option("--screenshot", options.screenshotFile, "write a PNG of one frame");
-    app.add_option("--screenshot-frame", options.screenshotFrame,
-                   "the frame to take (default: the last one)");
+    app.add_option("--frames", options.frames, "stop after N frames (default: run until closed)")
+        ->check(CLI::Range(1, 1000000000));
+    app.add_option("--screenshot", options.screenshotFile, "write a PNG of one frame")
+        ->check(CommandLine::NotEmpty());
+    app.add_option("--screenshot-frame", options.screenshotFrame, "the frame to take (default: the last one)")
+        ->check(CLI::Range(1, 1000000000));
     app.add_option("--width", options.width, "window width in pixels")->check(CLI::Range(16, 8192));
     app.add_option("--height", options.height, "window height in pixels")->check(CLI::Range(16, 8192));
     app.add_option("--frame-time", options.fixedFrameTime, "fixed seconds per frame (default: real time)")
-        ->check(CLI::Range(0.0f, 1.0f));
+        ->check(CommandLine::FiniteNumber())
+        ->check(CLI::Range(0.0001f, 1.0f));
     app.add_flag("--gles", options.gles, "use an OpenGL ES 3.0 context");
     app.add_option("--content-dir", contentDir, "the content folder")->check(CLI::ExistingDirectory);
     bool prepare = false;
     app.add_flag("--prepare-destructables", prepare,
                  "prepare the EditorDestructable objects of the template FILE and write it back");
-    CLI11_PARSE(app, argc, argv);
+    if (const int status = CommandLine::Parse(app, argc, argv); status >= 0) return status;
     if (!contentDir.empty()) Application::SetContentFolder(contentDir);
     if (prepare) {
         if (file.empty()) {

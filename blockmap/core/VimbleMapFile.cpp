@@ -37,7 +37,8 @@ std::unique_ptr<VimbleMap> VimbleMapFile::Load(const std::filesystem::path& file
     // its signature does, and with a file named as one that cannot be JSON.
     const bool cutSignature = got > 0 && got < sizeof start && std::string_view("VMAP").starts_with(head);
     const bool namedBinary = IsBinaryName(file) && got > 0 && firstText != '{';
-    if (VimbleMapBinary::HasSignature(head) || cutSignature || namedBinary) return VimbleMapBinary::Load(file);
+    if (VimbleMapBinary::HasSignature(head) || cutSignature || namedBinary)
+        return VimbleMapBinary::Load(file);
     std::unique_ptr<engine::DataAsset> asset = store.ReadFile(file);
     if (auto* map = dynamic_cast<VimbleMap*>(asset.get())) {
         asset.release();

@@ -142,8 +142,8 @@ struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> {
                     names += (names.empty() ? "" : ", ") + std::string(name) + " (" +
                              std::to_string(static_cast<int64_t>(value)) + ")";
                 }
-                ctx.Fail("value " + std::to_string(static_cast<int64_t>(u)) + " has no name (expected one of " +
-                         names + ")");
+                ctx.Fail("value " + std::to_string(static_cast<int64_t>(u)) +
+                         " has no name (expected one of " + names + ")");
             }
         }
     }

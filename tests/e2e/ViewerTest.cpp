@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "ProgramRunner.h"
 
@@ -31,8 +32,38 @@ TEST(Viewer, OpensGameScenesAndTemplatesWithoutPlayingThem) {
     }
     // The boot scene's loader did not run: no progress was written and no scene was switched to.
     EXPECT_FALSE(fs::exists(dir / "data" / "gamedata.bin"));
-    const auto bad = e2e::Run(kViewer + " scenes/none.json --offscreen --frames 1");
-    EXPECT_NE(bad.exitCode, 0);
-    EXPECT_NE(bad.output.find("none.json"), std::string::npos) << bad.output;
+    fs::remove_all(dir);
+}
+
+TEST(Viewer, BadArgumentsAndBadFilesFailWithAMessage) {
+    const fs::path dir = fs::temp_directory_path() / ("fb-viewer-bad-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::string deepChildren = R"({"objects": [)";
+    for (int i = 0; i < 20000; ++i)
+        deepChildren += R"({"name": "A", "children": [)";
+    deepChildren += std::string(20000, ']') + "]}";
+    std::ofstream(dir / "deep.json") << deepChildren;
+    struct Case {
+        std::string args;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"--frames -1", 2, "--frames"},
+        {"--frame-time 0", 2, "--frame-time"},
+        {"--frame-time nan", 2, "'nan' is not a finite number"},
+        {"--screenshot-frame -5", 2, "--screenshot-frame"},
+        {"--no-such-option", 2, "no-such-option"},
+        {"scenes/none.json --offscreen --frames 1", 1, "scenes/none.json: cannot open the file"},
+        {(dir / "deep.json").string() + " --offscreen --frames 1", 1,
+         "nested deeper than 128 levels at objects[0].children[0].children[0]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const auto r = e2e::Run("SDL_VIDEODRIVER=offscreen " + kViewer + " " + c.args);
+        EXPECT_EQ(r.exitCode, c.status) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output.substr(0, 2000);
+    }
     fs::remove_all(dir);
 }

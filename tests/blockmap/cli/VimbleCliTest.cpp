@@ -62,7 +62,8 @@ TEST_F(VimbleCli, TakesTheSeedFromAFileOfOneBytePerColumn) {
 }
 
 TEST_F(VimbleCli, TakesTheSettingsSeedWhenNoOptionGivesOneAndSaysWhichItUsed) {
-    nlohmann::ordered_json settings = {{"m_SizeX", 10}, {"m_SizeY", 8}, {"m_Seed", nlohmann::ordered_json::array()}};
+    nlohmann::ordered_json settings = {
+        {"m_SizeX", 10}, {"m_SizeY", 8}, {"m_Seed", nlohmann::ordered_json::array()}};
     for (int i = 0; i < 80; ++i)
         settings["m_Seed"].push_back(i * 53 % 256);
     Write("seeded.json", settings.dump());
@@ -72,12 +73,14 @@ TEST_F(VimbleCli, TakesTheSettingsSeedWhenNoOptionGivesOneAndSaysWhichItUsed) {
 
     const ToolRun run = Vimble("generate --settings " + Path("seeded.json") + " -o " + Path("a.json"));
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("seed: the m_Seed of " + Path("seeded.json") + " (80 bytes)\n"), std::string::npos)
+    EXPECT_NE(run.output.find("seed: the m_Seed of " + Path("seeded.json") + " (80 bytes)\n"),
+              std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("digest " + expected), std::string::npos) << run.output;
 
     // An option wins over the settings' seed, and says so.
-    const ToolRun drawn = Vimble("generate --settings " + Path("seeded.json") + " --seed-random 3 -o " + Path("b.json"));
+    const ToolRun drawn =
+        Vimble("generate --settings " + Path("seeded.json") + " --seed-random 3 -o " + Path("b.json"));
     ASSERT_EQ(drawn.status, 0) << drawn.output;
     EXPECT_NE(drawn.output.find("seed: drawn from the shared generator seeded with 3 (in place of the "
                                 "settings' m_Seed)\n"),

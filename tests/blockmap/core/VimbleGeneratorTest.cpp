@@ -136,7 +136,8 @@ TEST(VimbleGenerator, SettingsNameTheirEnumerationsButFlagsMayCombine) {
         {{{"m_Ground_Style", 2}}, ""},
         {{{"m_Ground_Style", "Island"}}, ""},
         {{{"m_Ground_Style", 7}},
-         "settings.json: field 'm_Ground_Style': value 7 has no name (expected one of Mainland (0), Island (1), "
+         "settings.json: field 'm_Ground_Style': value 7 has no name (expected one of Mainland (0), Island "
+         "(1), "
          "Basin (2))"},
         {{{"m_Ground_Style", -1}}, "field 'm_Ground_Style': value -1 has no name"},
         {{{"m_TemplatePivot", 3}}, "field 'm_TemplatePivot': value 3 has no name"},

@@ -1,0 +1,45 @@
+#pragma once
+// What the programs' command lines share: checks CLI11 lacks, and one exit status for bad arguments.
+
+#include <CLI/CLI.hpp>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+class CommandLine {
+  public:
+    // Exit status of every program for arguments it cannot use.
+    static constexpr int kBadArguments = 2;
+
+    // A range check lets "nan" through (it compares false with both ends): this one does not.
+    static CLI::Validator FiniteNumber() {
+        return CLI::Validator(
+            [](std::string& text) -> std::string {
+                char* end = nullptr;
+                const double value = std::strtod(text.c_str(), &end);
+                if (end == text.c_str() || *end != '\0' || !std::isfinite(value))
+                    return "'" + text + "' is not a finite number";
+                return {};
+            },
+            "FINITE");
+    }
+    static CLI::Validator NotEmpty() {
+        return CLI::Validator(
+            [](std::string& text) -> std::string {
+                return text.empty() ? "an empty value names nothing" : "";
+            },
+            "NOT EMPTY");
+    }
+
+    // Parses, and on failure prints CLI11's message (or the help) and gives the exit status: 0 after
+    // the help, kBadArguments otherwise. -1 when the program goes on.
+    static int Parse(CLI::App& app, int argc, char** argv) {
+        try {
+            app.parse(argc, argv);
+        } catch (const CLI::ParseError& e) {
+            return app.exit(e) == 0 ? 0 : kBadArguments;
+        }
+        return -1;
+    }
+};
