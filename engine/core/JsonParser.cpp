@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include <fstream>
-#include <sstream>
 #include <vector>
+
+#include "engine/core/DurableFile.h"
 
 namespace engine {
 namespace {
@@ -129,21 +129,29 @@ Json JsonParser::Parse(std::string_view text, const std::string& name) {
 }
 
 Json JsonParser::ParseFile(const std::filesystem::path& file, const std::string& name) {
-    // Looked at before opening: opening a named pipe would wait for a writer.
-    std::error_code ec;
-    const auto status = std::filesystem::status(file, ec);
-    if (status.type() == std::filesystem::file_type::not_found)
-        throw ContentError(name + ": cannot open the file (there is no such file)");
-    if (status.type() == std::filesystem::file_type::directory)
-        throw ContentError(name + ": is a folder, not a file");
-    if (!ec && status.type() != std::filesystem::file_type::regular)
-        throw ContentError(name + ": is not a regular file");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ContentError(name + ": cannot open the file");
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) throw ContentError(name + ": reading the file failed");
-    return Parse(buffer.str(), name);
+    // Opened without blocking and read only when it is a regular file: a named pipe in a file's place
+    // would wait for a writer, a device could be endless.
+    DurableFile::ReadResult read = DurableFile::Read(file, kMaxFileBytes);
+    switch (read.status) {
+        case DurableFile::ReadStatus::Read:
+            return Parse(read.bytes, name);
+        case DurableFile::ReadStatus::Missing:
+            throw ContentError(name + ": cannot open the file (there is no such file)");
+        case DurableFile::ReadStatus::NotRegular: {
+            std::error_code ec;
+            if (std::filesystem::is_directory(file, ec)) throw ContentError(name + ": is a folder, not a file");
+            throw ContentError(name + ": is not a regular file");
+        }
+        case DurableFile::ReadStatus::TooLarge:
+            throw ContentError(fmt::format("{}: is larger than the {} MiB a content file may be", name,
+                                           kMaxFileBytes >> 20));
+        case DurableFile::ReadStatus::Failed:
+            break;
+    }
+    // The system's reason comes last in the reader's message.
+    const size_t reason = read.error.rfind(": ");
+    throw ContentError(name + ": cannot read the file" +
+                       (reason == std::string::npos ? std::string() : read.error.substr(reason)));
 }
 
 }  // namespace engine

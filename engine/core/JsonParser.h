@@ -5,6 +5,7 @@
 // (with the path to where the limit was passed) so that no reader that walks the value recursively
 // can run out of stack on it.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@ class JsonParser {
     // Arrays and objects inside one another, the outermost one counting as 1. Content files need
     // about 15; maps and settings fewer.
     static constexpr int kMaxDepth = 128;
+    // The largest file read: a map of a million blocks takes 125 MiB.
+    static constexpr std::size_t kMaxFileBytes = std::size_t{1} << 30;
 
     // `name` is what messages call the text (usually its file).
     static Json Parse(std::string_view text, const std::string& name);
