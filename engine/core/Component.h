@@ -38,6 +38,8 @@ class Component : public Object {
     ~Component() override;
 
     SceneObject& object() const { return *object_; }
+    // False for a component made on its own, outside any object (tools run some that way).
+    bool HasObject() const { return object_ != nullptr; }
     Transform& transform() const;
     Scene& scene() const;
     const ComponentType& type() const { return *type_; }

@@ -69,10 +69,19 @@ Transform* Transform::Find(std::string_view path) const {
     return const_cast<Transform*>(current);
 }
 
+void Transform::MarkAncestors(Transform* from) {
+    for (Transform* t = from; t && !(t->changeMarks_ & kMovedBelow); t = t->parent_)
+        t->changeMarks_ |= kMovedBelow;
+}
+
 void Transform::DetachFromParent() {
     auto& list = SiblingList(*this);
     auto it = std::find(list.begin(), list.end(), this);
     if (it != list.end()) list.erase(it);
+    if (parent_) {
+        parent_->changeMarks_ |= kChildLeft;
+        MarkAncestors(parent_);
+    }
     parent_ = nullptr;
 }
 
@@ -99,6 +108,7 @@ void Transform::SetParent(Transform* newParent, bool keepWorldPlacement) {
         localScale_ = {div(oldScale.x, parentScale.x), div(oldScale.y, parentScale.y),
                        div(oldScale.z, parentScale.z)};
     }
+    MarkMoved();
     object().scene().PropagateActive(object());
 }
 
@@ -120,6 +130,7 @@ Vector3 Transform::position() const {
 
 void Transform::SetPosition(const Vector3& world) {
     localPosition_ = parent_ ? Vector3(parent_->WorldToLocal() * Vector4(world, 1)) : world;
+    MarkMoved();
 }
 
 Quaternion Transform::rotation() const {
@@ -131,6 +142,7 @@ Quaternion Transform::rotation() const {
 
 void Transform::SetRotation(const Quaternion& world) {
     localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
+    MarkMoved();
 }
 
 void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {

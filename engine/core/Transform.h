@@ -2,6 +2,7 @@
 // Placement of a scene object: parent, ordered children and local position, rotation and scale.
 // World values are computed from the parent chain on demand.
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -32,13 +33,22 @@ class Transform final : public Component {
 
     // Local placement.
     const Vector3& localPosition() const { return localPosition_; }
-    void SetLocalPosition(const Vector3& v) { localPosition_ = v; }
+    void SetLocalPosition(const Vector3& v) {
+        localPosition_ = v;
+        MarkMoved();
+    }
     const Quaternion& localRotation() const { return localRotation_; }
-    void SetLocalRotation(const Quaternion& q) { localRotation_ = glm::normalize(q); }
+    void SetLocalRotation(const Quaternion& q) {
+        localRotation_ = glm::normalize(q);
+        MarkMoved();
+    }
     const Vector3& localScale() const { return localScale_; }
-    void SetLocalScale(const Vector3& v) { localScale_ = v; }
+    void SetLocalScale(const Vector3& v) {
+        localScale_ = v;
+        MarkMoved();
+    }
     Vector3 localEuler() const { return math::ToEuler(localRotation_); }
-    void SetLocalEuler(const Vector3& degrees) { localRotation_ = math::FromEuler(degrees); }
+    void SetLocalEuler(const Vector3& degrees) { SetLocalRotation(math::FromEuler(degrees)); }
 
     // World placement.
     Vector3 position() const;
@@ -71,16 +81,31 @@ class Transform final : public Component {
         SetLocalRotation(localRotation_ * math::FromEuler(localEulerDegrees));
     }
 
+    // Change marks, for caches of placement (render::StaticGroup keeps prepared draw data of a
+    // subtree). Every change of local placement or parent marks the transform kMoved and its
+    // ancestors kMovedBelow; a child taken away marks its old parent kChildLeft. Marks stay until the
+    // cache that watches the subtree clears them, top down; the walk up ends at an ancestor that is
+    // already marked, so where nothing clears marks a change costs one test of the parent.
+    enum ChangeMark : uint8_t { kMoved = 1, kMovedBelow = 2, kChildLeft = 4 };
+    uint8_t changeMarks() const { return changeMarks_; }
+    void ClearChangeMarks() { changeMarks_ = 0; }
+
   private:
     friend class SceneObject;
     friend class Scene;
     void DetachFromParent();
+    void MarkMoved() {
+        changeMarks_ |= kMoved;
+        if (parent_ && !(parent_->changeMarks_ & kMovedBelow)) MarkAncestors(parent_);
+    }
+    static void MarkAncestors(Transform* from);
 
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     Vector3 localPosition_{0, 0, 0};
     Quaternion localRotation_{1, 0, 0, 0};
     Vector3 localScale_{1, 1, 1};
+    uint8_t changeMarks_ = 0;
 };
 
 }  // namespace engine

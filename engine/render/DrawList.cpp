@@ -8,58 +8,10 @@
 #include "engine/render/ParticleEffect.h"
 #include "engine/render/RenderList.h"
 #include "engine/render/ShapeRenderer.h"
+#include "engine/render/StaticGroup.h"
 
 namespace engine::render {
 namespace {
-
-uint8_t ToByte(float v) {
-    return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
-}
-
-void PackColor(const Color& c, uint8_t out[4]) {
-    out[0] = ToByte(c.r);
-    out[1] = ToByte(c.g);
-    out[2] = ToByte(c.b);
-    out[3] = ToByte(c.a);
-}
-
-// Siblings usually follow each other in the list (a map's blocks, a crowd), so the world matrix of
-// the last parent is kept instead of walking the parent chain for every object.
-class WorldMatrices {
-  public:
-    Matrix4x4 Of(const Transform& t) {
-        const Matrix4x4 local = math::TRS(t.localPosition(), t.localRotation(), t.localScale());
-        const Transform* parent = t.parent();
-        if (!parent) return local;
-        if (parent != parent_) {
-            parent_ = parent;
-            parentWorld_ = parent->LocalToWorld();
-        }
-        return parentWorld_ * local;
-    }
-
-  private:
-    const Transform* parent_ = nullptr;
-    Matrix4x4 parentWorld_{1.0f};
-};
-
-float LargestAxisScale(const Matrix4x4& m) {
-    const float sx = glm::dot(Vector3(m[0]), Vector3(m[0]));
-    const float sy = glm::dot(Vector3(m[1]), Vector3(m[1]));
-    const float sz = glm::dot(Vector3(m[2]), Vector3(m[2]));
-    return std::sqrt(std::max({sx, sy, sz}));
-}
-
-MeshInstance Pack(const Matrix4x4& m, const Color& color) {
-    MeshInstance inst;
-    for (int c = 0; c < 4; ++c) {
-        inst.row0[c] = m[c][0];
-        inst.row1[c] = m[c][1];
-        inst.row2[c] = m[c][2];
-    }
-    PackColor(color, inst.color);
-    return inst;
-}
 
 Color Lerp(const Color& a, const Color& b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
@@ -78,7 +30,9 @@ void DrawList::Clear() {
         v.clear();
     additiveParticles_.clear();
     blendedParticles_.clear();
-    considered_ = culled_ = 0;
+    staticChunks_.clear();
+    liveChunkIds_.clear();
+    considered_ = culled_ = chunksPrepared_ = 0;
 }
 
 void DrawList::Build(const RenderList& list, const Camera& camera, float particleSeconds) {
@@ -89,27 +43,22 @@ void DrawList::Build(const RenderList& list, const Matrix4x4& viewProjection, co
                      float particleSeconds) {
     Clear();
     const Frustum frustum(viewProjection);
-    WorldMatrices world;
+    WorldMatrixCache world;
     const auto& renderers = list.renderers();
     considered_ = renderers.size();
-    for (const ShapeRenderer* r : renderers) {
-        const Matrix4x4 m = world.Of(r->transform());
-        const MeshData& mesh = MeshData::Primitive(r->mesh);
-        const Vector3 center(m * Vector4(mesh.boundsCenter, 1.0f));
-        if (!frustum.Intersects(center, mesh.boundsRadius * LargestAxisScale(m))) {
-            ++culled_;
+    for (const ShapeRenderer* r : renderers)
+        AddRenderer(*r, world.Of(r->transform()), frustum, cameraPosition);
+    for (StaticGroup* group : list.groups()) {
+        if (useStaticGroups) {
+            AddGroup(*group, frustum, cameraPosition);
             continue;
         }
-        const auto kind = static_cast<size_t>(r->mesh);
-        if (r->transparent()) {
-            const Vector3 d = center - cameraPosition;
-            blended_[kind].push_back({glm::dot(d, d), Pack(m, r->color)});
-        } else {
-            opaque_[kind].push_back(Pack(m, r->color));
-        }
+        considered_ += group->renderers().size();
+        for (const ShapeRenderer* r : group->renderers())
+            AddRenderer(*r, world.Of(r->transform()), frustum, cameraPosition);
     }
 
-    instances_.reserve(renderers.size() - culled_);
+    instances_.reserve(considered_ - culled_);
     for (int k = 0; k < kPrimitiveMeshCount; ++k) {
         auto& group = opaque_[static_cast<size_t>(k)];
         if (group.empty()) continue;
@@ -139,6 +88,47 @@ void DrawList::Build(const RenderList& list, const Matrix4x4& viewProjection, co
                                     static_cast<uint32_t>(additiveParticles_.size())});
         particles_.insert(particles_.end(), additiveParticles_.begin(), additiveParticles_.end());
     }
+}
+
+void DrawList::AddRenderer(const ShapeRenderer& r, const Matrix4x4& m, const Frustum& frustum,
+                           const Vector3& cameraPosition) {
+    const MeshData& mesh = MeshData::Primitive(r.mesh);
+    const Vector3 center(m * Vector4(mesh.boundsCenter, 1.0f));
+    if (!frustum.Intersects(center, mesh.boundsRadius * LargestAxisScale(m))) {
+        ++culled_;
+        return;
+    }
+    const auto kind = static_cast<size_t>(r.mesh);
+    if (r.transparent()) {
+        const Vector3 d = center - cameraPosition;
+        blended_[kind].push_back({glm::dot(d, d), PackInstance(m, r.color)});
+    } else {
+        opaque_[kind].push_back(PackInstance(m, r.color));
+    }
+}
+
+void DrawList::AddGroup(StaticGroup& group, const Frustum& frustum, const Vector3& cameraPosition) {
+    group.Prepare();
+    chunksPrepared_ += group.lastPrepare().chunksPrepared;
+    considered_ += group.renderers().size();
+    for (const auto& chunk : group.chunks()) {
+        liveChunkIds_.push_back(chunk->id);
+        if (chunk->memberCount == 0) continue;
+        const Vector3 center = (chunk->boundsMin + chunk->boundsMax) * 0.5f;
+        if (!frustum.Intersects(center, glm::length(chunk->boundsMax - center))) {
+            culled_ += chunk->memberCount;
+            continue;
+        }
+        if (!chunk->empty()) staticChunks_.push_back(chunk.get());
+    }
+    group.ForEachBlended([&](const StaticGroup::BlendedInstance& b) {
+        if (!frustum.Intersects(b.center, b.radius)) {
+            ++culled_;
+            return;
+        }
+        const Vector3 d = b.center - cameraPosition;
+        blended_[static_cast<size_t>(b.mesh)].push_back({glm::dot(d, d), *b.instance});
+    });
 }
 
 void DrawList::AddParticles(ParticleEffect& system, const Frustum& frustum, float seconds) {

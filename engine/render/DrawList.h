@@ -1,15 +1,18 @@
 #pragma once
 // What one frame draws, prepared on the CPU: the visible mesh renderers packed into per-instance
 // records and grouped into batches of one mesh and material each (opaque first, then blended ones
-// sorted far to near), and the live particles of the visible effects. Objects whose bounding sphere
-// lies outside the camera's view are left out, so they cost no vertex work.
+// sorted far to near), the visible chunks of static groups (prepared by the groups themselves), and
+// the live particles of the visible effects. Objects and chunks whose bounding volume lies outside
+// the camera's view are left out, so they cost no vertex work.
 
 #include <cstdint>
 #include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/render/Frustum.h"
+#include "engine/render/MeshInstance.h"
 #include "engine/render/PrimitiveMesh.h"
+#include "engine/render/StaticChunk.h"
 
 namespace engine::render {
 
@@ -17,12 +20,7 @@ class Camera;
 class ShapeRenderer;
 class ParticleEffect;
 class RenderList;
-
-// 52 bytes: rows of the 3 × 4 local-to-world matrix, colour as 8-bit RGBA.
-struct MeshInstance {
-    float row0[4], row1[4], row2[4];
-    uint8_t color[4];
-};
+class StaticGroup;
 
 // 20 bytes: world centre and edge length, colour.
 struct ParticleInstance {
@@ -46,6 +44,10 @@ struct ParticleBatch {
 
 class DrawList {
   public:
+    // Off: the renderers of static groups are drawn one by one like every other (every face of
+    // every box), for comparison.
+    bool useStaticGroups = true;
+
     // Collects what `camera` sees of `list`. Particle effects advance by `particleSeconds` first.
     void Build(const RenderList& list, const Camera& camera, float particleSeconds);
     // The same with an explicit view (benchmarks and tests without a camera component).
@@ -57,8 +59,14 @@ class DrawList {
     const std::vector<DrawBatch>& batches() const { return batches_; }
     const std::vector<ParticleInstance>& particleInstances() const { return particles_; }
     const std::vector<ParticleBatch>& particleBatches() const { return particleBatches_; }
+    // The chunks of static groups in view, prepared and not empty.
+    const std::vector<const StaticChunk*>& staticChunks() const { return staticChunks_; }
+    // Ids of every chunk of every enabled group, in view or not (GPU copies of others can go).
+    const std::vector<uint64_t>& liveChunkIds() const { return liveChunkIds_; }
     size_t consideredCount() const { return considered_; }
     size_t culledCount() const { return culled_; }
+    // Chunks prepared again this frame, over all groups.
+    size_t chunksPrepared() const { return chunksPrepared_; }
 
   private:
     struct Sorted {
@@ -66,6 +74,9 @@ class DrawList {
         MeshInstance instance;
     };
     void AddParticles(ParticleEffect& system, const Frustum& frustum, float seconds);
+    void AddRenderer(const ShapeRenderer& r, const Matrix4x4& m, const Frustum& frustum,
+                     const Vector3& cameraPosition);
+    void AddGroup(StaticGroup& group, const Frustum& frustum, const Vector3& cameraPosition);
 
     std::vector<MeshInstance> instances_;
     std::vector<DrawBatch> batches_;
@@ -74,8 +85,11 @@ class DrawList {
     std::vector<MeshInstance> opaque_[kPrimitiveMeshCount];
     std::vector<Sorted> blended_[kPrimitiveMeshCount];
     std::vector<ParticleInstance> additiveParticles_, blendedParticles_;
+    std::vector<const StaticChunk*> staticChunks_;
+    std::vector<uint64_t> liveChunkIds_;
     size_t considered_ = 0;
     size_t culled_ = 0;
+    size_t chunksPrepared_ = 0;
 };
 
 }  // namespace engine::render

@@ -5,6 +5,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/ParticleEffect.h"
 #include "engine/render/ShapeRenderer.h"
+#include "engine/render/StaticGroup.h"
 
 namespace engine::render {
 
@@ -14,6 +15,10 @@ void RegisterRenderTypes() {
     r.RegisterComponent<Camera>("Camera").Menu("Rendering/Camera").DisallowMultiple().ExecuteInEditMode();
     r.RegisterComponent<ShapeRenderer>("ShapeRenderer")
         .Menu("Rendering/Shape Renderer")
+        .DisallowMultiple()
+        .ExecuteInEditMode();
+    r.RegisterComponent<StaticGroup>("StaticGroup")
+        .Menu("Rendering/Static Group")
         .DisallowMultiple()
         .ExecuteInEditMode();
     r.RegisterComponent<Light>("Light").Menu("Rendering/Light").DisallowMultiple().ExecuteInEditMode();

@@ -6,6 +6,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/ParticleEffect.h"
 #include "engine/render/ShapeRenderer.h"
+#include "engine/render/StaticGroup.h"
 
 namespace engine::render {
 template <class T>
@@ -50,10 +51,46 @@ RenderList* RenderList::Find(const Scene& scene) {
 }
 
 void RenderList::Add(ShapeRenderer& r) {
+    if (r.IsRegistered()) return;
+    if (StaticGroup* g = GroupFor(r.transform())) {
+        g->Add(r);
+        return;
+    }
     AddIndexed(renderers_, r);
 }
 void RenderList::Remove(ShapeRenderer& r) {
+    if (r.group_) {
+        r.group_->Remove(r);
+        return;
+    }
     RemoveIndexed(renderers_, r);
+}
+void RenderList::Regroup(ShapeRenderer& r) {
+    Remove(r);
+    Add(r);
+}
+
+void RenderList::Add(StaticGroup& g) {
+    AddOrdered(groups_, g);
+    groupAt_[&g.transform()] = &g;
+}
+void RenderList::Remove(StaticGroup& g) {
+    RemoveOrdered(groups_, g);
+    auto it = groupAt_.find(&g.transform());
+    if (it != groupAt_.end() && it->second == &g) groupAt_.erase(it);
+}
+
+StaticGroup* RenderList::GroupAt(const Transform& t) const {
+    if (groupAt_.empty()) return nullptr;
+    auto it = groupAt_.find(&t);
+    return it == groupAt_.end() ? nullptr : it->second;
+}
+
+StaticGroup* RenderList::GroupFor(const Transform& t) const {
+    if (groupAt_.empty()) return nullptr;
+    for (const Transform* p = &t; p; p = p->parent())
+        if (StaticGroup* g = GroupAt(*p)) return g;
+    return nullptr;
 }
 void RenderList::Add(ParticleEffect& p) {
     AddIndexed(particles_, p);

@@ -1,5 +1,6 @@
 #include "engine/render/Renderer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -64,6 +65,8 @@ Renderer::~Renderer() {
     gl::DeleteBuffers(1, &cornerBuffer_);
     gl::DeleteBuffers(1, &particleBuffer_);
     gl::DeleteBuffers(1, &instanceBuffer_);
+    for (auto& [id, gpu] : chunkBuffers_)
+        gl::DeleteBuffers(1, &gpu.buffer);
 }
 
 void Renderer::CreateMeshes() {
@@ -115,10 +118,10 @@ void Renderer::CreateMeshes() {
     gl::BindVertexArray(0);
 }
 
-void Renderer::BindInstanceAttributes(size_t firstInstance) const {
+void Renderer::BindInstanceAttributes(unsigned buffer, size_t firstInstance) const {
     // OpenGL ES 3.0 has no base-instance draws, so each batch points the attributes at its slice.
     const size_t base = firstInstance * kInstanceStride;
-    gl::BindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    gl::BindBuffer(GL_ARRAY_BUFFER, buffer);
     gl::VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
                             Offset(base + offsetof(MeshInstance, row0)));
     gl::VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
@@ -135,19 +138,75 @@ void Renderer::DrawBatches(bool transparent) {
         const GpuMesh& m = meshes_[static_cast<size_t>(batch.mesh)];
         gl::BindVertexArray(m.vao);
         if (options.instancing) {
-            BindInstanceAttributes(batch.first);
+            BindInstanceAttributes(instanceBuffer_, batch.first);
             gl::DrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr,
                                       static_cast<GLsizei>(batch.count));
             ++stats_.drawCalls;
         } else {
             for (uint32_t i = 0; i < batch.count; ++i) {
-                BindInstanceAttributes(batch.first + i);
+                BindInstanceAttributes(instanceBuffer_, batch.first + i);
                 gl::DrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr, 1);
                 ++stats_.drawCalls;
             }
         }
         stats_.instancesDrawn += batch.count;
         stats_.verticesSubmitted += static_cast<size_t>(m.vertexCount) * batch.count;
+    }
+}
+
+void Renderer::DrawStaticChunks() {
+    const GpuMesh& box = meshes_[static_cast<size_t>(PrimitiveMesh::Box)];
+    constexpr int kFaceIndices = 6;  // two triangles per face of the box mesh
+    for (const StaticChunk* chunk : drawList_.staticChunks()) {
+        GpuChunk& gpu = chunkBuffers_[chunk->id];
+        if (!gpu.buffer) gl::GenBuffers(1, &gpu.buffer);
+        if (!gpu.uploaded || gpu.version != chunk->version) {
+            gl::BindBuffer(GL_ARRAY_BUFFER, gpu.buffer);
+            gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(chunk->instances.size() * sizeof(MeshInstance)),
+                           chunk->instances.data(), GL_STATIC_DRAW);
+            gpu.version = chunk->version;
+            gpu.uploaded = true;
+            ++stats_.staticChunksUploaded;
+        }
+        ++stats_.staticChunksDrawn;
+        gl::BindVertexArray(box.vao);
+        for (int f = 0; f < kBoxFaceCount; ++f) {
+            const InstanceSlice& slice = chunk->faces[static_cast<size_t>(f)];
+            if (slice.count == 0) continue;
+            BindInstanceAttributes(gpu.buffer, slice.first);
+            gl::DrawElementsInstanced(GL_TRIANGLES, kFaceIndices, GL_UNSIGNED_SHORT,
+                                      Offset(static_cast<size_t>(f * kFaceIndices) * sizeof(uint16_t)),
+                                      static_cast<GLsizei>(slice.count));
+            ++stats_.drawCalls;
+            stats_.facesDrawn += slice.count;
+            stats_.verticesSubmitted += 4u * slice.count;
+        }
+        for (int k = 0; k < kPrimitiveMeshCount; ++k) {
+            const InstanceSlice& slice = chunk->meshes[static_cast<size_t>(k)];
+            if (slice.count == 0) continue;
+            const GpuMesh& m = meshes_[static_cast<size_t>(k)];
+            gl::BindVertexArray(m.vao);
+            BindInstanceAttributes(gpu.buffer, slice.first);
+            gl::DrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr,
+                                      static_cast<GLsizei>(slice.count));
+            ++stats_.drawCalls;
+            stats_.instancesDrawn += slice.count;
+            stats_.verticesSubmitted += static_cast<size_t>(m.vertexCount) * slice.count;
+        }
+    }
+}
+
+void Renderer::DropUnusedChunkBuffers() {
+    if (chunkBuffers_.empty()) return;
+    std::vector<uint64_t> live = drawList_.liveChunkIds();
+    std::sort(live.begin(), live.end());
+    for (auto it = chunkBuffers_.begin(); it != chunkBuffers_.end();) {
+        if (std::binary_search(live.begin(), live.end(), it->first)) {
+            ++it;
+            continue;
+        }
+        gl::DeleteBuffers(1, &it->second.buffer);
+        it = chunkBuffers_.erase(it);
     }
 }
 
@@ -191,9 +250,11 @@ void Renderer::Render(Scene& scene, float particleSeconds) {
         return;
     }
 
+    drawList_.useStaticGroups = options.staticGroups;
     drawList_.Build(*list, *camera, particleSeconds);
     stats_.objectsConsidered = drawList_.consideredCount();
     stats_.objectsCulled = drawList_.culledCount();
+    stats_.staticChunksPrepared = drawList_.chunksPrepared();
     const auto& instances = drawList_.instances();
     Upload(instanceBuffer_, instanceCapacity_, instances.data(), instances.size() * sizeof(MeshInstance));
 
@@ -221,6 +282,8 @@ void Renderer::Render(Scene& scene, float particleSeconds) {
     gl::FrontFace(GL_CW);
     gl::Disable(GL_BLEND);
     DrawBatches(false);
+    DrawStaticChunks();
+    DropUnusedChunkBuffers();
 
     gl::Enable(GL_BLEND);
     gl::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -3,10 +3,12 @@
 // with gl::Load() done; made once per context.
 //
 // A frame: clear to the camera's background, the opaque batches (one instanced call each), the
-// blended batches, then the particles. With no camera the screen is only cleared.
+// chunks of static groups (uploaded once per version, a few instanced calls each), the blended
+// batches, then the particles. With no camera the screen is only cleared.
 
 #include <array>
 #include <string>
+#include <unordered_map>
 
 #include "engine/core/Math.h"
 #include "engine/render/DrawList.h"
@@ -25,11 +27,18 @@ struct RenderStats {
     size_t instancesDrawn = 0;
     size_t verticesSubmitted = 0;  // mesh vertices times instances: the vertex work asked for
     size_t particlesDrawn = 0;
+    size_t staticChunksDrawn = 0;
+    size_t staticChunksPrepared = 0;  // chunks whose instances were rebuilt for this frame
+    size_t staticChunksUploaded = 0;
+    size_t facesDrawn = 0;            // single box faces drawn for grid boxes of static groups
 };
 
 struct RendererOptions {
     // Off: one draw call per object, for comparison in benchmarks.
     bool instancing = true;
+    // Off: the renderers of static groups are drawn one by one like all others, every face of every
+    // box (the reference the groups' picture equals), for comparison.
+    bool staticGroups = true;
 };
 
 class Renderer {
@@ -58,8 +67,10 @@ class Renderer {
         int vertexCount = 0;
     };
     void CreateMeshes();
-    void BindInstanceAttributes(size_t firstInstance) const;
+    void BindInstanceAttributes(unsigned buffer, size_t firstInstance) const;
     void DrawBatches(bool transparent);
+    void DrawStaticChunks();
+    void DropUnusedChunkBuffers();
     void DrawParticles(const Matrix4x4& viewProjection, const Vector3& right, const Vector3& up);
 
     bool ok_ = false;
@@ -70,6 +81,12 @@ class Renderer {
     size_t instanceCapacity_ = 0;  // bytes
     unsigned particleVao_ = 0, cornerBuffer_ = 0, particleBuffer_ = 0;
     size_t particleCapacity_ = 0;  // bytes
+    struct GpuChunk {
+        unsigned buffer = 0;
+        uint32_t version = 0;
+        bool uploaded = false;
+    };
+    std::unordered_map<uint64_t, GpuChunk> chunkBuffers_;  // by StaticChunk::id
     DrawList drawList_;
     RenderStats stats_;
 };

@@ -114,6 +114,41 @@ TEST_F(TransformTest, ActiveInHierarchyFollowsAncestors) {
     EXPECT_EQ(p->layer(), 31);
 }
 
+TEST_F(TransformTest, ChangeMarksReachEveryAncestorUntilCleared) {
+    Transform& root = Make("root");
+    Transform& a = Make("a", &root);
+    Transform& b = Make("b", &a);
+    Transform& other = Make("other", &root);
+    const auto clear = [&] {
+        for (Transform* t : {&root, &a, &b, &other})
+            t->ClearChangeMarks();
+    };
+    clear();
+    b.SetLocalScale({2, 2, 2});
+    EXPECT_EQ(b.changeMarks(), Transform::kMoved);
+    EXPECT_EQ(a.changeMarks(), Transform::kMovedBelow);
+    EXPECT_EQ(root.changeMarks(), Transform::kMovedBelow);
+    EXPECT_EQ(other.changeMarks(), 0);
+
+    // Placement set through world values and turns count as well.
+    for (auto change : std::initializer_list<void (*)(Transform&)>{
+             [](Transform& t) { t.SetPosition({1, 2, 3}); }, [](Transform& t) { t.SetEuler({0, 90, 0}); },
+             [](Transform& t) { t.SetLocalEuler({0, 45, 0}); }, [](Transform& t) { t.LookAt({5, 0, 5}); }}) {
+        clear();
+        change(b);
+        EXPECT_EQ(b.changeMarks(), Transform::kMoved);
+        EXPECT_EQ(root.changeMarks(), Transform::kMovedBelow);
+    }
+
+    // A child that leaves marks its old parent; its new chain learns that something moved below.
+    clear();
+    b.SetParent(&other);
+    EXPECT_EQ(b.changeMarks(), Transform::kMoved);
+    EXPECT_EQ(a.changeMarks(), Transform::kChildLeft | Transform::kMovedBelow);
+    EXPECT_EQ(other.changeMarks(), Transform::kMovedBelow);
+    EXPECT_EQ(root.changeMarks(), Transform::kMovedBelow);
+}
+
 TEST(VectorEquality, UsesTheSquaredLengthOfTheDifference) {
     EXPECT_TRUE(math::Equal({0, 0, 0}, {0, 0, 0}));
     EXPECT_TRUE(math::Equal({1, 0, 0}, {1, 0.000009f, 0}));  // 8.1e-11 < 1e-10
