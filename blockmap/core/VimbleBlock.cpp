@@ -13,6 +13,8 @@ Stored ClampTo(int32_t value) {
 }
 }  // namespace
 
+thread_local uint64_t VimbleBlock::positionWrites_ = 0;
+
 void VimbleBlock::SetPosition(const Vector3Int& position) {
     SetX(position.x);
     SetY(position.y);
@@ -21,12 +23,15 @@ void VimbleBlock::SetPosition(const Vector3Int& position) {
 
 void VimbleBlock::SetX(int32_t value) {
     m_X = ClampTo<int16_t>(value);
+    ++positionWrites_;
 }
 void VimbleBlock::SetY(int32_t value) {
     m_Y = ClampTo<uint16_t>(value);
+    ++positionWrites_;
 }
 void VimbleBlock::SetZ(int32_t value) {
     m_Z = ClampTo<int16_t>(value);
+    ++positionWrites_;
 }
 void VimbleBlock::SetRotZ(int32_t value) {
     m_RotZ = static_cast<uint8_t>(std::clamp(value, 0, MAX_ROTATION));

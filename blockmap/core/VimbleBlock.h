@@ -44,7 +44,13 @@ class VimbleBlock {
     // it is clamped to 3 like every other stored value, and the file's first such block is named.
     void RepairStored(engine::ReadContext& ctx);
 
+    // How many coordinate writes the setters have made on this thread, any block's. Caches keyed on
+    // block positions (the renderer's position index) compare it to learn that a block may have moved.
+    static uint64_t PositionWrites() { return positionWrites_; }
+
   private:
+    static thread_local uint64_t positionWrites_;
+
     int16_t m_X = 0;
     uint16_t m_Y = 0;
     int16_t m_Z = 0;

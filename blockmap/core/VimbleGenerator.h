@@ -54,6 +54,12 @@ class VimbleGenerator : public engine::Component {
     VimbleTemplateScaleMode TemplateScale() const { return m_TemplateScale; }
     VimbleTemplatePivotMode TemplatePivot() const { return m_TemplatePivot; }
 
+    bool LoadAsShell() const { return m_LoadAsShell; }
+    void SetLoadAsShell(bool value) { m_LoadAsShell = value; }
+    void SetCellSize(float value) { m_CellSize = value; }
+    void SetTemplateScale(VimbleTemplateScaleMode mode) { m_TemplateScale = mode; }
+    void SetTemplatePivot(VimbleTemplatePivotMode pivot) { m_TemplatePivot = pivot; }
+
     bool UseGround() const { return m_UseGround; }
     void SetUseGround(bool value) { m_UseGround = value; }
     int32_t Ground_Iteration() const;
@@ -107,6 +113,18 @@ class VimbleGenerator : public engine::Component {
     // Whether an item of `location` may take position p, whose cell code is `code`.
     static bool CheckLocaction(const Vector3Int& p, int32_t code, LocationType location,
                                const ItemCellTable& blockMap);
+    // Loading into the scene: the generator's object gets one child per layer (named after the layer
+    // plus " (don't save)") and one copy of the block's template per block, placed on the cell grid,
+    // turned and scaled by the settings; special blocks get their load hook with no renderer. With
+    // LoadAsShell, ground and water blocks that ground encloses on all six sides are left out.
+    // Everything the object held before goes first. These live in blockmap_scene, with the rest of
+    // what works on scenes (VimbleGeneratorLoad.cpp there): a program that calls them links it.
+    void Load(VimbleMap* map);
+    // Generate, Load, and the map is gone again (the scene objects stay).
+    void GenerateAndLoad(const ProgressCallback& progress = {});
+    engine::Vector3 GetTemplateLocalScale(const engine::Transform* templateTF) const;
+    static void DestroyAllChildrenImmediate(engine::Transform* target);
+
     // Reports step's share of the range 0 … 1 in thirds (ground 0, water 1, items 2).
     static void LogProgress(const ProgressCallback& callback, int32_t step, float progress);
     static float Remap(float l, float r, float newL, float newR, float t);

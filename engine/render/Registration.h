@@ -1,5 +1,5 @@
 #pragma once
-// Registers the drawing components (Camera, ShapeRenderer, Light, ParticleEffect) under the names
+// Registers the drawing components (Camera, ShapeRenderer, StaticGroup, Light, ParticleEffect) under the names
 // content files use. Harmless to call more than once.
 
 namespace engine::render {
