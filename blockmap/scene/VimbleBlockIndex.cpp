@@ -151,22 +151,23 @@ BlockLocation VimbleBlockIndex::Search(const VimbleMap& map, const Vector3Int& p
                                        bool visibleLayerOnly, bool& stale) {
     const Slot* slot = FindSlot(Key(pos));
     if (!slot) return {};
+    // Every entry at pos is checked, not only the answer: a record that moved within its list (two
+    // entries swapped in place) leaves the entry of its old place pointing at another record.
+    BlockLocation answer;
     for (int32_t i = slot->head; i >= 0; i = entries_[static_cast<size_t>(i)].next) {
         const Entry& e = entries_[static_cast<size_t>(i)];
-        if (layerIndex >= 0 && e.layer != layerIndex) {
-            if (e.layer > layerIndex) break;
-            continue;
-        }
         const VimbleLayer* layer = map[e.layer];
-        if (!layer || (visibleLayerOnly && !layer->Visible)) continue;
-        VimbleBlock* record = e.block < layer->BlockCount() ? layer->Blocks[static_cast<size_t>(e.block)].get() : nullptr;
+        VimbleBlock* record = layer && e.block < layer->BlockCount() ? layer->Blocks[static_cast<size_t>(e.block)].get()
+                                                                     : nullptr;
         if (record != e.record || !record || record->Position() != pos) {
             stale = true;
             return {};
         }
-        return {e.layer, e.block, record};
+        if (answer.found() || (layerIndex >= 0 && e.layer != layerIndex) || (visibleLayerOnly && !layer->Visible))
+            continue;
+        answer = {e.layer, e.block, record};
     }
-    return {};
+    return answer;
 }
 
 BlockLocation VimbleBlockIndex::Find(const VimbleMap& map, const Vector3Int& pos, int layerIndex,

@@ -5,10 +5,11 @@
 //
 // The index is a cache of the map and keeps itself right: before each answer it compares what it
 // was built from (the map, each layer's record and list, and the count of block position writes)
-// and builds itself again when anything differs, and it checks the record it answers with. So edits
-// made through the renderer, through the map's and the blocks' own operations, or by special blocks
-// during a load are all seen; a record replaced in place by one at the default position without any
-// setter call is the one change it cannot notice.
+// and builds itself again when anything differs, and it checks every record it holds for the cell
+// asked about. So edits made through the renderer, through the map's and the blocks' own operations,
+// straight into the lists, or by special blocks during a load are all seen; a record replaced in place
+// by a new one at the default position, made without any setter call, is the one change it cannot
+// notice.
 
 #include <cstdint>
 #include <vector>

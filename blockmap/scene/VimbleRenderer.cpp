@@ -130,9 +130,16 @@ engine::SceneObject* VimbleRenderer::Template(int paletteIndex) const {
 // --- building ---------------------------------------------------------------------------------
 
 void VimbleRenderer::ReloadAll(bool forceRespawn) {
+    ReloadAll(forceRespawn, {});
+}
+
+void VimbleRenderer::ReloadAll(bool forceRespawn, const ProgressCallback& progress) {
     VimbleMap* map = Map();
     if (!map || !Palette() || !InValidScene()) return;
     if (forceRespawn) DestroyAllChirldrenImmediate(&transform());
+    constexpr int kReportEvery = 4096;
+    const float total = static_cast<float>(std::max(1, map->GetBlockCount()));
+    int spawned = 0;
     for (int i = 0; i < map->LayerCount(); ++i) {
         VimbleLayer* layer = (*map)[i];
         Transform* layerTF = SpawnLayerTF(layer, i);
@@ -140,12 +147,14 @@ void VimbleRenderer::ReloadAll(bool forceRespawn) {
         for (int j = 0; (*map)[i] == layer && j < layer->BlockCount(); ++j) {
             VimbleBlock* block = layer->Blocks[static_cast<size_t>(j)].get();
             SpawnBlockTF(block, layerTF, j, forceRespawn);
+            if (progress && ++spawned % kReportEvery == 0) progress(std::min(1.0f, static_cast<float>(spawned) / total));
             // A layer-fixing block may have moved its record (and object) to another layer: the
             // record behind it now sits at j, so j is visited again.
             if ((*map)[i] == layer && j < layer->BlockCount() && layer->Blocks[static_cast<size_t>(j)].get() != block)
                 --j;
         }
     }
+    if (progress) progress(1.0f);
 }
 
 Transform* VimbleRenderer::SpawnLayerTF(VimbleLayer* layer, int layerIndex) {

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -81,6 +82,10 @@ class VimbleRenderer : public engine::Component {
     // beyond the map's counts are left alone. Nothing happens without map or palette, or while the
     // renderer's object is not in a running engine's scene (a stored template).
     void ReloadAll(bool forceRespawn);
+    // The same, telling `progress` the share of the map's blocks spawned so far (0 … 1) every few
+    // thousand blocks, and 1 at the end.
+    using ProgressCallback = std::function<void(float)>;
+    void ReloadAll(bool forceRespawn, const ProgressCallback& progress);
     engine::Transform* SpawnLayerTF(VimbleLayer* layer, int layerIndex);
     engine::Transform* SpawnBlockTF(VimbleBlock* block, engine::Transform* layerTF, int index, bool forceRespawn);
 

@@ -127,13 +127,15 @@ TEST_F(LookupTest, RecordsAndObjectsArePairedOnlyWhenBothExist) {
 // The index against the walk it replaces, on random maps through random edits of every kind: edits
 // through the renderer, through the map's operations, straight into the lists and records, layer
 // fixing during a load, reloads.
-TEST_F(LookupTest, TheIndexAnswersLikeTheLinearWalkThroughEveryKindOfEdit) {
+class RandomEditTest : public LookupTest, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(RandomEditTest, TheIndexAnswersLikeTheLinearWalkThroughEveryKindOfEdit) {
     SceneObject* fixing = Template("Marker");
     auto* fix = fixing->AddComponent<LayerFixingBlock>();
     fix->SetTargetLayer("Layer 1");
     fix->SetLogMessage(false);
     palette->AddItem(fixing);  // index 1
-    std::mt19937 rng(20240611);
+    std::mt19937 rng(GetParam());
     const auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const auto randomPos = [&] { return Vector3Int(uniform(0, 4), uniform(0, 2), uniform(0, 4)); };
     for (int l = 0; l < 3; ++l)
@@ -160,8 +162,11 @@ TEST_F(LookupTest, TheIndexAnswersLikeTheLinearWalkThroughEveryKindOfEdit) {
             }
         },
         [&] {
-            if (VimbleLayer* l = anyLayer(); l && l->BlockCount() > 1)
-                std::swap(l->Blocks[size_t(uniform(0, l->BlockCount() - 1))], l->Blocks[size_t(uniform(0, l->BlockCount() - 1))]);
+            if (VimbleLayer* l = anyLayer(); l && l->BlockCount() > 1) {
+                const auto i = size_t(uniform(0, l->BlockCount() - 1));
+                const auto j = size_t(uniform(0, l->BlockCount() - 1));
+                std::swap(l->Blocks[i], l->Blocks[j]);
+            }
         },
         [&] {
             if (VimbleLayer* l = anyLayer(); l && !l->Blocks.empty()) l->Blocks[size_t(uniform(0, l->BlockCount() - 1))].reset();
@@ -202,6 +207,8 @@ TEST_F(LookupTest, TheIndexAnswersLikeTheLinearWalkThroughEveryKindOfEdit) {
                         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomEditTest, ::testing::Values(20240611u, 7u, 99991u));
 
 TEST_F(LookupTest, TheIndexIsKeptThroughAdditionsAndRebuiltAfterOtherChanges) {
     Record(0, {0, 0, 0});
