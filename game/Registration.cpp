@@ -10,6 +10,7 @@
 #include "engine/ui/Registration.h"
 #include "game/controls/Autopilot.h"
 #include "game/controls/OnScreenJoystick.h"
+#include "game/controls/ScreenPilot.h"
 #include "game/crew/CharacterAnimator.h"
 #include "game/crew/CharacterController.h"
 #include "game/crew/Firemen.h"
@@ -105,4 +106,5 @@ void RegisterGameTypes() {
     // game/controls
     r.RegisterComponent<OnScreenJoystick>("OnScreenJoystick");
     r.RegisterComponent<Autopilot>("Autopilot");
+    r.RegisterComponent<ScreenPilot>("ScreenPilot");
 }

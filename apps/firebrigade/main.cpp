@@ -3,7 +3,8 @@
 //
 //   firebrigade [--headless] [--offscreen] [--frames N] [--frame-time S] [--screenshot FILE]
 //               [--screenshot-frame K] [--width W] [--height H] [--data-dir DIR] [--content-dir DIR]
-//               [--autopilot] [--record FILE [--start-level N]] [--replay FILE]
+//               [--autopilot [--autopilot-wait S] [--autopilot-debugger]]
+//               [--record FILE [--start-level N]] [--replay FILE]
 //
 // Exit status: 0 done, 1 when a scene fails to load (the first one, or one the game opens later:
 // the run stops there), 2 for arguments it cannot use.
@@ -34,6 +35,7 @@
 #include "game/controls/Autopilot.h"
 #include "game/controls/PlayRecorder.h"
 #include "game/controls/PlayReplayer.h"
+#include "game/controls/ScreenPilot.h"
 
 namespace {
 
@@ -61,6 +63,8 @@ int main(int argc, char** argv) {
     float frameTime = 0;
     std::string dataDir, contentDir;
     bool autopilot = false;
+    float autopilotWait = 0;
+    bool autopilotDebugger = false;
     app.add_flag("--headless", headless, "run without a window or drawing, at a fixed frame time");
     app.add_flag("--offscreen", window.offscreen, "draw without a display (for screenshots)");
     app.add_option("--frames", frames,
@@ -81,7 +85,13 @@ int main(int argc, char** argv) {
         ->check(CommandLine::NotEmpty());
     app.add_option("--content-dir", contentDir, "folder holding scenes.json and the content files")
         ->check(CLI::ExistingDirectory);
-    app.add_flag("--autopilot", autopilot, "let the game steer the fire engine to the fires by itself");
+    app.add_flag("--autopilot", autopilot,
+                 "let the game play by itself: the screens' buttons, and the fire engine to the fires");
+    app.add_option("--autopilot-wait", autopilotWait,
+                   "seconds of play before the autopilot steers (to watch the timer run out)")
+        ->check(CLI::Range(0.0f, 100000.0f));
+    app.add_flag("--autopilot-debugger", autopilotDebugger,
+                 "first hold the level badge until the ad debugger opens, then close it");
     std::string recordFile, replayFile;
     int startLevel = 0;
     auto* record = app.add_option("--record", recordFile,
@@ -151,7 +161,11 @@ int main(int argc, char** argv) {
         std::printf("scene %d opened: %s\n", s.buildIndex(), s.name().c_str());
         std::fflush(stdout);
     });
-    if (autopilot) runner.engine().sceneLoadedHooks.push_back(Autopilot::Attach);
+    if (autopilot) {
+        runner.engine().sceneLoadedHooks.push_back(Autopilot::Attach);
+        runner.engine().sceneLoadedHooks.push_back(
+            [=](engine::Scene& s) { ScreenPilot::Attach(s, autopilotWait, autopilotDebugger); });
+    }
     // The ad SDK's callbacks and cards run in the frame; added before the window's GUI pass, so that
     // its cards are drawn inside the GUI frame.
     const auto ads = engine::AdMediation::Get().Attach(runner.engine());

@@ -13,13 +13,31 @@ namespace {
 
 const std::set<std::string, std::less<>> kObjectKeys = {"name",       "id",       "active",   "layer",
                                                         "flags",      "position", "rotation", "scale",
-                                                        "components", "children", "template"};
+                                                        "components", "children", "template", "expose"};
 
 std::string KnownKeys() {
     std::string out;
     for (const auto& k : kObjectKeys)
         out += (out.empty() ? "" : ", ") + k;
     return out;
+}
+
+// The object at a '/'-separated path of child names below `root` (first child of each name), or null.
+SceneObject* FindBelow(SceneObject& root, std::string_view path) {
+    SceneObject* at = &root;
+    while (at && !path.empty()) {
+        const size_t slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        SceneObject* next = nullptr;
+        for (Transform* child : at->transform().children())
+            if (child->object().name() == part) {
+                next = &child->object();
+                break;
+            }
+        at = next;
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    }
+    return at;
 }
 
 template <class T>
@@ -119,6 +137,20 @@ SceneObject& BuildObject(FileContext& ctx, Scene& scene, const Json& json, Trans
     if (json.contains("id")) {
         if (!json["id"].is_string()) ctx.Fail("\"id\" must be a string");
         ctx.RegisterId(json["id"].get<std::string>(), *obj);
+    }
+    if (json.contains("expose")) {
+        if (!fromTemplate)
+            ctx.Fail("\"expose\" gives ids to objects inside a template copy; this object is not one");
+        const Json& exposed = json["expose"];
+        if (!exposed.is_object()) detail::Expected(ctx, "an object of ids and paths", exposed);
+        for (auto it = exposed.begin(); it != exposed.end(); ++it) {
+            if (!it->is_string()) ctx.Fail("\"expose\": the path of '" + it.key() + "' must be a string");
+            const std::string where = it->get<std::string>();
+            SceneObject* inside = where.empty() ? nullptr : FindBelow(*obj, where);
+            if (!inside)
+                ctx.Fail("\"expose\": the template has no object '" + where + "' for '" + it.key() + "'");
+            ctx.RegisterId(it.key(), *inside);
+        }
     }
     if (json.contains("active")) obj->SetActive(ReadValue<bool>(ctx, json["active"], "active"));
     if (json.contains("layer")) {

@@ -14,6 +14,8 @@
 //                                       replace the template's, "components" entries patch the
 //                                       fields of the copy's first component of that type (or add
 //                                       one) and "children" are added to the copy
+//     "expose": {"stick": "In Game/Joystick"}   with "template": ids of this file for objects inside
+//                                       the copy, by their path of child names below it
 //   }
 // Field references: {"ref": "id"} (an object of the same file; a component field takes that object's
 // first component of its type), {"asset": "path"} (a template root or a data asset), or null.

@@ -57,8 +57,10 @@ RunResult RunWindowed(Engine& engine, const WindowOptions& options, const Window
         const auto now = Clock::now();
         const auto realSeconds = static_cast<float>(Seconds(now - last));
         last = now;
+        // A fixed frame time is the clock of the whole run, real-time waits included (a screen's intro),
+        // so that a frame number shows the same picture however long the drawing took.
         const float frameSeconds = options.fixedFrameTime > 0 ? options.fixedFrameTime : realSeconds;
-        engine.Tick(frameSeconds, realSeconds);
+        engine.Tick(frameSeconds, frameSeconds);
         ++result.framesRun;
 
         if (result.framesRun == shotFrame) {

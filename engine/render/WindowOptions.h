@@ -21,7 +21,8 @@ struct WindowOptions {
     // Stop after this many frames; 0 or below runs until the window is closed.
     int frames = 0;
     // Seconds per frame handed to the engine; 0 or below uses the real time that passed, capped by
-    // the target frame rate. Fixed frame times make offscreen pictures repeatable.
+    // the target frame rate. Fixed frame times make offscreen pictures repeatable: they also stand in for
+    // the real time that passes, so waits in real seconds count frames as well.
     float fixedFrameTime = 0;
 
     // Writes a PNG of frame `screenshotFrame` (counted from 1; 0 or below: the last frame of a

@@ -78,6 +78,14 @@ void AdScreenView::DrawCard(const AdMediation& sdk, const HouseAdCreative& creat
     FitText(s, {w * 0.08f, h * 0.32f, w * 0.84f, m * 0.14f}, creative.title, m * 0.11f, kWhite);
     FitText(s, {w * 0.08f, h * 0.32f + m * 0.16f, w * 0.84f, m * 0.08f}, creative.text, m * 0.05f, kDim);
 
+    // The creative's picture, in the room between its text and the foot of the card.
+    const float textBottom = h * 0.32f + m * 0.24f, footTop = h - m * (rewarded ? 0.27f : 0.16f);
+    if (creative.picture && footTop - textBottom > m * 0.08f) {
+        const float side = std::min(m * 0.26f, (footTop - textBottom) * 0.85f);
+        const float cy = (textBottom + footTop) * 0.5f;
+        s.Image({w * 0.5f - side * 0.5f, cy - side * 0.5f, side, side}, *creative.picture);
+    }
+
     if (rewarded) {
         const float length = std::max(set.rewardedLength, 0.001f);
         const float done = std::clamp(shown / length, 0.0f, 1.0f);

@@ -6,6 +6,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/ui/Sprite.h"
 
 namespace engine {
 namespace {
@@ -98,6 +99,15 @@ HouseAdSettings HouseAdSettings::Load(const std::filesystem::path& file) {
                         Log::Warning(at + ".background must be four numbers");
                     if (c.contains("accent") && !ReadColor(c["accent"], creative.accent))
                         Log::Warning(at + ".accent must be four numbers");
+                    if (c.contains("image")) {
+                        try {
+                            if (!c["image"].is_string()) throw ContentError("must be a picture path");
+                            creative.image = c["image"].get<std::string>();
+                            creative.picture = ui::Sprite::Load(creative.image).texture;
+                        } catch (const ContentError& e) {
+                            Log::Warning(at + ".image: " + e.what());
+                        }
+                    }
                     s.creatives.push_back(std::move(creative));
                 }
             }

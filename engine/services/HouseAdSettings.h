@@ -7,15 +7,18 @@
 //   {"initLatency": 0.3, "loadLatency": 0.8, "fillRate": 1.0,
 //    "interstitialCloseAfter": 3, "interstitialRevenue": 0.002,
 //    "rewardedLength": 5, "rewardedRevenue": 0.01,
-//    "creatives": [{"title": "...", "text": "...", "background": [r, g, b, a], "accent": [r, g, b, a]}]}
+//    "creatives": [{"title": "...", "text": "...", "background": [r, g, b, a], "accent": [r, g, b, a],
+//                   "image": "ui/fire.png"}]}
 // Missing values keep their defaults; unknown or ill-typed ones are warnings naming the file and the
 // field. Tests also script failures, which the file does not hold.
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/gui/GuiTexture.h"
 
 namespace engine {
 
@@ -24,6 +27,8 @@ struct HouseAdCreative {
     std::string text;
     Color background{0.12f, 0.2f, 0.38f, 1};
     Color accent{1, 0.62f, 0.15f, 1};
+    std::string image;                         // a picture of the content folder, or none
+    std::shared_ptr<gui::GuiTexture> picture;  // read from `image`
 };
 
 struct HouseAdSettings {

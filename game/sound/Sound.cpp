@@ -1,6 +1,7 @@
 #include "game/sound/Sound.h"
 
 #include "engine/audio/OneShotPlayer.h"
+#include "engine/ui/Slider.h"
 
 void Sound::Reflect(engine::TypeBuilder& b) {
     b.Field("SoundSlider", &Sound::SoundSlider).Field("SoundAudioSources", &Sound::SoundAudioSources);

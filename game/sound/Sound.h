@@ -10,7 +10,10 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
-#include "game/sound/VolumeSlider.h"
+
+namespace engine::ui {
+class Slider;
+}
 
 class Sound : public engine::Component {
   public:
@@ -20,7 +23,7 @@ class Sound : public engine::Component {
     static constexpr int kFireSound = 3;
     static constexpr int kKickGlass = 4;
 
-    engine::Ref<VolumeSlider> SoundSlider;
+    engine::Ref<engine::ui::Slider> SoundSlider;  // the effect volume, 0 .. 1
     std::vector<engine::Ref<engine::AudioSource>> SoundAudioSources;
 
     static void Reflect(engine::TypeBuilder& b);

@@ -1,13 +1,37 @@
 #pragma once
-// The effect volume as the settings screen's slider holds it. The engine has no screen widgets yet, so
-// this carries only the value the sound effects read; the on-screen slider will take its place.
+// Keeps the effect-volume slider's value from one run to the next. It sits on the slider's object:
+// when created it sets the slider to the stored volume (`defaultVolume` on a first run), and when a
+// drag of the slider ends it stores the new value in settings.json in the data folder. A missing or
+// unreadable file means the default; a file that cannot be written is a warning, and play goes on.
+
+#include <optional>
+#include <string>
 
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/Reflection.h"
+
+namespace engine::ui {
+class Slider;
+}
 
 class VolumeSlider : public engine::Component {
   public:
-    float value = 1;  // 0 .. 1
+    static constexpr const char* kFileName = "/settings.json";
+
+    float defaultVolume = 0.8f;
 
     static void Reflect(engine::TypeBuilder& b);
+
+    void OnCreated();
+    void OnDestroyed();
+
+    // The stored volume, clamped to 0 .. 1, or nothing when none is stored.
+    static std::optional<float> Stored();
+    static bool Store(float volume);
+    static std::string Path();
+
+  private:
+    engine::Ref<engine::ui::Slider> slider_;
+    engine::Event::Token released_ = 0;
 };

@@ -1,5 +1,6 @@
 // The main program plays levels by itself and wins them, headless at a fixed frame time: the tutorial
-// level from a fresh data folder, and level 2 from a data folder whose stored level is 2.
+// level from a fresh data folder, and level 2 from a data folder whose stored level is 2. Through the
+// screens it then banks what the rescues earned and moves on to the next level.
 
 #include <gtest/gtest.h>
 
@@ -54,34 +55,42 @@ TEST_P(RescueRunTest, TheAutopilotWinsTheLevelWithEveryoneRescued) {
     const std::string level = std::to_string(c.storedLevel > 0 ? c.storedLevel : 1);
     const size_t opened = r.output.find("scene " + level + " opened: Level " + level);
     ASSERT_NE(opened, std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("level " + level + " won", opened), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("scene " + level + " (Level " + level + ")"), std::string::npos)
-        << "still on the level: " << r.output;
+    const size_t won = r.output.find("level " + level + " won", opened);
+    EXPECT_NE(won, std::string::npos) << r.output;
+    const std::string next = std::to_string(c.storedAfter.currentLvl);
+    EXPECT_NE(r.output.find("scene " + next + " opened: Level " + next, won), std::string::npos)
+        << "on to the next level: " << r.output;
 
     ASSERT_TRUE(collector.WaitForEvents(c.events.size(), std::chrono::seconds(5))) << r.output;
     std::vector<std::string> names;
+    std::vector<int> levels;
     for (const auto& e : collector.Events()) {
         const std::string name = e.value("name", "");
         if (!name.starts_with("client_")) names.push_back(name);
-        if (name == "level_started") {
-            EXPECT_EQ(e["properties"]["levelID"], c.storedAfter.currentLvl) << e.dump();
-        }
+        if (name == "level_started") levels.push_back(e["properties"]["levelID"].get<int>());
     }
     EXPECT_EQ(names, c.events);
+    ASSERT_FALSE(levels.empty());
+    EXPECT_EQ(levels.front(), std::stoi(level));
 
-    // Nothing banks or moves on without the screens: only the session count changed.
+    // The money of the rescues was banked once and the stored level moved on.
     engine::Application::SetDataFolder(data);
     EXPECT_EQ(SaveLoad::Load(), c.storedAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Levels, RescueRunTest,
-    testing::Values(RunCase{"TutorialFromAFreshStart",
-                            0,
-                            {"session_first", "session_start", "tutorial_started", "level_started",
-                             "tutorial_completed"},
-                            GameData(1, 0, 3, 0, 1)},
-                    RunCase{"LevelTwo", 2, {"session_start", "level_started"}, GameData(2, 0, 3, 0, 5)}),
-    [](const testing::TestParamInfo<RunCase>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Levels, RescueRunTest,
+                         testing::Values(RunCase{"TutorialFromAFreshStart",
+                                                 0,
+                                                 {"session_first", "session_start", "tutorial_started",
+                                                  "level_started", "tutorial_completed",
+                                                  "interstitial_started", "level_completed",
+                                                  "interstitial_complete", "level_started"},
+                                                 GameData(2, 500, 3, 0, 1)},
+                                         RunCase{"LevelTwo",
+                                                 2,
+                                                 {"session_start", "level_started", "interstitial_started",
+                                                  "level_completed", "interstitial_complete"},
+                                                 GameData(3, 500, 3, 0, 5)}),
+                         [](const testing::TestParamInfo<RunCase>& param) { return param.param.name; });
 
 }  // namespace

@@ -27,13 +27,13 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/services/AnalyticsClient.h"
+#include "engine/ui/Slider.h"
 #include "game/crew/CharacterAnimator.h"
 #include "game/crew/CharacterController.h"
 #include "game/crew/FollowedObject.h"
 #include "game/crew/Joystick.h"
 #include "game/flow/SaveLoad.h"
 #include "game/sound/Sound.h"
-#include "game/sound/VolumeSlider.h"
 #include "tests/engine/services/TempFolder.h"
 
 class GameSceneTest : public ::testing::Test {
@@ -75,7 +75,7 @@ class GameSceneTest : public ::testing::Test {
     Sound* MakeSound(float volume) {
         engine::SceneObject* o = Object("Sound");
         auto* sound = o->AddComponent<Sound>();
-        sound->SoundSlider = o->AddComponent<VolumeSlider>();
+        sound->SoundSlider = o->AddComponent<engine::ui::Slider>();
         sound->SoundSlider->value = volume;
         const char* clips[] = {"EngineRunning", "DoorKick", "WoodChop", "FireFighting", "GlassKick"};
         for (int i = 0; i < 5; ++i) {

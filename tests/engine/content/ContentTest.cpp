@@ -204,6 +204,11 @@ TEST_F(ContentTest, BadFilesNameFileObjectAndField) {
          R"({"objects": [{"name": "A", "components": [{"type": "Hub", "fields": {"templateRoot": {"asset": "x.json"}}}]}]})",
          "field 'templateRoot': cannot load asset 'x.json': x.json: cannot open the file"},
         {"not an object", R"([1, 2])", "bad.json: a scene file must hold a JSON object"},
+        {"expose a path the template lacks",
+         R"({"objects": [{"name": "A", "template": "templates/fire.json", "expose": {"f": "Flame/Tip"}}]})",
+         "bad.json: object 'A': \"expose\": the template has no object 'Flame/Tip' for 'f'"},
+        {"expose without a template", R"({"objects": [{"name": "A", "expose": {"f": "Flame"}}]})",
+         "bad.json: object 'A': \"expose\" gives ids to objects inside a template copy"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -262,6 +267,16 @@ TEST_F(ContentTest, FilesThatCannotBeScenesSaySoWithTheirName) {
         }
         EXPECT_EQ(Hazard::awakeCount, 0);
     }
+}
+
+TEST_F(ContentTest, AnObjectInsideATemplateCopyCanBeExposedToTheFile) {
+    Scene& scene = runner->LoadSceneText(R"({"objects": [
+        {"name": "Fire A", "template": "templates/fire.json", "expose": {"flameA": "Flame"}},
+        {"name": "Fire B", "template": "templates/fire.json", "expose": {"flameB": "Flame"}},
+        {"name": "Spark", "components": [{"type": "Hazard", "fields": {"marker": {"ref": "flameB"}}}]}]})");
+    const Hazard* spark = scene.Find("Spark")->Find<Hazard>();
+    ASSERT_TRUE(spark && spark->marker);
+    EXPECT_EQ(spark->marker.Get(), &scene.Find("Fire B/Flame")->transform()) << "the copy's own part";
 }
 
 TEST_F(ContentTest, AFailedTemplateLeavesNothingInTheStore) {

@@ -95,6 +95,20 @@ TEST(RunWindowedTest, HoldsTheTargetFrameRateInRealTimeRuns) {
     EXPECT_GE(engine.time().realSeconds, 0.095);
 }
 
+TEST(RunWindowedTest, AFixedFrameTimeIsAlsoTheRealTimeOfTheRun) {
+    testing_support::UseOffscreenVideo();
+    Engine engine;
+    WindowOptions o;
+    o.offscreen = true;
+    o.width = 32;
+    o.height = 32;
+    o.frames = 4;
+    o.fixedFrameTime = 0.5f;  // far longer than a frame takes to draw
+    const RunResult r = RunWindowed(engine, o);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_DOUBLE_EQ(engine.time().realSeconds, 2.0) << "waits in real seconds see the same frames every run";
+}
+
 TEST(RunWindowedTest, ChoosesTheScreenshotFrameAndReportsWhatFailed) {
     struct Case {
         int frames, shotFrame, expected;

@@ -35,7 +35,7 @@ const char* kLevel = R"({
         {"type": "FollowedObject", "fields": {"joystick": {"ref": "stick"}, "speed": 50, "sound": {"ref": "sound"}}}]},
     {"name": "Joystick", "id": "stick", "components": [{"type": "Joystick"}]},
     {"name": "Sound", "id": "sound", "components": [
-        {"type": "VolumeSlider", "fields": {"value": 0.5}},
+        {"type": "Slider", "fields": {"value": 0.5}},
         {"type": "Sound", "fields": {"SoundSlider": {"ref": "sound"}}}]},
     {"name": "Crew", "id": "crew", "components": [{"type": "Firemen", "fields": {
         "template": {"asset": "templates/fireman.json"},
