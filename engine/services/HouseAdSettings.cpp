@@ -1,17 +1,16 @@
 #include "engine/services/HouseAdSettings.h"
 
 #include <algorithm>
-#include <fstream>
-#include <nlohmann/json.hpp>
 
 #include "engine/core/Application.h"
+#include "engine/core/JsonParser.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Sprite.h"
 
 namespace engine {
 namespace {
 
-using nlohmann::json;
+using json = Json;
 
 bool ReadNumber(const json& root, const char* key, const std::string& where, double min, double& out) {
     auto it = root.find(key);
@@ -59,9 +58,13 @@ HouseAdSettings HouseAdSettings::Load() {
 HouseAdSettings HouseAdSettings::Load(const std::filesystem::path& file) {
     HouseAdSettings s;
     const std::string where = file.string();
-    std::ifstream in(file, std::ios::binary);
-    if (in) {
-        const json root = json::parse(in, nullptr, false);
+    json root;
+    try {
+        root = JsonParser::ParseFile(file, where);
+    } catch (const ContentError& e) {
+        Log::Warning(std::string(e.what()) + "; the house ads use their defaults");
+    }
+    if (!root.is_null()) {
         if (!root.is_object()) {
             Log::Warning(where + ": not a JSON object; the house ads use their defaults");
         } else {

@@ -5,9 +5,12 @@
 #include <map>
 
 #include "engine/core/Application.h"
+#include "engine/core/DurableFile.h"
 
 namespace engine::ui {
 namespace {
+
+constexpr std::size_t kMaxPictureBytes = std::size_t{64} << 20;
 
 std::map<std::string, std::shared_ptr<gui::GuiTexture>>& Cache() {
     static std::map<std::string, std::shared_ptr<gui::GuiTexture>> cache;
@@ -25,8 +28,13 @@ Sprite Sprite::Load(const std::string& contentPath) {
     auto& cache = Cache();
     if (auto it = cache.find(key); it != cache.end()) return {contentPath, it->second};
 
+    // Read as every content file is (a regular file, never blocking, bounded), then decoded.
+    const DurableFile::ReadResult read = DurableFile::Read(file, kMaxPictureBytes);
+    if (!read.ok()) throw ContentError("picture '" + contentPath + "': " + read.error);
     int width = 0, height = 0, channels = 0;
-    unsigned char* data = stbi_load(key.c_str(), &width, &height, &channels, 4);
+    unsigned char* data =
+        stbi_load_from_memory(reinterpret_cast<const unsigned char*>(read.bytes.data()),
+                              static_cast<int>(read.bytes.size()), &width, &height, &channels, 4);
     if (!data) {
         const char* reason = stbi_failure_reason();
         throw ContentError("picture '" + contentPath + "': " + (reason ? reason : "cannot be read"));

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <nlohmann/json.hpp>
-
 #include "engine/core/Application.h"
 #include "engine/core/DurableFile.h"
+#include "engine/core/JsonParser.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Slider.h"
 
@@ -29,7 +28,12 @@ std::optional<float> VolumeSlider::Stored() {
         engine::Log::Warning(Path() + ": " + read.error + "; the effect volume starts at its default");
         return std::nullopt;
     }
-    const nlohmann::json j = nlohmann::json::parse(read.bytes, nullptr, false);
+    engine::Json j;
+    try {
+        j = engine::JsonParser::Parse(read.bytes, Path());
+    } catch (const engine::ContentError&) {
+        j = nullptr;  // reported below like any other unusable file
+    }
     if (!j.is_object() || !j.contains(kVolumeKey) || !j[kVolumeKey].is_number() ||
         !std::isfinite(j[kVolumeKey].get<double>())) {
         engine::Log::Warning(Path() + ": no " + kVolumeKey +
@@ -40,7 +44,7 @@ std::optional<float> VolumeSlider::Stored() {
 }
 
 bool VolumeSlider::Store(float volume) {
-    const nlohmann::json j = {{kVolumeKey, std::clamp(volume, 0.0f, 1.0f)}};
+    const engine::Json j = {{kVolumeKey, std::clamp(volume, 0.0f, 1.0f)}};
     std::string error;
     if (engine::DurableFile::Write(Path(), j.dump() + "\n", engine::DurableFile::kDefaultMode, &error))
         return true;
