@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "blockmap/scene/VimbleRenderer.h"
 #include "engine/core/SceneObject.h"
 
 namespace VimbleMapEditor::Core {
@@ -11,9 +12,13 @@ namespace {
 
 // The effective cell size of a map renderer on `object` that scales its blocks by the cell; none
 // when the object has no renderer or its renderer keeps the templates' own scale.
-std::optional<float> RendererCellScale(const engine::SceneObject&) {
-    // The map renderer is not part of this library yet, so no object carries one.
-    return std::nullopt;
+std::optional<float> RendererCellScale(const engine::SceneObject& object) {
+    const VimbleRenderer* renderer = object.Find<VimbleRenderer>();
+    if (!renderer) return std::nullopt;
+    const VimbleTemplateScaleMode mode = renderer->TemplateScale();
+    if (mode != VimbleTemplateScaleMode::CellSize && mode != VimbleTemplateScaleMode::LocalScaleAndCellSize)
+        return std::nullopt;
+    return renderer->CellSize();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "blockmap/scene/JuicyAnimator.h"
 #include "blockmap/scene/VimbleAnimator.h"
+#include "blockmap/scene/VimbleRenderer.h"
 #include "engine/core/Engine.h"
 
 using namespace VimbleMapEditor::Core;
@@ -431,4 +432,44 @@ TEST_F(AnimatorTest, FieldsAreStoredAndCopied) {
     EXPECT_FLOAT_EQ(copy->m_BlockEase, 0.6f);
     EXPECT_TRUE(copy->m_AlwaysActiveBlocks);
     EXPECT_EQ(copy->m_BlockEaseCurve, animator->m_BlockEaseCurve);
+}
+
+// The full size of a growing block comes from the renderer on the same object when it scales blocks by
+// the cell, whatever the templates' own scale; otherwise 1.
+TEST_F(AnimatorTest, JuicyGrowsBlocksToTheRenderersCell) {
+    struct Case {
+        bool renderer;
+        VimbleTemplateScaleMode mode;
+        float cell;
+        float full;
+    };
+    const Case cases[] = {
+        {false, VimbleTemplateScaleMode::LocalScaleAndCellSize, 2, 1},
+        {true, VimbleTemplateScaleMode::LocalScaleAndCellSize, 2, 2},
+        {true, VimbleTemplateScaleMode::CellSize, 2, 2},
+        {true, VimbleTemplateScaleMode::LocalScale, 2, 1},
+        {true, VimbleTemplateScaleMode::One, 2, 1},
+        {true, VimbleTemplateScaleMode::CellSize, 0, 0.001f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "renderer " << c.renderer << " mode " << static_cast<int>(c.mode)
+                                          << " cell " << c.cell);
+        engine::Engine e;
+        engine::SceneObject* map = e.scene().CreateObject("Map");
+        if (c.renderer) {
+            auto* renderer = map->AddComponent<VimbleRenderer>();
+            renderer->SetTemplateScale(c.mode);
+            renderer->SetCellSize(c.cell);
+        }
+        auto* animator = map->AddComponent<JuicyAnimator>();
+        animator->SetPlayOnStart(false);
+        engine::SceneObject* layer = e.scene().CreateObject("Layer", &map->transform());
+        Transform& block = e.scene().CreateObject("B0", &layer->transform())->transform();
+        block.SetLocalScale({0.5f, 3, 1});  // a template's own scale
+        EXPECT_TRUE(engine::math::Equal(animator->GetCellScale(), Vector3(c.full)));
+        animator->Play();
+        e.TickFrames(12, kFrame);
+        ASSERT_FALSE(animator->IsPlaying());
+        EXPECT_TRUE(engine::math::Equal(block.localScale(), Vector3(c.full)));
+    }
 }
