@@ -38,11 +38,13 @@ void ObjWriter::Encode(const BlockGeometry& geometry, const std::string& mtlName
     fmt::format_to(out, "# {} ({} blocks), written by vimble export\nmtllib {}\n", geometry.name,
                    geometry.BlockCount(), mtlName);
     std::map<std::array<uint8_t, 4>, int> materialOf;
-    int currentMaterial = -1;
     size_t written = 0;  // vertices so far; OBJ counts from 1
 
     for (const LayerGeometry& layer : geometry.layers) {
         fmt::format_to(out, "o {}\n", ObjName(layer.name));
+        // Vertices as the blocks come, faces gathered per material: one run of faces per material
+        // and layer, which readers make one mesh of.
+        std::vector<std::string> faces;
         for (const PlacedBlock& block : layer.blocks) {
             const engine::Matrix4x4 placement = BlockGeometry::Placement(layer, block);
             for (const BlockPart& part : geometry.shapes[static_cast<size_t>(block.shape)].parts) {
@@ -53,10 +55,9 @@ void ObjWriter::Encode(const BlockGeometry& geometry, const std::string& mtlName
                     fmt::format_to(std::back_inserter(mtl),
                                    "newmtl m{}\nKd {:.4f} {:.4f} {:.4f}\nd {:.4f}\nillum 1\n\n", it->second,
                                    key[0] / 255.0, key[1] / 255.0, key[2] / 255.0, key[3] / 255.0);
-                if (it->second != currentMaterial) {
-                    currentMaterial = it->second;
-                    fmt::format_to(out, "usemtl m{}\n", currentMaterial);
-                }
+                if (faces.size() <= static_cast<size_t>(it->second))
+                    faces.resize(static_cast<size_t>(it->second) + 1);
+                auto faceOut = std::back_inserter(faces[static_cast<size_t>(it->second)]);
 
                 const engine::render::MeshData& mesh = engine::render::MeshData::Primitive(part.mesh);
                 const engine::Matrix4x4 m = placement * part.local;
@@ -89,11 +90,16 @@ void ObjWriter::Encode(const BlockGeometry& geometry, const std::string& mtlName
                     }
                     // z turned round mirrors the mesh: reversed winding keeps faces facing out.
                     const size_t ia = vertex(a), ic = vertex(c), ib = vertex(b);
-                    fmt::format_to(out, "f {0}//{0} {1}//{1} {2}//{2}\n", ia, ic, ib);
+                    fmt::format_to(faceOut, "f {0}//{0} {1}//{1} {2}//{2}\n", ia, ic, ib);
                     ++counts.triangles;
                 }
             }
         }
+        for (size_t material = 0; material < faces.size(); ++material)
+            if (!faces[material].empty()) {
+                fmt::format_to(out, "usemtl m{}\n", material);
+                obj += faces[material];
+            }
     }
     counts.vertices = written;
     counts.materials = materialOf.size();
