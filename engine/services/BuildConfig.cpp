@@ -1,18 +1,18 @@
 #include "engine/services/BuildConfig.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "engine/core/Application.h"
+#include "engine/core/ContentError.h"
+#include "engine/core/JsonParser.h"
 #include "engine/core/Log.h"
 
 namespace engine {
 namespace {
 
-using nlohmann::json;
+using json = Json;
 
 bool IsHex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -57,12 +57,13 @@ const std::vector<Field>& Fields() {
 }
 
 void ReadFile(const std::filesystem::path& file, BuildConfig& config) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        Log::Warning(file.string() + ": cannot be read; the build's configuration values are empty");
+    json root;
+    try {
+        root = JsonParser::ParseFile(file, file.string());
+    } catch (const ContentError& e) {
+        Log::Warning(std::string(e.what()) + "; the build's configuration values are empty");
         return;
     }
-    json root = json::parse(in, nullptr, false);
     if (!root.is_object()) {
         Log::Warning(file.string() + ": not a JSON object; the build's configuration values are empty");
         return;

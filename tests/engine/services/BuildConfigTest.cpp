@@ -73,7 +73,9 @@ TEST_F(BuildConfigTest, ProblemsAreWarningsThatNameTheFieldButNotTheValue) {
         std::string warning;
     };
     const Case cases[] = {
-        {"{", "not a JSON object"},
+        {"{",
+         ": line 1, column 2: invalid JSON (syntax error while parsing object key - unexpected end of input"},
+        {"[1, 2]", "not a JSON object"},
         {R"({"analytics":{"apiKey":"secret-but-short","serverUrl":"https://a"}})",
          "analytics.apiKey is not 32"},
         {R"({"analytics":{"apiKey":5}})", "analytics.apiKey must be a string"},
@@ -99,7 +101,9 @@ TEST_F(BuildConfigTest, MissingFileLeavesValuesEmptyButEnvironmentStillCounts) {
     engine::LogCapture log;
     ::setenv("FIREBRIGADE_ANALYTICS_URL", "https://env.example", 1);
     BuildConfig config = BuildConfig::Load(folder.Path() / "absent.json");
-    EXPECT_TRUE(log.Contains("cannot be read"));
+    EXPECT_TRUE(
+        log.Contains("absent.json: cannot open the file (there is no such file); the build's "
+                     "configuration values are empty"));
     EXPECT_TRUE(config.analyticsApiKey.empty());
     EXPECT_EQ(config.analyticsServerUrl, "https://env.example");
 }
