@@ -4,6 +4,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "engine/gui/DrawSurface.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
 #include "engine/ui/Canvas.h"
@@ -152,6 +153,8 @@ void UiSystem::Deliver(Widget& w, const PointerEvent& e, const Press& press) {
 }
 
 void UiSystem::DrawOnce() {
+    // Without a drawing backend (headless runs) there is nothing to lay out for.
+    if (!gui::DrawSurface::Current().active()) return;
     const std::uint64_t frame = Time::frameCount();
     if (frame == drawnFrame_) return;
     drawnFrame_ = frame;
