@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,7 +23,7 @@ class StoredForm : public ::testing::Test {
     void SetUp() override {
         RegisterVimbleCoreTypes();
         root = std::filesystem::temp_directory_path() /
-               ("vimble-stored-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ("vimble-stored-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(root / "templates");
         Write("templates/grass.json", R"({"root": {"name": "Grass"}})");

@@ -2,6 +2,7 @@
 // assimp, OBJ read by assimp. The peers are installed by scripts/setup.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <sys/wait.h>
 #include <array>
@@ -51,7 +52,7 @@ bool HasCommand(const std::string& name) {
 }
 
 std::filesystem::path Scratch(const std::string& name) {
-    const auto dir = std::filesystem::temp_directory_path() / "vimble-export-tests";
+    const auto dir = std::filesystem::temp_directory_path() / ("vimble-export-tests-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     return dir / name;
 }

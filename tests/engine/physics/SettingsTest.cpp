@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -68,7 +69,7 @@ class PhysicsContentTest : public ::testing::Test {
   protected:
     PhysicsContentTest() {
         folder = std::filesystem::temp_directory_path() /
-                 ("physics-content-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                 ("physics-content-" + std::to_string(::getpid()) +
                   "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder);
         previous = engine::Application::ContentFolder();
