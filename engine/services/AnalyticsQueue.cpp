@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "engine/core/DurableFile.h"
@@ -44,11 +42,27 @@ fs::path DonePath(const fs::path& segment) {
     return done;
 }
 
+// Far above what the queue's capacity lets a file grow to; a larger file is read up to here.
+constexpr std::size_t kMaxQueueFileBytes = std::size_t{64} << 20;
+
+// The queue's files are read as the engine reads every file it keeps: never blocking on a FIFO or a
+// device in a file's place, and never without bound. What cannot be read counts as empty.
 std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    DurableFile::ReadResult read = DurableFile::Read(path, kMaxQueueFileBytes);
+    switch (read.status) {
+        case DurableFile::ReadStatus::Read:
+        case DurableFile::ReadStatus::Missing:
+            break;
+        case DurableFile::ReadStatus::TooLarge:
+            Log::Warning("Analytics: " + path.string() + " is larger than " +
+                         std::to_string(kMaxQueueFileBytes >> 20) + " MiB; only its start is read");
+            break;
+        case DurableFile::ReadStatus::NotRegular:
+        case DurableFile::ReadStatus::Failed:
+            Log::Warning("Analytics: " + read.error);
+            break;
+    }
+    return std::move(read.bytes);
 }
 
 // Lines are the non-empty pieces between line breaks; a torn last line without its break counts.
@@ -89,7 +103,7 @@ bool WriteAllFd(int fd, std::string_view data) {
 }
 
 void SyncPath(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
@@ -148,8 +162,16 @@ AnalyticsQueue::AppendResult AnalyticsQueue::Append(std::string_view line) {
     std::lock_guard lock(mutex_);
     if (pending_.load() >= capacity_) return AppendResult::Full;
     if (fd_ < 0) {
-        fd_ = ::open((folder_ / kQueueName).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        // Non-blocking, so that a FIFO in the queue's place fails here instead of waiting for a reader.
+        fd_ = ::open((folder_ / kQueueName).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK,
+                     0600);
         if (fd_ < 0) return AppendResult::Failed;
+        struct stat kind {};
+        if (::fstat(fd_, &kind) != 0 || !S_ISREG(kind.st_mode)) {
+            ::close(fd_);
+            fd_ = -1;
+            return AppendResult::Failed;
+        }
     }
     // One write per event, so a concurrent crash tears at most this line.
     std::string record;

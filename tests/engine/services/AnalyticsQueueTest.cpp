@@ -1,6 +1,7 @@
 #include "engine/services/AnalyticsQueue.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -156,6 +157,40 @@ TEST_F(AnalyticsQueueTest, NothingQueuedGivesNoSegment) {
     AnalyticsQueue queue(Dir(), 100);
     EXPECT_FALSE(queue.TakeOldest());
     EXPECT_EQ(queue.Pending(), 0u);
+}
+
+// A FIFO where a queue file belongs must not block the game: opening one for reading or writing
+// would wait for a peer that never comes. Such a file reads as empty and takes no events.
+TEST_F(AnalyticsQueueTest, AFifoInPlaceOfAQueueFileNeitherBlocksNorTakesEvents) {
+    struct Case {
+        const char* what;
+        const char* fifo;
+        bool appendWorks;
+    };
+    const Case cases[] = {
+        {"the open queue", "queue.jsonl", false},
+        {"a segment", "segment-0000000001.jsonl", true},
+        {"a segment's cursor", "segment-0000000001.done", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Dir());
+        fs::create_directories(Dir());
+        if (std::string(c.fifo).ends_with(".done")) std::ofstream(Dir() / "segment-0000000001.jsonl") << Line("a") << "\n";
+        ASSERT_EQ(::mkfifo((Dir() / c.fifo).c_str(), 0600), 0);
+        AnalyticsQueue queue(Dir(), 100);
+        EXPECT_EQ(queue.Append(Line("b")) == AnalyticsQueue::AppendResult::Queued, c.appendWorks);
+        // Whatever is taken, nothing hangs, and only real events come out.
+        for (int i = 0; i < 3; ++i) {
+            auto segment = queue.TakeOldest();
+            if (!segment) break;
+            for (auto& entry : segment->entries) {
+                EXPECT_FALSE(entry.id.empty());
+                entry.done = true;
+            }
+            queue.Settle(*segment);
+        }
+    }
 }
 
 }  // namespace
