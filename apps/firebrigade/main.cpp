@@ -35,6 +35,7 @@
 #include "game/controls/Autopilot.h"
 #include "game/controls/PlayRecorder.h"
 #include "game/controls/PlayReplayer.h"
+#include "game/services/AnalyticsInitializer.h"
 #include "game/controls/ScreenPilot.h"
 
 namespace {
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
             std::filesystem::remove_all(replayData);
             engine::Application::SetDataFolder(replayData);
         }
+        AnalyticsInitializer::offline = true;  // a replay is no play: its events are not reported
         std::string error;
         if (!PlayReplayer::PrepareDataFolder(*recording, &error)) {
             std::fprintf(stderr, "firebrigade: %s\n", error.c_str());

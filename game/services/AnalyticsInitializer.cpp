@@ -6,7 +6,7 @@
 void AnalyticsInitializer::Initialize() {
     engine::BuildConfig config = engine::BuildConfig::Load();
     analytics = &engine::AnalyticsClient::DefaultInstance();
-    analytics->SetServerUrl(config.analyticsServerUrl);
+    analytics->SetServerUrl(offline ? std::string() : config.analyticsServerUrl);
     analytics->SetLogging(true);
     analytics->SetSessionTracking(true);
     analytics->Initialize(config.analyticsApiKey);

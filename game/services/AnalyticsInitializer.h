@@ -17,6 +17,11 @@ class AnalyticsInitializer {
     static inline engine::AnalyticsClient::Properties levelIDEventProps;
     static inline engine::AnalyticsClient::Properties placementEventProps;
 
+    // Set for a play that is only shown again (a replay): Initialize then gives the client no server
+    // address, so the events the replay logs stay in its data folder and never reach the service as
+    // if someone had played.
+    static inline bool offline = false;
+
     // Sets the client up with the build's analytics key and server address (BuildConfig).
     static void Initialize();
 

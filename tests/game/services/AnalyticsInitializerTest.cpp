@@ -24,6 +24,17 @@ TEST_F(AnalyticsInitializerTest, InitializeStartsTheDefaultClientFromTheBuildCon
         EXPECT_EQ(request.apiKey, kKey);
 }
 
+TEST_F(AnalyticsInitializerTest, OfflineTheEventsStayQueuedAndNothingReachesTheServer) {
+    AnalyticsInitializer::offline = true;
+    AnalyticsInitializer::Initialize();
+    AnalyticsInitializer::SendLevelStartedEvent(2);
+    auto& client = engine::AnalyticsClient::DefaultInstance();
+    EXPECT_TRUE(client.ServerUrl().empty());
+    EXPECT_FALSE(client.Flush(std::chrono::milliseconds(200)));  // nothing can be delivered
+    EXPECT_TRUE(collector.Requests().empty());
+    EXPECT_GE(client.PendingEvents(), 1u);  // kept on disk, not lost
+}
+
 TEST_F(AnalyticsInitializerTest, EachOperationSendsItsEventWithItsProperties) {
     AnalyticsInitializer::Initialize();
     const std::string device = engine::AnalyticsClient::DefaultInstance().DeviceId();

@@ -33,6 +33,7 @@ class GameEventsTest : public ::testing::Test {
     void TearDown() override {
         engine::AnalyticsClient::DefaultInstance().Shutdown(std::chrono::seconds(5));
         AnalyticsInitializer::analytics = nullptr;
+        AnalyticsInitializer::offline = false;
         ::unsetenv("FIREBRIGADE_ANALYTICS_URL");
         ::unsetenv("FIREBRIGADE_ANALYTICS_KEY");
     }
