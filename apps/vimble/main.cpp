@@ -4,6 +4,8 @@
 //                   settings' m_Seed; the tool says which seed it used)
 //   vimble info MAP
 //   vimble convert IN OUT
+//   vimble render MAP [--palette P] -o FILE.png [--width W] [--height H] [--camera iso|top|front]
+//   vimble view MAP [--palette P] [--develop]
 //
 // MAP files ending in ".vmap" (in any case) use the compact binary form, any other name the JSON
 // data-asset form. An output of "-" is standard output (JSON; the summary then goes to standard
@@ -27,6 +29,8 @@
 
 #include "GeneratorSettingsFile.h"
 #include "ProgressBar.h"
+#include "RenderCommand.h"
+#include "ViewCommand.h"
 #include "blockmap/core/Registration.h"
 #include "blockmap/core/VimbleGenerator.h"
 #include "blockmap/core/VimbleMap.h"
@@ -205,6 +209,9 @@ int main(int argc, char** argv) {
                      "Map file to write (.vmap: binary, else JSON; - for standard output)")
         ->required();
 
+    RenderCommand render(app);
+    ViewCommand view(app);
+
     // CLI11 takes an unknown word for a missing subcommand; name it instead.
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -213,9 +220,14 @@ int main(int argc, char** argv) {
             continue;
         }
         if (arg.starts_with("-")) continue;
-        if (!generate->check_name(arg) && !info->check_name(arg) && !convert->check_name(arg)) {
-            std::fprintf(stderr, "vimble: unknown subcommand '%s' (known: generate, info, convert)\n",
-                         arg.c_str());
+        std::string known;
+        bool found = false;
+        for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
+            found = found || sub->check_name(arg);
+            known += (known.empty() ? "" : ", ") + sub->get_name();
+        }
+        if (!found) {
+            std::fprintf(stderr, "vimble: unknown subcommand '%s' (known: %s)\n", arg.c_str(), known.c_str());
             return 2;
         }
         break;
@@ -237,6 +249,8 @@ int main(int argc, char** argv) {
                             output);
         if (*info) return Info(store, mapFile);
         if (*convert) return Convert(store, convertIn, convertOut);
+        if (render.chosen()) return render.Run(store);
+        if (view.chosen()) return view.Run(store);
     } catch (const BadArguments& e) {
         std::fprintf(stderr, "vimble: %s\n", e.what());
         return 2;

@@ -38,6 +38,13 @@ class BlockName {
         size_ = static_cast<size_t>(end - text_);
     }
     std::string_view view() const { return {text_, size_}; }
+    // Names are a few characters long: comparing them in place beats a call to memcmp.
+    bool Names(const std::string& name) const {
+        if (name.size() != size_) return false;
+        for (size_t i = 0; i < size_; ++i)
+            if (name[i] != text_[i]) return false;
+        return true;
+    }
 
   private:
     char text_[16];
@@ -144,14 +151,21 @@ void VimbleRenderer::ReloadAll(bool forceRespawn, const ProgressCallback& progre
         VimbleLayer* layer = (*map)[i];
         Transform* layerTF = SpawnLayerTF(layer, i);
         if (!layer) continue;
-        for (int j = 0; (*map)[i] == layer && j < layer->BlockCount(); ++j) {
+        const auto stillThere = [&] { return i < map->LayerCount() && map->Layers()[static_cast<size_t>(i)].get() == layer; };
+        for (int j = 0; j < layer->BlockCount(); ++j) {
+            // A reload mostly reuses objects, and walking a hundred thousand of them is bound by memory:
+            // fetch the objects a few blocks ahead (first the transform, then the object it names).
+            if (const Transform* ahead = layerTF->GetChild(j + 16)) __builtin_prefetch(ahead);
+            if (const Transform* ahead = layerTF->GetChild(j + 8)) __builtin_prefetch(&ahead->object());
             VimbleBlock* block = layer->Blocks[static_cast<size_t>(j)].get();
+            const size_t countBefore = layer->Blocks.size();
             SpawnBlockTF(block, layerTF, j, forceRespawn);
             if (progress && ++spawned % kReportEvery == 0) progress(std::min(1.0f, static_cast<float>(spawned) / total));
-            // A layer-fixing block may have moved its record (and object) to another layer: the
-            // record behind it now sits at j, so j is visited again.
-            if ((*map)[i] == layer && j < layer->BlockCount() && layer->Blocks[static_cast<size_t>(j)].get() != block)
-                --j;
+            if (!stillThere()) break;                            // a hook took the layer away
+            if (layer->Blocks.size() == countBefore) continue;  // the common case: hooks moved nothing
+            // A layer-fixing block moved its record (and object) to another layer: the record behind
+            // it now sits at j, so j is visited again.
+            if (j < layer->BlockCount() && layer->Blocks[static_cast<size_t>(j)].get() != block) --j;
         }
     }
     if (progress) progress(1.0f);
@@ -192,7 +206,7 @@ Transform* VimbleRenderer::SpawnBlockTF(VimbleBlock* block, Transform* layerTF, 
     if (index >= 0 && index < layerTF->childCount() && !forceRespawn) {
         t = layerTF->GetChild(index);
         const std::string& name = t->object().name();
-        if (name != nameB.view() && name != nameV.view()) forceRespawn = true;
+        if (!nameB.Names(name) && !nameV.Names(name)) forceRespawn = true;
     }
     if (forceRespawn && t) {
         scene().DestroyImmediate(&t->object());
@@ -207,12 +221,13 @@ Transform* VimbleRenderer::SpawnBlockTF(VimbleBlock* block, Transform* layerTF, 
 
     engine::SceneObject& obj = t->object();
     if (!obj.activeSelf()) obj.SetActive(true);
+    const engine::EditorFlags flags = GetItemFlag(m_Mode);
+    if (obj.editorFlags() != flags) obj.SetEditorFlags(flags);
     if (Place(*t, block, blockTemplate ? &blockTemplate->transform() : nullptr) && !fresh) {
         // Query-only colliders are read when they join the physics world: tell the ones already in it.
         for (engine::Collider* c : obj.FindAllInChildren<engine::Collider>(true))
             if (c->IsInWorld() && c->queryOnly) c->Refresh();
     }
-    obj.SetEditorFlags(GetItemFlag(m_Mode));
     if (index >= 0) {
         if (layerTF->GetChild(index) != t) t->SetSiblingIndex(index);
     } else if (layerTF->GetChild(layerTF->childCount() - 1) != t) {

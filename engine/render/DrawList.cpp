@@ -111,6 +111,8 @@ void DrawList::AddGroup(StaticGroup& group, const Frustum& frustum, const Vector
     group.Prepare();
     chunksPrepared_ += group.lastPrepare().chunksPrepared;
     considered_ += group.renderers().size();
+    // Face planes are in the group's space: so is the camera for the test of which way they turn.
+    const Vector3 eye(glm::inverse(group.preparedWorld()) * Vector4(cameraPosition, 1.0f));
     for (const auto& chunk : group.chunks()) {
         liveChunkIds_.push_back(chunk->id);
         if (chunk->memberCount == 0) continue;
@@ -119,7 +121,19 @@ void DrawList::AddGroup(StaticGroup& group, const Frustum& frustum, const Vector
             culled_ += chunk->memberCount;
             continue;
         }
-        if (!chunk->empty()) staticChunks_.push_back(chunk.get());
+        if (chunk->empty()) continue;
+        StaticDraw draw{chunk.get(), 0};
+        for (int d = 0; d < kBoxFaceCount; ++d) {
+            const FaceSlice& slice = chunk->faces[static_cast<size_t>(d)];
+            if (slice.count == 0) continue;
+            // A face turns its back when the eye lies behind its plane; only when every face of the
+            // slice clearly does is the slice left out (a face seen edge-on is kept).
+            const int axis = d / 2;
+            const float margin = 1e-4f * (std::fabs(slice.planeMin) + std::fabs(slice.planeMax) + 1.0f);
+            const bool away = d % 2 == 0 ? eye[axis] < slice.planeMin - margin : eye[axis] > slice.planeMax + margin;
+            if (!away) draw.faceMask |= static_cast<uint8_t>(1u << d);
+        }
+        staticChunks_.push_back(draw);
     }
     group.ForEachBlended([&](const StaticGroup::BlendedInstance& b) {
         if (!frustum.Intersects(b.center, b.radius)) {

@@ -36,6 +36,13 @@ struct DrawBatch {
     uint32_t count = 0;
 };
 
+// A chunk of a static group in view, with the face slices worth drawing (bit d: the faces that look
+// along direction d, not all turned away from the camera).
+struct StaticDraw {
+    const StaticChunk* chunk = nullptr;
+    uint8_t faceMask = 0;
+};
+
 struct ParticleBatch {
     bool additive = false;
     uint32_t first = 0;  // into particleInstances()
@@ -60,7 +67,7 @@ class DrawList {
     const std::vector<ParticleInstance>& particleInstances() const { return particles_; }
     const std::vector<ParticleBatch>& particleBatches() const { return particleBatches_; }
     // The chunks of static groups in view, prepared and not empty.
-    const std::vector<const StaticChunk*>& staticChunks() const { return staticChunks_; }
+    const std::vector<StaticDraw>& staticChunks() const { return staticChunks_; }
     // Ids of every chunk of every enabled group, in view or not (GPU copies of others can go).
     const std::vector<uint64_t>& liveChunkIds() const { return liveChunkIds_; }
     size_t consideredCount() const { return considered_; }
@@ -85,7 +92,7 @@ class DrawList {
     std::vector<MeshInstance> opaque_[kPrimitiveMeshCount];
     std::vector<Sorted> blended_[kPrimitiveMeshCount];
     std::vector<ParticleInstance> additiveParticles_, blendedParticles_;
-    std::vector<const StaticChunk*> staticChunks_;
+    std::vector<StaticDraw> staticChunks_;
     std::vector<uint64_t> liveChunkIds_;
     size_t considered_ = 0;
     size_t culled_ = 0;

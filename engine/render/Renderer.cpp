@@ -7,6 +7,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Screen.h"
+#include "engine/render/BoxFaceShader.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GlFunctions.h"
 #include "engine/render/Light.h"
@@ -44,6 +45,7 @@ Renderer::Renderer(RendererOptions opts) : options(opts) {
     const GlslDialect dialect = ShaderProgram::CurrentDialect();
     std::string log;
     if (!meshProgram_.Build(shaders::kMeshVertex, shaders::kMeshFragment, dialect, &log) ||
+        !faceProgram_.Build(BoxFaceVertexShader(), shaders::kMeshFragment, dialect, &log) ||
         !particleProgram_.Build(shaders::kParticleVertex, shaders::kParticleFragment, dialect, &log)) {
         error_ = "shader build failed: " + log;
         return;
@@ -62,6 +64,7 @@ Renderer::~Renderer() {
         gl::DeleteBuffers(1, &m.indices);
     }
     gl::DeleteVertexArrays(1, &particleVao_);
+    gl::DeleteVertexArrays(1, &faceVao_);
     gl::DeleteBuffers(1, &cornerBuffer_);
     gl::DeleteBuffers(1, &particleBuffer_);
     gl::DeleteBuffers(1, &instanceBuffer_);
@@ -101,6 +104,13 @@ void Renderer::CreateMeshes() {
             gl::EnableVertexAttribArray(a);
             gl::VertexAttribDivisor(a, 1);
         }
+    }
+
+    gl::GenVertexArrays(1, &faceVao_);
+    gl::BindVertexArray(faceVao_);
+    for (GLuint a = 2; a <= 5; ++a) {
+        gl::EnableVertexAttribArray(a);
+        gl::VertexAttribDivisor(a, 1);
     }
 
     const float corners[] = {-0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
@@ -155,34 +165,41 @@ void Renderer::DrawBatches(bool transparent) {
 }
 
 void Renderer::DrawStaticChunks() {
-    const GpuMesh& box = meshes_[static_cast<size_t>(PrimitiveMesh::Box)];
-    constexpr int kFaceIndices = 6;  // two triangles per face of the box mesh
-    for (const StaticChunk* chunk : drawList_.staticChunks()) {
-        GpuChunk& gpu = chunkBuffers_[chunk->id];
+    // Upload what changed, then every face slice with the face program, then the whole meshes.
+    for (const StaticDraw& draw : drawList_.staticChunks()) {
+        const StaticChunk& chunk = *draw.chunk;
+        GpuChunk& gpu = chunkBuffers_[chunk.id];
         if (!gpu.buffer) gl::GenBuffers(1, &gpu.buffer);
-        if (!gpu.uploaded || gpu.version != chunk->version) {
+        if (!gpu.uploaded || gpu.version != chunk.version) {
             gl::BindBuffer(GL_ARRAY_BUFFER, gpu.buffer);
-            gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(chunk->instances.size() * sizeof(MeshInstance)),
-                           chunk->instances.data(), GL_STATIC_DRAW);
-            gpu.version = chunk->version;
+            gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(chunk.instances.size() * sizeof(MeshInstance)),
+                           chunk.instances.data(), GL_STATIC_DRAW);
+            gpu.version = chunk.version;
             gpu.uploaded = true;
             ++stats_.staticChunksUploaded;
         }
         ++stats_.staticChunksDrawn;
-        gl::BindVertexArray(box.vao);
-        for (int f = 0; f < kBoxFaceCount; ++f) {
-            const InstanceSlice& slice = chunk->faces[static_cast<size_t>(f)];
-            if (slice.count == 0) continue;
+    }
+    constexpr int kFaceVertices = 6;  // two triangles per face of the box mesh
+    faceProgram_.Use();
+    gl::BindVertexArray(faceVao_);
+    for (const StaticDraw& draw : drawList_.staticChunks()) {
+        const GpuChunk& gpu = chunkBuffers_[draw.chunk->id];
+        for (int d = 0; d < kBoxFaceCount; ++d) {
+            if (!(draw.faceMask & (1u << d))) continue;
+            const FaceSlice& slice = draw.chunk->faces[static_cast<size_t>(d)];
             BindInstanceAttributes(gpu.buffer, slice.first);
-            gl::DrawElementsInstanced(GL_TRIANGLES, kFaceIndices, GL_UNSIGNED_SHORT,
-                                      Offset(static_cast<size_t>(f * kFaceIndices) * sizeof(uint16_t)),
-                                      static_cast<GLsizei>(slice.count));
+            gl::DrawArraysInstanced(GL_TRIANGLES, 0, kFaceVertices, static_cast<GLsizei>(slice.count));
             ++stats_.drawCalls;
             stats_.facesDrawn += slice.count;
             stats_.verticesSubmitted += 4u * slice.count;
         }
+    }
+    meshProgram_.Use();
+    for (const StaticDraw& draw : drawList_.staticChunks()) {
+        const GpuChunk& gpu = chunkBuffers_[draw.chunk->id];
         for (int k = 0; k < kPrimitiveMeshCount; ++k) {
-            const InstanceSlice& slice = chunk->meshes[static_cast<size_t>(k)];
+            const InstanceSlice& slice = draw.chunk->meshes[static_cast<size_t>(k)];
             if (slice.count == 0) continue;
             const GpuMesh& m = meshes_[static_cast<size_t>(k)];
             gl::BindVertexArray(m.vao);
@@ -233,6 +250,21 @@ void Renderer::DrawParticles(const Matrix4x4& viewProjection, const Vector3& rig
     }
 }
 
+void Renderer::SetLightUniforms(const ShaderProgram& program, const Light* light,
+                                const Matrix4x4& viewProjection) const {
+    program.Use();
+    gl::UniformMatrix4fv(program.Uniform("uViewProjection"), 1, GL_FALSE, &viewProjection[0][0]);
+    if (light) {
+        const Vector3 toLight = -light->direction();
+        const float k = light->intensity;
+        gl::Uniform3f(program.Uniform("uToLight"), toLight.x, toLight.y, toLight.z);
+        gl::Uniform3f(program.Uniform("uLightColor"), light->color.r * k, light->color.g * k, light->color.b * k);
+        gl::Uniform3f(program.Uniform("uAmbient"), light->ambientColor.r, light->ambientColor.g,
+                      light->ambientColor.b);
+    }
+    gl::Uniform1f(program.Uniform("uLit"), light ? 1.0f : 0.0f);
+}
+
 void Renderer::Render(Scene& scene, float particleSeconds) {
     stats_ = {};
     const int width = Screen::width(), height = Screen::height();
@@ -259,19 +291,9 @@ void Renderer::Render(Scene& scene, float particleSeconds) {
     Upload(instanceBuffer_, instanceCapacity_, instances.data(), instances.size() * sizeof(MeshInstance));
 
     const Matrix4x4 viewProjection = camera->viewProjectionMatrix();
-    meshProgram_.Use();
-    gl::UniformMatrix4fv(meshProgram_.Uniform("uViewProjection"), 1, GL_FALSE, &viewProjection[0][0]);
     const Light* light = list->lights().empty() ? nullptr : list->lights().front();
-    if (light) {
-        const Vector3 toLight = -light->direction();
-        const float k = light->intensity;
-        gl::Uniform3f(meshProgram_.Uniform("uToLight"), toLight.x, toLight.y, toLight.z);
-        gl::Uniform3f(meshProgram_.Uniform("uLightColor"), light->color.r * k, light->color.g * k,
-                      light->color.b * k);
-        gl::Uniform3f(meshProgram_.Uniform("uAmbient"), light->ambientColor.r, light->ambientColor.g,
-                      light->ambientColor.b);
-    }
-    gl::Uniform1f(meshProgram_.Uniform("uLit"), light ? 1.0f : 0.0f);
+    SetLightUniforms(faceProgram_, light, viewProjection);
+    SetLightUniforms(meshProgram_, light, viewProjection);
 
     gl::Enable(GL_DEPTH_TEST);
     gl::DepthFunc(GL_LESS);

@@ -30,7 +30,7 @@ struct RenderStats {
     size_t staticChunksDrawn = 0;
     size_t staticChunksPrepared = 0;  // chunks whose instances were rebuilt for this frame
     size_t staticChunksUploaded = 0;
-    size_t facesDrawn = 0;            // single box faces drawn for grid boxes of static groups
+    size_t facesDrawn = 0;            // single box faces drawn for static groups
 };
 
 struct RendererOptions {
@@ -75,7 +75,10 @@ class Renderer {
 
     bool ok_ = false;
     std::string error_;
-    ShaderProgram meshProgram_, particleProgram_;
+    void SetLightUniforms(const ShaderProgram& program, const class Light* light, const Matrix4x4& viewProjection) const;
+
+    ShaderProgram meshProgram_, faceProgram_, particleProgram_;
+    unsigned faceVao_ = 0;  // instance attributes only: the face shader makes its own vertices
     std::array<GpuMesh, kPrimitiveMeshCount> meshes_{};
     unsigned instanceBuffer_ = 0;
     size_t instanceCapacity_ = 0;  // bytes

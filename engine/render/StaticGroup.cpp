@@ -56,25 +56,43 @@ Matrix4x4 RelativeMatrix(const Transform& t, const Transform& group) {
     return m;
 }
 
-// Whether a unit box placed by `g` (in the group's space) fills exactly one grid cell; if so its cell
-// and, for each face of the box mesh, the group-space direction the face looks in.
-bool ClassifyGridBox(const Matrix4x4& g, float cell, uint64_t& key, uint8_t directions[kBoxFaceCount]) {
-    constexpr float kSizeTolerance = 1e-4f, kCentreTolerance = 1e-3f;
-    int axisOf[3], signOf[3];
+// Whether a unit box placed by `g` (in the group's space) is turned by quarter turns only; if so, for
+// each face of the box mesh, the group-space direction it looks in and where its plane lies.
+bool ClassifyQuarterTurned(const Matrix4x4& g, uint8_t directions[kBoxFaceCount], float planes[kBoxFaceCount],
+                           int axisOf[3], float extent[3]) {
+    constexpr float kTolerance = 1e-4f;
+    int signOf[3];
     bool used[3] = {false, false, false};
     for (int c = 0; c < 3; ++c) {
         const Vector3 v(g[c]);
         int a = 0;
         for (int k = 1; k < 3; ++k)
             if (std::fabs(v[k]) > std::fabs(v[a])) a = k;
-        if (std::fabs(std::fabs(v[a]) - cell) > kSizeTolerance * cell) return false;
+        const float length = std::fabs(v[a]);
+        if (!(length > 0) || !std::isfinite(length) || used[a]) return false;
         for (int k = 0; k < 3; ++k)
-            if (k != a && std::fabs(v[k]) > kSizeTolerance * cell) return false;
-        if (used[a]) return false;
+            if (k != a && std::fabs(v[k]) > kTolerance * length) return false;
         used[a] = true;
         axisOf[c] = a;
         signOf[c] = v[a] > 0 ? 1 : -1;
+        extent[c] = length;
     }
+    for (int f = 0; f < kBoxFaceCount; ++f) {
+        const int meshAxis = f / 2;
+        const int sign = kStepOf[f] * signOf[meshAxis];
+        const int axis = axisOf[meshAxis];
+        directions[f] = static_cast<uint8_t>(axis * 2 + (sign > 0 ? 0 : 1));
+        planes[f] = g[3][axis] + static_cast<float>(sign) * 0.5f * extent[meshAxis];
+    }
+    return true;
+}
+
+// Whether a quarter-turned box (axes and extents from ClassifyQuarterTurned) fills exactly one grid
+// cell; if so, which.
+bool ClassifyGridBox(const Matrix4x4& g, float cell, const float extent[3], uint64_t& key) {
+    constexpr float kSizeTolerance = 1e-4f, kCentreTolerance = 1e-3f;
+    for (int c = 0; c < 3; ++c)
+        if (std::fabs(extent[c] - cell) > kSizeTolerance * cell) return false;
     int64_t coords[3];
     for (int a = 0; a < 3; ++a) {
         const float q = g[3][a] / cell;
@@ -84,11 +102,6 @@ bool ClassifyGridBox(const Matrix4x4& g, float cell, uint64_t& key, uint8_t dire
         coords[a] = static_cast<int64_t>(r);
     }
     key = PackCoords(coords[0], coords[1], coords[2]);
-    for (int f = 0; f < kBoxFaceCount; ++f) {
-        const int meshAxis = f / 2;
-        const int sign = kStepOf[f] * signOf[meshAxis];
-        directions[f] = static_cast<uint8_t>(axisOf[meshAxis] * 2 + (sign > 0 ? 0 : 1));
-    }
     return true;
 }
 
@@ -254,7 +267,18 @@ void StaticGroup::VerifyMembership() {
 }
 
 void StaticGroup::CheckRendererFields() {
-    for (size_t i = 0; i < members_.size(); ++i) {
+    // Reading every renderer of a big group each frame would cost more than drawing it (a cache miss
+    // apiece): up to kFieldChecksPerFrame renderers are read per frame, in turns, so that a mesh or
+    // colour changed in place on one of a group of a million shows within a few frames. Everything
+    // else (switching on and off, moving, turning, scaling, parents) is found at once.
+    const size_t n = members_.size();
+    if (n == 0) return;
+    const size_t count = std::min(n, kFieldChecksPerFrame);
+    constexpr size_t kAhead = 12;  // fetch a few renderers ahead: the walk is bound by memory
+    for (size_t k = 0; k < count; ++k) {
+        if (fieldCursor_ >= n) fieldCursor_ = 0;
+        const size_t i = fieldCursor_++;
+        if (i + kAhead < n) __builtin_prefetch(&renderers_[i + kAhead]->color);
         Member& m = members_[i];
         if (m.pending) continue;
         const ShapeRenderer& r = *renderers_[i];
@@ -322,8 +346,11 @@ void StaticGroup::Place(Member& m, const ShapeRenderer& r, const Matrix4x4& worl
     uint64_t chunkKey = 0;
     if (!next.blended) {
         const Matrix4x4 local = RelativeMatrix(r.transform(), transform());
-        if (r.mesh == PrimitiveMesh::Box && gridCell > 0)
-            next.grid = ClassifyGridBox(local, gridCell, next.cell, next.faceDirection);
+        int axes[3];
+        float extent[3];
+        if (r.mesh == PrimitiveMesh::Box)
+            next.faces = ClassifyQuarterTurned(local, next.faceDirection, next.facePlane, axes, extent);
+        if (next.faces && gridCell > 0) next.grid = ClassifyGridBox(local, gridCell, extent, next.cell);
         if (next.grid) {
             const int64_t perChunk = std::max<int64_t>(1, std::llround(chunkSize / gridCell));
             int64_t c[3];
@@ -343,7 +370,7 @@ void StaticGroup::Place(Member& m, const ShapeRenderer& r, const Matrix4x4& worl
         auto it = chunkByKey_.find(chunkKey);
         return it != chunkByKey_.end() && it->second == m.chunk;
     };
-    if (m.placed && m.blended == next.blended && m.mesh == next.mesh && m.grid == next.grid &&
+    if (m.placed && m.blended == next.blended && m.mesh == next.mesh && m.faces == next.faces && m.grid == next.grid &&
         (!m.grid || (m.cell == next.cell &&
                      std::memcmp(m.faceDirection, next.faceDirection, sizeof m.faceDirection) == 0)) &&
         std::memcmp(&m.instance, &next.instance, sizeof(MeshInstance)) == 0 && sameChunk()) {
@@ -380,10 +407,17 @@ void StaticGroup::PlacePending() {
 void StaticGroup::RebuildDirtyChunks() {
     if (dirtyChunks_.empty()) return;
     struct Staging {
-        std::vector<MeshInstance> faces[kBoxFaceCount];
+        std::vector<MeshInstance> faces[kBoxFaceCount];  // by direction
+        float planeMin[kBoxFaceCount], planeMax[kBoxFaceCount];
         std::vector<MeshInstance> meshes[kPrimitiveMeshCount];
         Vector3 lo{1e30f}, hi{-1e30f};
         uint32_t members = 0, hidden = 0;
+        Staging() {
+            for (int d = 0; d < kBoxFaceCount; ++d) {
+                planeMin[d] = 1e30f;
+                planeMax[d] = -1e30f;
+            }
+        }
     };
     std::vector<int32_t> slotOf(chunks_.size(), -1);
     std::vector<Staging> staging(dirtyChunks_.size());
@@ -396,16 +430,21 @@ void StaticGroup::RebuildDirtyChunks() {
         ++st.members;
         st.lo = glm::min(st.lo, m.center - Vector3(m.radius));
         st.hi = glm::max(st.hi, m.center + Vector3(m.radius));
-        if (!m.grid) {
+        if (!m.faces) {
             st.meshes[static_cast<size_t>(m.mesh)].push_back(m.instance);
             continue;
         }
         for (int f = 0; f < kBoxFaceCount; ++f) {
-            if (occupied_.count(NeighbourCell(m.cell, m.faceDirection[f]))) {
+            const int d = m.faceDirection[f];
+            if (m.grid && occupied_.count(NeighbourCell(m.cell, d))) {
                 ++st.hidden;
                 continue;
             }
-            st.faces[f].push_back(m.instance);
+            MeshInstance face = m.instance;
+            face.color[3] = static_cast<uint8_t>(f);  // an opaque record's alpha names the face it draws
+            st.faces[d].push_back(face);
+            st.planeMin[d] = std::min(st.planeMin[d], m.facePlane[f]);
+            st.planeMax[d] = std::max(st.planeMax[d], m.facePlane[f]);
         }
     }
 
@@ -418,8 +457,12 @@ void StaticGroup::RebuildDirtyChunks() {
             slice.count = static_cast<uint32_t>(from.size());
             chunk.instances.insert(chunk.instances.end(), from.begin(), from.end());
         };
-        for (int f = 0; f < kBoxFaceCount; ++f)
-            append(chunk.faces[static_cast<size_t>(f)], st.faces[f]);
+        for (int d = 0; d < kBoxFaceCount; ++d) {
+            FaceSlice& slice = chunk.faces[static_cast<size_t>(d)];
+            append(slice, st.faces[d]);
+            slice.planeMin = st.planeMin[d];
+            slice.planeMax = st.planeMax[d];
+        }
         for (int k = 0; k < kPrimitiveMeshCount; ++k)
             append(chunk.meshes[static_cast<size_t>(k)], st.meshes[k]);
         chunk.instances.shrink_to_fit();

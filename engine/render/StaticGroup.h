@@ -6,15 +6,19 @@
 //   - The opaque renderers are packed, in chunks of `chunkSize` (a cube of the group's own space),
 //     into instance records that the renderer uploads once and draws with a few calls per chunk. A
 //     frame without changes only culls and draws the chunks.
-//   - With a grid (`gridCell` > 0), an opaque box that fills exactly one grid cell is a grid box,
-//     and a face of a grid box that touches another grid box of the same group is not drawn: it is
-//     covered by its neighbour from every side. Faces are drawn from the box mesh itself (one slice of
-//     instances per face direction), so the faces that remain are the very vertices the whole box
-//     would have given.
-//   - Changes are found, not announced: renderers that are switched on or off, transforms that move,
-//     turn, scale or change parent (their change marks, see Transform), a mesh or colour changed in
-//     place. The next frame prepares again only the chunks they touch (and, for grid boxes, the
-//     chunks of their neighbours), so an edit shows on the very next frame.
+//   - An opaque box turned by quarter turns only (in the group's space) is drawn face by face, the
+//     faces sorted by the direction they look in; a direction whose faces all turn their backs to the
+//     camera costs nothing (the GPU would have culled every one of those triangles).
+//   - With a grid (`gridCell` > 0), such a box that fills exactly one grid cell is a grid box, and a
+//     face of a grid box that touches another grid box of the same group is not drawn: it is covered
+//     by its neighbour from every side. A face is drawn with the very vertices and arithmetic of the
+//     whole box (the box mesh's own corners), so the faces that remain give the same pixels.
+//   - Changes are found, not announced: renderers that are switched on or off, made or destroyed, and
+//     transforms that move, turn, scale or change parent (their change marks, see Transform). The next
+//     frame prepares again only the chunks they touch (and, for grid boxes, the chunks of their
+//     neighbours), so an edit shows on the very next frame. A mesh or colour changed in place on a
+//     renderer is found by reading the renderers in turns, kFieldChecksPerFrame a frame: at once in
+//     a group of up to that many, within a few frames in a bigger one.
 //   - Blended renderers (alpha below 1) are not prepared: they are sorted far to near with the rest
 //     of the frame, as always.
 //
@@ -47,6 +51,9 @@ class StaticGroup final : public Component {
     // Edge of the cubes the group is prepared in, in the group's own units.
     float chunkSize = 32;
 
+    // Renderers whose mesh and colour are read each frame (see above).
+    static constexpr size_t kFieldChecksPerFrame = 65536;
+
     static void Reflect(TypeBuilder& b);
 
     void OnEnabled();
@@ -75,6 +82,9 @@ class StaticGroup final : public Component {
         uint32_t chunksPrepared = 0;
     };
     const PrepareStats& lastPrepare() const { return lastPrepare_; }
+    // The group's world matrix the chunks were prepared under (instances are in world space; face
+    // planes in the group's).
+    const Matrix4x4& preparedWorld() const { return preparedWorld_; }
 
   private:
     friend class RenderList;
@@ -87,10 +97,12 @@ class StaticGroup final : public Component {
         uint64_t cell = 0;         // grid cell key, for grid boxes
         uint32_t chunk = kNoChunk;  // chunk index while placed
         uint8_t faceDirection[kBoxFaceCount] = {};  // group-space direction (0 +X, 1 -X, ... 5 -Z) of each box face
+        float facePlane[kBoxFaceCount] = {};      // and where its plane lies along that axis
         PrimitiveMesh mesh = PrimitiveMesh::Box;
         bool pending = true;  // placement to be read again
         bool placed = false;
-        bool grid = false;
+        bool faces = false;   // drawn face by face (a box turned by quarter turns)
+        bool grid = false;    // and filling one grid cell
         bool blended = false;
     };
     static constexpr uint32_t kNoChunk = 0xFFFFFFFFu;
@@ -119,6 +131,7 @@ class StaticGroup final : public Component {
     std::vector<Member> members_;
     std::vector<ShapeRenderer*> renderers_;  // parallel to members_
     size_t pendingCount_ = 0;
+    size_t fieldCursor_ = 0;  // where the next frame's reading of renderer fields starts
     size_t blendedCount_ = 0;
 
     std::vector<std::unique_ptr<StaticChunk>> chunks_;

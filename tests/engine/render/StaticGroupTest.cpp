@@ -20,8 +20,8 @@ using namespace engine::render;
 
 namespace {
 
-// One drawn piece: a face slice of a grid box (0 … 5) or a whole mesh (10 + mesh kind), and its
-// instance record.
+// One drawn piece: a face of a box (0 … 5, the box mesh's face) or a whole mesh (10 + mesh kind), and
+// its instance record (with the alpha a face record uses for its face put back to opaque).
 struct Piece {
     int kind;
     std::string bytes;
@@ -75,10 +75,15 @@ class StaticGroupTest : public ::testing::Test {
         list.useStaticGroups = true;
         list.Build(RenderList::Of(engine.scene()), *camera, 0);
         std::vector<Piece> out;
-        for (const StaticChunk* c : list.staticChunks()) {
-            for (int f = 0; f < kBoxFaceCount; ++f)
-                for (uint32_t i = 0; i < c->faces[size_t(f)].count; ++i)
-                    out.push_back({f, Bytes(c->instances[c->faces[size_t(f)].first + i])});
+        for (const StaticDraw& draw : list.staticChunks()) {
+            const StaticChunk* c = draw.chunk;
+            for (int d = 0; d < kBoxFaceCount; ++d)
+                for (uint32_t i = 0; i < c->faces[size_t(d)].count; ++i) {
+                    MeshInstance face = c->instances[c->faces[size_t(d)].first + i];
+                    const int f = face.color[3];
+                    face.color[3] = 255;
+                    out.push_back({f, Bytes(face)});
+                }
             for (int k = 0; k < kPrimitiveMeshCount; ++k)
                 for (uint32_t i = 0; i < c->meshes[size_t(k)].count; ++i)
                     out.push_back({10 + k, Bytes(c->instances[c->meshes[size_t(k)].first + i])});
@@ -121,8 +126,8 @@ TEST_F(StaticGroupTest, FacesBetweenGridBoxesAreLeftOut) {
     EXPECT_EQ(Faces(pieces), 6 * 9);  // the outside of the cube only
     EXPECT_EQ(pieces.size(), 54u);
     size_t hidden = 0;
-    for (const StaticChunk* c : list.staticChunks())
-        hidden += c->facesHidden;
+    for (const StaticDraw& draw : list.staticChunks())
+        hidden += draw.chunk->facesHidden;
     EXPECT_EQ(hidden, 27u * 6 - 54);
     EXPECT_TRUE(RenderList::Of(engine.scene()).renderers().empty());  // all drawn by the group
 }
@@ -140,19 +145,19 @@ TEST_F(StaticGroupTest, EveryFaceDrawnIsTheRecordOfItsBoxDrawnWhole) {
     EXPECT_EQ(Faces(pieces), 8 * 3 + 6);
 }
 
-TEST_F(StaticGroupTest, OnlyBoxesThatFillOneCellCoverTheirNeighbours) {
+TEST_F(StaticGroupTest, OnlyBoxesThatFillOneCellCoverTheirNeighboursAndOnlyQuarterTurnedOnesGoByFaces) {
     struct Case {
         const char* what;
         std::function<void(ShapeRenderer&)> change;
-        bool grid;
+        size_t faces, hidden, whole;  // over both boxes; a blended box is drawn each frame instead
     };
     const std::vector<Case> cases = {
-        {"a quarter turn", [](ShapeRenderer& r) { r.transform().SetLocalEuler({90, 0, 270}); }, true},
-        {"turned by 45 degrees", [](ShapeRenderer& r) { r.transform().SetLocalEuler({0, 45, 0}); }, false},
-        {"smaller than a cell", [](ShapeRenderer& r) { r.transform().SetLocalScale({1, 0.9f, 1}); }, false},
-        {"off the cell centre", [](ShapeRenderer& r) { r.transform().SetLocalPosition({1, 0.5f, 0}); }, false},
-        {"blended", [](ShapeRenderer& r) { r.color.a = 0.5f; }, false},
-        {"a sphere", [](ShapeRenderer& r) { r.mesh = PrimitiveMesh::Sphere; }, false},
+        {"a quarter turn", [](ShapeRenderer& r) { r.transform().SetLocalEuler({90, 0, 270}); }, 10, 2, 0},
+        {"turned by 45 degrees", [](ShapeRenderer& r) { r.transform().SetLocalEuler({0, 45, 0}); }, 6, 0, 1},
+        {"smaller than a cell", [](ShapeRenderer& r) { r.transform().SetLocalScale({1, 0.9f, 1}); }, 12, 0, 0},
+        {"off the cell centre", [](ShapeRenderer& r) { r.transform().SetLocalPosition({1, 0.5f, 0}); }, 12, 0, 0},
+        {"blended", [](ShapeRenderer& r) { r.color.a = 0.5f; }, 6, 0, 0},
+        {"a sphere", [](ShapeRenderer& r) { r.mesh = PrimitiveMesh::Sphere; }, 6, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -176,16 +181,32 @@ TEST_F(StaticGroupTest, OnlyBoxesThatFillOneCellCoverTheirNeighbours) {
                 whole += s.count;
             hidden += chunk->facesHidden;
         }
-        if (c.grid) {
-            EXPECT_EQ(faces, 10u);
-            EXPECT_EQ(hidden, 2u);
-        } else {
-            // The first box keeps all six faces; the second is drawn whole (or blended, each frame).
-            EXPECT_EQ(faces, 6u);
-            EXPECT_EQ(hidden, 0u);
-            EXPECT_EQ(whole, c.what == std::string("blended") ? 0u : 1u);
-        }
+        EXPECT_EQ(faces, c.faces);
+        EXPECT_EQ(hidden, c.hidden);
+        EXPECT_EQ(whole, c.whole);
     }
+}
+
+TEST_F(StaticGroupTest, FaceSlicesTurnedAwayFromTheCameraAreLeftOut) {
+    // A row of boxes in front of the camera (which looks along +Z from z = -60, at their height): the
+    // faces looking towards -Z are seen, those looking along +Z never; the camera lies between the
+    // planes of the tops and the bottoms, so it sees neither; the sides of the row are seen on both
+    // ends.
+    for (int x = -2; x <= 2; ++x)
+        Box({float(x) * 3, 0, 0});
+    list.Build(RenderList::Of(engine.scene()), *camera, 0);
+    uint8_t mask = 0;
+    for (const StaticDraw& d : list.staticChunks())
+        mask |= d.faceMask;
+    EXPECT_EQ(mask, (1u << 0) | (1u << 1) | (1u << 5));
+    // Moving the camera above the boxes shows their tops.
+    camera->transform().SetLocalPosition({0, 20, -60});
+    list.Build(RenderList::Of(engine.scene()), *camera, 0);
+    mask = 0;
+    for (const StaticDraw& d : list.staticChunks())
+        mask |= d.faceMask;
+    EXPECT_EQ(mask & (1u << 2), 1u << 2);
+    EXPECT_EQ(mask & (1u << 3), 0u);
 }
 
 TEST_F(StaticGroupTest, ChangesAreFoundAndPrepareOnlyTheirChunks) {
@@ -236,6 +257,29 @@ TEST_F(StaticGroupTest, NeighboursOfAChangedCellArePreparedAgainAcrossChunkBorde
     EXPECT_EQ(list.chunksPrepared(), 2u);
     EXPECT_EQ(Faces(after), 6);
     EXPECT_EQ(after, DrawnAfresh());
+}
+
+TEST_F(StaticGroupTest, InABigGroupAColourChangedInPlaceShowsWithinAFewFrames) {
+    // A floor of grid boxes, one more than the renderers read per frame.
+    const int n = int(StaticGroup::kFieldChecksPerFrame) + 1;
+    group->chunkSize = 1024;
+    for (int i = 0; i < n; ++i)
+        Box({float(i % 512), 0, float(i / 512)});
+    Drawn();
+    group->renderers()[0]->color = {1, 0, 0, 1};
+    group->renderers()[size_t(n - 1)]->color = {0, 0, 1, 1};
+    const auto shows = [](const std::vector<Piece>& pieces, uint8_t r, uint8_t b) {
+        return std::any_of(pieces.begin(), pieces.end(), [&](const Piece& p) {
+            MeshInstance i;
+            std::memcpy(&i, p.bytes.data(), sizeof i);
+            return i.color[0] == r && i.color[1] == 0 && i.color[2] == b;
+        });
+    };
+    int frames = 1;
+    for (auto pieces = Drawn(); !(shows(pieces, 255, 0) && shows(pieces, 0, 255)) && frames < 5; pieces = Drawn())
+        ++frames;
+    EXPECT_LE(frames, 2);  // n renderers are read within two frames
+    EXPECT_EQ(Drawn(), DrawnAfresh());
 }
 
 TEST_F(StaticGroupTest, RenderersFindTheirDrawerWhenGroupsComeAndGo) {

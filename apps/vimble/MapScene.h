@@ -1,0 +1,67 @@
+#pragma once
+// The scene `vimble render` and `vimble view` show: the map built by a renderer from a palette under
+// one root, a sun, and a camera framing the whole map from one of three sides. Loading shows its
+// progress, since a full-size map is over half a million blocks.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "blockmap/core/VimbleMap.h"
+#include "blockmap/scene/VimbleRendererMode.h"
+#include "engine/core/Math.h"
+
+namespace engine {
+class Engine;
+namespace content {
+class AssetStore;
+}
+namespace render {
+class Camera;
+}
+}  // namespace engine
+namespace VimbleMapEditor::Core {
+class VimblePalette;
+class VimbleRenderer;
+}  // namespace VimbleMapEditor::Core
+
+class MapScene {
+  public:
+    enum class View { Iso, Top, Front };
+
+    // The default palette, shipped with the content.
+    static constexpr const char* kDefaultPalette = "vimble/default-palette.json";
+
+    // Reads the map and the palette (a content path or a file; none: the default palette) and builds
+    // the scene into `engine`. Throws engine::ContentError or std::runtime_error naming the file.
+    MapScene(engine::Engine& engine, engine::content::AssetStore& store, const std::string& mapFile,
+             const std::string& paletteFile, VimbleMapEditor::Core::VimbleRendererMode mode);
+    ~MapScene();
+    MapScene(const MapScene&) = delete;
+    MapScene& operator=(const MapScene&) = delete;
+
+    VimbleMapEditor::Core::VimbleMap& map() const { return *map_; }
+    VimbleMapEditor::Core::VimbleRenderer& renderer() const { return *renderer_; }
+    engine::render::Camera& camera() const { return *camera_; }
+    // The map's box in world space.
+    engine::Vector3 boundsMin() const { return boundsMin_; }
+    engine::Vector3 boundsMax() const { return boundsMax_; }
+
+    // Places the camera to look at the whole map from `view`, for a screen of `aspect` (width ÷ height).
+    void Frame(View view, float aspect) const;
+    // The camera's turn for a view: yaw about +Y and pitch below the horizon, in degrees.
+    static engine::Vector2 ViewAngles(View view);
+    // Where a camera turned to yawPitch looks and from how far, to see the whole map.
+    struct Framing {
+        engine::Vector3 target;
+        float distance;
+    };
+    Framing Fit(engine::Vector2 yawPitch, float aspect) const;
+
+  private:
+    std::unique_ptr<VimbleMapEditor::Core::VimbleMap> map_;
+    std::unique_ptr<VimbleMapEditor::Core::VimblePalette> ownPalette_;
+    VimbleMapEditor::Core::VimbleRenderer* renderer_ = nullptr;
+    engine::render::Camera* camera_ = nullptr;
+    engine::Vector3 boundsMin_{0}, boundsMax_{0};
+};

@@ -1,0 +1,148 @@
+// The map renderer's building and lookups:
+//   - ReloadAll of a 100,000-block map: the first build (every object made), and a reload after one
+//     block changed its template (every other object reused), in both modes (Develop also makes the
+//     edit colliders);
+//   - loading 10,000 adaptive blocks in Release mode, each looking up its six neighbours, with the
+//     position index and with the linear walk over the records it replaces; and the same lookups
+//     alone, without making objects.
+// The summary at the end (BenchSummary.cpp) gives the figures with their goals.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "blockmap/core/VimbleMap.h"
+#include "blockmap/core/VimblePalette.h"
+#include "blockmap/scene/AdaptiveBlock.h"
+#include "blockmap/scene/Registration.h"
+#include "blockmap/scene/VimbleRenderer.h"
+#include "engine/core/Engine.h"
+#include "engine/render/ShapeRenderer.h"
+
+using namespace VimbleMapEditor::Core;
+
+namespace {
+
+// A running scene with a renderer and a palette of plain boxes (and, at index 2, an adaptive block
+// with a grass-topped and a covered variant, like the default palette's grass edge).
+struct Bench {
+    Bench() {
+        RegisterVimbleSceneTypes();
+        for (const char* name : {"Grass", "Stone"}) {
+            engine::SceneObject* t = templates.CreateObject(name);
+            t->AddComponent<engine::render::ShapeRenderer>();
+            palette.AddItem(t);
+        }
+        engine::SceneObject* adaptive = templates.CreateObject("Grass Edge");
+        auto* a = adaptive->AddComponent<AdaptiveBlock>();
+        a->Templates().push_back({palette[0], 128});  // air above
+        a->Templates().push_back({palette[1], 130});  // covered
+        templates.CreateObject("0", &adaptive->transform())->AddComponent<engine::render::ShapeRenderer>();
+        palette.AddItem(adaptive);
+        renderer = engine.scene().CreateObject("Map")->AddComponent<VimbleRenderer>();
+        renderer->SetMap(&map);
+        renderer->SetPalette(&palette);
+    }
+    void Block(int layer, int x, int y, int z, int index) {
+        while (map.LayerCount() <= layer)
+            map.AddLayer("Layer");
+        auto b = std::make_unique<VimbleBlock>();
+        b->SetPosition({x, y, z});
+        b->SetIndex(index);
+        map[layer]->Blocks.push_back(std::move(b));
+    }
+
+    engine::Engine engine;
+    engine::Scene templates{nullptr, "Templates"};
+    VimbleMap map;
+    VimblePalette palette;
+    VimbleRenderer* renderer = nullptr;
+};
+
+// 100 × 100 columns, 10 blocks high: 100,000 blocks in one layer.
+void Fill100k(Bench& b) {
+    for (int x = 0; x < 100; ++x)
+        for (int z = 0; z < 100; ++z)
+            for (int y = 0; y < 10; ++y)
+                b.Block(0, x, y, z, y == 9 ? 0 : 1);
+}
+
+// Each build in a scene of its own, as a map is first loaded; making and ending the scene go untimed.
+void BM_ReloadAll_FirstBuild(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto b = std::make_unique<Bench>();
+        Fill100k(*b);
+        b->renderer->SetMode(static_cast<VimbleRendererMode>(state.range(0)));
+        state.ResumeTiming();
+        b->renderer->ReloadAll(true);
+        state.PauseTiming();
+        b.reset();
+        state.ResumeTiming();
+    }
+    state.counters["blocks"] = 100000;
+}
+
+void BM_ReloadAll_ReuseAfterOneEdit(benchmark::State& state) {
+    Bench b;
+    Fill100k(b);
+    b.renderer->SetMode(static_cast<VimbleRendererMode>(state.range(0)));
+    b.renderer->ReloadAll(true);
+    VimbleBlock* edited = b.map(55555, 0);
+    for (auto _ : state) {
+        edited->SetIndex(1 - edited->Index());
+        b.renderer->ReloadAll(false);
+    }
+    state.counters["blocks"] = b.map.GetBlockCount();
+}
+
+// 10,000 adaptive blocks: a 100 × 100 patch at height 0 with every tenth block covered by a stone.
+void FillAdaptive(Bench& b) {
+    for (int x = 0; x < 100; ++x)
+        for (int z = 0; z < 100; ++z) {
+            b.Block(0, x, 0, z, 2);
+            if ((x + z) % 10 == 0) b.Block(1, x, 1, z, 1);
+        }
+}
+
+// A load in a scene of its own each time, as for the first build.
+void BM_LoadAdaptiveBlocks(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto b = std::make_unique<Bench>();
+        FillAdaptive(*b);
+        b->renderer->SetMode(VimbleRendererMode::Release);
+        b->renderer->SetLookupPath(state.range(0) == 0 ? VimbleRenderer::LookupPath::Index
+                                                       : VimbleRenderer::LookupPath::LinearWalk);
+        state.ResumeTiming();
+        b->renderer->ReloadAll(true);
+        state.PauseTiming();
+        b.reset();
+        state.ResumeTiming();
+    }
+    state.counters["adaptive"] = 10000;
+}
+
+void BM_AdaptiveLookups(benchmark::State& state) {
+    Bench b;
+    FillAdaptive(b);
+    b.renderer->SetMode(VimbleRendererMode::Release);
+    b.renderer->SetLookupPath(state.range(0) == 0 ? VimbleRenderer::LookupPath::Index
+                                                  : VimbleRenderer::LookupPath::LinearWalk);
+    engine::SceneObject* probe = b.engine.scene().CreateObject("Probe");
+    auto* adaptive = probe->AddComponent<AdaptiveBlock>();
+    adaptive->SetAdaptDifferentLayer(true);
+    int64_t sum = 0;
+    for (auto _ : state)
+        for (const auto& block : b.map[0]->Blocks)
+            sum += adaptive->GetTemplateIndexFromSurrounded(b.renderer, block.get(), 0);
+    benchmark::DoNotOptimize(sum);
+    state.counters["lookups"] = 60000;
+}
+
+}  // namespace
+
+BENCHMARK(BM_ReloadAll_FirstBuild)->ArgName("release")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloadAll_ReuseAfterOneEdit)->ArgName("release")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAdaptiveBlocks)->ArgName("linear")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AdaptiveLookups)->ArgName("linear")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
