@@ -58,6 +58,12 @@ void DrawList::Build(const RenderList& list, const Matrix4x4& viewProjection, co
             AddRenderer(*r, world.Of(r->transform()), frustum, cameraPosition);
     }
 
+    // Near chunks first: what they cover farther away then fails the depth test before it is shaded.
+    std::sort(staticChunks_.begin(), staticChunks_.end(), [&](const StaticDraw& a, const StaticDraw& b) {
+        const Vector3 da = (a.chunk->boundsMin + a.chunk->boundsMax) * 0.5f - cameraPosition;
+        const Vector3 db = (b.chunk->boundsMin + b.chunk->boundsMax) * 0.5f - cameraPosition;
+        return glm::dot(da, da) < glm::dot(db, db);
+    });
     instances_.reserve(considered_ - culled_);
     for (int k = 0; k < kPrimitiveMeshCount; ++k) {
         auto& group = opaque_[static_cast<size_t>(k)];
