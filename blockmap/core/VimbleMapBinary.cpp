@@ -9,6 +9,7 @@
 
 #include "blockmap/core/VimbleMap.h"
 #include "engine/core/DurableFile.h"
+#include "engine/core/JsonParser.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
 
@@ -273,11 +274,7 @@ void VimbleMapBinary::Save(const VimbleMap& map, const std::filesystem::path& fi
 }
 
 std::unique_ptr<VimbleMap> VimbleMapBinary::Load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw engine::ContentError(file.string() + ": cannot open the file");
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    const std::string bytes = std::move(buffer).str();
+    const std::string bytes = engine::JsonParser::ReadFile(file, file.string());
     return Decode(bytes, file.string());
 }
 

@@ -1,13 +1,13 @@
 #include "blockmap/core/VimbleMapFile.h"
 
 #include <cctype>
-#include <fstream>
 #include <string_view>
 
 #include "blockmap/core/VimbleMap.h"
 #include "blockmap/core/VimbleMapBinary.h"
 #include "engine/content/AssetStore.h"
 #include "engine/core/DurableFile.h"
+#include "engine/core/JsonParser.h"
 #include "engine/core/TypeRegistry.h"
 
 namespace VimbleMapEditor::Core {
@@ -21,18 +21,19 @@ bool VimbleMapFile::IsBinaryName(const std::filesystem::path& file) {
 
 std::unique_ptr<VimbleMap> VimbleMapFile::Load(const std::filesystem::path& file,
                                                engine::content::AssetStore& store) {
-    char start[4] = {};
-    size_t got = 0;
+    // Only the first bytes tell the form; a FIFO or a device in the map's place is refused unread.
+    constexpr size_t kHeadBytes = 4;
+    engine::DurableFile::ReadResult read = engine::DurableFile::Read(file, kHeadBytes);
+    const bool readHead = read.status == engine::DurableFile::ReadStatus::Read ||
+                          read.status == engine::DurableFile::ReadStatus::TooLarge;
+    // Anything else is refused with the message every content file gets.
+    const std::string start =
+        readHead ? std::move(read.bytes) : engine::JsonParser::ReadFile(file, file.string(), kHeadBytes);
+    const size_t got = start.size();
     char firstText = 0;  // the first byte that is not white space, if any
-    {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) throw engine::ContentError(file.string() + ": cannot open the file");
-        in.read(start, sizeof start);
-        got = static_cast<size_t>(in.gcount());
-        for (size_t i = 0; i < got && !firstText; ++i)
-            if (!std::isspace(static_cast<unsigned char>(start[i]))) firstText = start[i];
-    }
-    const std::string_view head(start, got);
+    for (size_t i = 0; i < got && !firstText; ++i)
+        if (!std::isspace(static_cast<unsigned char>(start[i]))) firstText = start[i];
+    const std::string_view head(start.data(), got);
     // The binary reader says best what is wrong with a file that starts as a binary map but ends before
     // its signature does, and with a file named as one that cannot be JSON.
     const bool cutSignature = got > 0 && got < sizeof start && std::string_view("VMAP").starts_with(head);

@@ -129,22 +129,28 @@ Json JsonParser::Parse(std::string_view text, const std::string& name) {
 }
 
 Json JsonParser::ParseFile(const std::filesystem::path& file, const std::string& name) {
+    return Parse(ReadFile(file, name), name);
+}
+
+std::string JsonParser::ReadFile(const std::filesystem::path& file, const std::string& name,
+                                 std::size_t maxBytes) {
     // Opened without blocking and read only when it is a regular file: a named pipe in a file's place
     // would wait for a writer, a device could be endless.
-    DurableFile::ReadResult read = DurableFile::Read(file, kMaxFileBytes);
+    DurableFile::ReadResult read = DurableFile::Read(file, maxBytes);
     switch (read.status) {
         case DurableFile::ReadStatus::Read:
-            return Parse(read.bytes, name);
+            return std::move(read.bytes);
         case DurableFile::ReadStatus::Missing:
             throw ContentError(name + ": cannot open the file (there is no such file)");
         case DurableFile::ReadStatus::NotRegular: {
             std::error_code ec;
-            if (std::filesystem::is_directory(file, ec)) throw ContentError(name + ": is a folder, not a file");
+            if (std::filesystem::is_directory(file, ec))
+                throw ContentError(name + ": is a folder, not a file");
             throw ContentError(name + ": is not a regular file");
         }
         case DurableFile::ReadStatus::TooLarge:
-            throw ContentError(fmt::format("{}: is larger than the {} MiB a content file may be", name,
-                                           kMaxFileBytes >> 20));
+            throw ContentError(
+                fmt::format("{}: is larger than the {} MiB a content file may be", name, maxBytes >> 20));
         case DurableFile::ReadStatus::Failed:
             break;
     }

@@ -26,6 +26,10 @@ class JsonParser {
     // `name` is what messages call the text (usually its file).
     static Json Parse(std::string_view text, const std::string& name);
     static Json ParseFile(const std::filesystem::path& file, const std::string& name);
+    // The bytes of a file read as ParseFile reads it (without blocking, regular files only, at most
+    // `maxBytes`), for readers of other stored forms; the same ContentErrors when it cannot be read.
+    static std::string ReadFile(const std::filesystem::path& file, const std::string& name,
+                                std::size_t maxBytes = kMaxFileBytes);
 };
 
 }  // namespace engine

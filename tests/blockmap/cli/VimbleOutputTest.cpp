@@ -141,3 +141,27 @@ TEST_F(VimbleCli, SeedFilesAreReadOnlyAsFarAsTheMapNeeds) {
         EXPECT_FALSE(fs::exists(dir / "x.json"));
     }
 }
+
+TEST_F(VimbleCli, MapsThatAreNotRegularFilesAreRefusedUnread) {
+    ASSERT_EQ(::mkfifo((dir / "pipe.vmap").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir / "pipe.json").c_str(), 0600), 0);
+    struct Case {
+        std::string map;
+        std::string message;
+    };
+    // A named pipe would wait for a writer for ever, a device would be read without end.
+    const Case cases[] = {
+        {Path("pipe.vmap"), "pipe.vmap: is not a regular file"},
+        {Path("pipe.json"), "pipe.json: is not a regular file"},
+        {"/dev/zero", "/dev/zero: is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& command : {"info " + c.map, "convert " + c.map + " " + Path("out.json")}) {
+            // Should the tool wait all the same, the test fails instead of hanging.
+            const ToolRun run = Vimble(command, "(sleep 30; kill -9 $$) >/dev/null 2>&1 & true");
+            EXPECT_EQ(run.status, 1) << command << "\n" << run.output;
+            EXPECT_NE(run.output.find(c.message), std::string::npos) << command << "\n" << run.output;
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir / "out.json"));
+}
