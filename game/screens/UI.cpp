@@ -130,6 +130,8 @@ void UI::AddTimeToTimer() {
         timer->timerEnded = false;
         timer->currentTime += kAddedSeconds;
     }
+    // The loss silenced the effects; the level plays on, so they come back with it.
+    if (sound) sound->object().SetActive(true);
 }
 
 void UI::TurnTutorial(bool on) {

@@ -82,6 +82,7 @@ TEST_F(UITest, ARunningOutTimerLosesTheLevelAndMoreTimeAndANewCountdownCanLoseIt
     EXPECT_FALSE(timer->timerEnded);
     EXPECT_EQ(timer->currentTime, 45);
     EXPECT_TRUE(Shown(ui->finishUnsuccessScreen)) << "it hides nothing by itself";
+    EXPECT_TRUE(sound->object().activeSelf()) << "the level plays on with its effects";
     Step(100);
     EXPECT_EQ(timer->currentTime, 45) << "and starts no countdown";
 
