@@ -34,5 +34,11 @@ function(fb_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   fb_warnings(${name})
+  # In the sanitizer tree the test programs' own code (fixtures and checks) is not optimised, which
+  # makes that tree cheaper to build; the sanitizers find the same faults at -O0, the code under test
+  # keeps the tree's -O1 (so the fuzz runs keep their speed), and the GCC tree builds the tests optimised.
+  if(FB_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "FB_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
