@@ -9,10 +9,13 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   set(FB_WARNING_FLAGS -Wall -Wextra -Wpedantic -Wshadow-uncaptured-local -Wnon-virtual-dtor
       -Wno-missing-field-initializers)
 endif()
-# GCC 12's -O3 inlining reports overlapping or oversized copies inside libstdc++'s own string and vector
-# code (std::string concatenation, comparing vectors) that cannot happen; both warnings are off there only.
+# GCC 12's -O3 inlining reports overlapping, oversized or out-of-bounds copies inside libstdc++'s own
+# string and vector code (std::string concatenation, comparing vectors, growing one with resize) that
+# cannot happen; these warnings are off in Release only, and the -O2 trees keep them.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
-  list(APPEND FB_WARNING_FLAGS $<$<CONFIG:Release>:-Wno-restrict> $<$<CONFIG:Release>:-Wno-stringop-overread>)
+  foreach(flag -Wno-restrict -Wno-stringop-overread -Wno-array-bounds)
+    list(APPEND FB_WARNING_FLAGS $<$<CONFIG:Release>:${flag}>)
+  endforeach()
 endif()
 if(FB_WERROR)
   list(APPEND FB_WARNING_FLAGS -Werror)
