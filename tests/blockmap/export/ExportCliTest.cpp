@@ -1,0 +1,153 @@
+// `vimble export` and `vimble import` as a user runs them, on a generated island with the default
+// palette; the files go to the same readers as in ExportTest.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "blockmap/core/Registration.h"
+#include "blockmap/core/VimbleMap.h"
+#include "blockmap/core/VimbleMapFile.h"
+#include "engine/content/AssetStore.h"
+
+using namespace VimbleMapEditor::Core;
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string output;
+};
+
+ToolRun Shell(const std::string& command) {
+    ToolRun r;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 4096> buffer{};
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        r.output.append(buffer.data(), n);
+    const int status = ::pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+int Number(const std::string& text, const std::string& pattern) {
+    std::smatch m;
+    return std::regex_search(text, m, std::regex(pattern)) ? std::stoi(m[1]) : -1;
+}
+
+class ExportCli : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        // Tests run as processes of their own, side by side: a folder each.
+        dir = std::filesystem::temp_directory_path() / ("vimble-export-cli-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        const ToolRun generated = Vimble(
+            "generate --settings " VIMBLE_SAMPLE_SETTINGS " --seed-random 7 -o " + Path("island.json"));
+        ASSERT_EQ(generated.status, 0) << generated.output;
+    }
+    static std::string Path(const std::string& name) { return (dir / name).string(); }
+    static ToolRun Vimble(const std::string& args) { return Shell(std::string(VIMBLE_EXE) + " " + args); }
+
+    static void TearDownTestSuite() { std::filesystem::remove_all(dir); }
+
+    static inline std::filesystem::path dir;
+};
+
+}  // namespace
+
+TEST_F(ExportCli, GlbPassesTheValidatorAndAssimpCountsWhatWasWritten) {
+    const ToolRun run =
+        Vimble("export " + Path("island.json") + " --format gltf --cell-size 0.5 -o " + Path("island.glb"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const int vertices = Number(run.output, R"((\d+) vertices)"),
+              triangles = Number(run.output, R"((\d+) triangles)");
+    const int nodes = Number(run.output, R"((\d+) nodes)");
+    ASSERT_GT(triangles, 0) << run.output;
+
+    const ToolRun validation =
+        Shell("node '" VALIDATE_SCRIPT "' '" GLTF_VALIDATOR_DIR "' '" + Path("island.glb") + "'");
+    ASSERT_EQ(validation.status, 0) << validation.output;
+    EXPECT_EQ(nlohmann::json::parse(validation.output)["numErrors"], 0) << validation.output;
+
+    const ToolRun info = Shell("assimp info '" + Path("island.glb") + "' --raw");
+    ASSERT_EQ(info.status, 0) << info.output;
+    EXPECT_EQ(Number(info.output, R"(\nVertices:\s+(\d+))"), vertices) << info.output;
+    EXPECT_EQ(Number(info.output, R"(\nFaces:\s+(\d+))"), triangles) << info.output;
+    EXPECT_EQ(Number(info.output, R"(\nNodes:\s+(\d+))"), nodes) << info.output;
+    // Half-metre cells: the 64 × 48 island is 32 m by 24 m.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(info.output, m, std::regex(R"(Maximum point\s+\(([-\d.]+) )")));
+    EXPECT_NEAR(std::stod(m[1]), 63.5 * 0.5, 0.3) << info.output;
+}
+
+TEST_F(ExportCli, ObjLeavesOutHiddenFacesAndAssimpReadsIt) {
+    const ToolRun run = Vimble("export " + Path("island.json") + " --format obj -o " + Path("island.obj"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const int triangles = Number(run.output, R"((\d+) triangles)"),
+              hidden = Number(run.output, R"(\((\d+) hidden)");
+    EXPECT_GT(hidden, triangles) << "most faces of a solid island lie between its blocks";
+    ASSERT_TRUE(std::filesystem::exists(Path("island.mtl")));
+    const ToolRun info = Shell("assimp info '" + Path("island.obj") + "' --raw");
+    ASSERT_EQ(info.status, 0) << info.output;
+    EXPECT_EQ(Number(info.output, R"(\nFaces:\s+(\d+))"), triangles) << info.output;
+    EXPECT_EQ(Number(info.output, R"(\nVertices:\s+(\d+))"), 3 * triangles) << info.output;
+}
+
+TEST_F(ExportCli, VoxComesBackWithEveryVoxel) {
+    const ToolRun out = Vimble("export " + Path("island.json") + " --format vox -o " + Path("island.vox"));
+    ASSERT_EQ(out.status, 0) << out.output;
+    const ToolRun in = Vimble("import " + Path("island.vox") + " -o " + Path("back.vmap"));
+    ASSERT_EQ(in.status, 0) << in.output;
+
+    RegisterVimbleCoreTypes();
+    engine::content::AssetStore store(dir);
+    const auto original = VimbleMapFile::Load(Path("island.json"), store);
+    const auto back = VimbleMapFile::Load(Path("back.vmap"), store);
+    ASSERT_EQ(back->LayerCount(), original->LayerCount());
+    EXPECT_EQ(back->name, original->name);
+    for (int l = 0; l < original->LayerCount(); ++l) {
+        std::vector<std::array<int, 4>> a, b;
+        for (const auto& block : (*original)[l]->Blocks)
+            a.push_back({block->X(), block->Y(), block->Z(), block->Index()});
+        for (const auto& block : (*back)[l]->Blocks)
+            b.push_back({block->X(), block->Y(), block->Z(), block->Index()});
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        EXPECT_EQ(a, b) << "layer " << l;
+        EXPECT_EQ((*back)[l]->LayerName, (*original)[l]->LayerName);
+    }
+}
+
+TEST_F(ExportCli, BadRequestsSayWhatIsWrong) {
+    struct Case {
+        const char* args;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"export {map} --format fbx -o {dir}/x.fbx", 2, "fbx"},
+        {"export {map} --format obj -o -", 1, "needs its .mtl file beside it"},
+        {"export {map} --format vox --palette vimble/none.json -o {dir}/x.vox", 1, "vimble/none.json"},
+        {"import {map} -o {dir}/x.json", 1, "not a .vox file"},
+    };
+    for (const Case& c : cases) {
+        std::string args = c.args;
+        args = std::regex_replace(args, std::regex("\\{map\\}"), Path("island.json"));
+        args = std::regex_replace(args, std::regex("\\{dir\\}"), dir.string());
+        SCOPED_TRACE(args);
+        const ToolRun run = Vimble(args);
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.vox"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.json"));
+}
