@@ -6,6 +6,9 @@
 //   vimble convert IN OUT
 //   vimble render MAP [--palette P] -o FILE.png [--width W] [--height H] [--camera iso|top|front]
 //   vimble view MAP [--palette P] [--develop]
+//   vimble export MAP [--palette P] --format vox|gltf|obj -o FILE
+//   vimble import FILE.vox -o MAP
+//   vimble studio [MAP]
 //
 // MAP files ending in ".vmap" (in any case) use the compact binary form, any other name the JSON
 // data-asset form. An output of "-" is standard output (JSON; the summary then goes to standard
@@ -27,9 +30,12 @@
 #include <cstring>
 #include <optional>
 
+#include "ExportCommands.h"
 #include "GeneratorSettingsFile.h"
+#include "MapScene.h"
 #include "ProgressBar.h"
 #include "RenderCommand.h"
+#include "StudioCommand.h"
 #include "ViewCommand.h"
 #include "blockmap/core/Registration.h"
 #include "blockmap/core/VimbleGenerator.h"
@@ -211,6 +217,9 @@ int main(int argc, char** argv) {
 
     RenderCommand render(app);
     ViewCommand view(app);
+    const std::string defaultPalette = MapScene::kDefaultPalette;
+    ExportCommands exports(app, defaultPalette);
+    StudioCommand studio(app, defaultPalette);
 
     // CLI11 takes an unknown word for a missing subcommand; name it instead.
     for (int i = 1; i < argc; ++i) {
@@ -251,6 +260,8 @@ int main(int argc, char** argv) {
         if (*convert) return Convert(store, convertIn, convertOut);
         if (render.chosen()) return render.Run(store);
         if (view.chosen()) return view.Run(store);
+        if (exports.Chosen()) return exports.Run(store);
+        if (studio.Chosen()) return studio.Run(store);
     } catch (const BadArguments& e) {
         std::fprintf(stderr, "vimble: %s\n", e.what());
         return 2;

@@ -1,0 +1,68 @@
+#include "StudioCommand.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+
+#include "GeneratorSettingsFile.h"
+#include "Studio.h"
+#include "StudioScene.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Random.h"
+#include "engine/input/Screen.h"
+#include "engine/render/RunWindowed.h"
+
+StudioCommand::StudioCommand(CLI::App& app, const std::string& defaultPalette) : palette_(defaultPalette) {
+    window_.title = "Vimble Studio";
+    window_.width = 1280;
+    window_.height = 720;
+    command_ =
+        app.add_subcommand("studio", "A window to generate a map, watch it build up, edit and save it");
+    command_->add_option("map", map_, "Map file to open (JSON or .vmap); without one a map is generated")
+        ->check(CLI::ExistingFile);
+    command_->add_option("--palette", palette_, "Palette (a path in the content folder)")
+        ->capture_default_str();
+    command_->add_option("--settings", settings_, "Generator settings (JSON object of generator fields)")
+        ->check(CLI::ExistingFile);
+    command_->add_option("--seed", seed_, "Seed the shared random generator first, so new seeds repeat")
+        ->each([this](const std::string&) { seeded_ = true; });
+    command_->add_option("-o,--output", output_,
+                         "Where Save writes (default: the opened map, else map.json)");
+    command_->add_flag("--offscreen", window_.offscreen, "Draw without a display");
+    command_->add_option("--frames", window_.frames, "Stop after N frames");
+    command_->add_option("--frame-time", window_.fixedFrameTime, "Fixed seconds per frame")
+        ->check(CLI::Range(0.0f, 1.0f));
+    command_->add_option("--screenshot", window_.screenshotFile, "Write a PNG of one frame");
+    command_->add_option("--screenshot-frame", window_.screenshotFrame,
+                         "The frame to take (default: the last)");
+    command_->add_option("--width", window_.width, "Window width")->check(CLI::Range(640, 8192));
+    command_->add_option("--height", window_.height, "Window height")->check(CLI::Range(480, 8192));
+}
+
+bool StudioCommand::Chosen() const {
+    return command_->parsed();
+}
+
+int StudioCommand::Run(engine::content::AssetStore& store) {
+    if (seeded_) engine::Random::Seed(seed_);
+    if (window_.offscreen && window_.frames <= 0) window_.frames = std::max(window_.screenshotFrame, 60);
+    if (window_.offscreen && window_.fixedFrameTime <= 0) window_.fixedFrameTime = 1.0f / 60.0f;
+
+    engine::Engine engine;
+    engine::Screen::SetSize(window_.width, window_.height);
+    vimble::studio::StudioSetup setup;
+    setup.palette = palette_;
+    setup.map = map_;
+    setup.saveTarget = output_;
+    if (!settings_.empty())
+        setup.configure = [this, &store](VimbleMapEditor::Core::VimbleGenerator& generator) {
+            GeneratorSettingsFile::Read(settings_, generator, store);
+        };
+    vimble::studio::StudioScene::Build(engine, store, setup);
+    const engine::render::RunResult result = engine::render::RunWindowed(engine, window_);
+    if (!result.ok()) {
+        std::fprintf(stderr, "vimble: %s\n", result.error.c_str());
+        return 1;
+    }
+    if (result.screenshotWritten) std::printf("wrote %s\n", window_.screenshotFile.c_str());
+    return 0;
+}

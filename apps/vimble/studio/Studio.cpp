@@ -1,0 +1,375 @@
+#include "Studio.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "SettingsPanel.h"
+#include "StudioCamera.h"
+#include "blockmap/core/VimbleGenerator.h"
+#include "blockmap/core/VimbleMap.h"
+#include "blockmap/core/VimbleMapFile.h"
+#include "blockmap/core/VimblePalette.h"
+#include "blockmap/demo/VimbleTestGUI_Generator.h"
+#include "blockmap/export/BlockColours.h"
+#include "blockmap/scene/JuicyAnimator.h"
+#include "blockmap/scene/VimbleRenderer.h"
+#include "engine/content/AssetStore.h"
+#include "engine/core/SceneObject.h"
+#include "engine/gui/DrawSurface.h"
+#include "engine/gui/Gui.h"
+#include "engine/gui/GuiFrame.h"
+#include "engine/input/Input.h"
+#include "engine/input/Screen.h"
+#include "engine/render/Camera.h"
+#include "engine/render/ShapeRenderer.h"
+
+namespace vimble::studio {
+
+using namespace VimbleMapEditor::Core;
+using engine::Input;
+using engine::InputKey;
+namespace gui = engine::gui;
+
+namespace {
+
+const char* ToolName(Studio::Tool tool) {
+    switch (tool) {
+        case Studio::Tool::Pick:
+            return "Pick";
+        case Studio::Tool::Paint:
+            return "Paint";
+        case Studio::Tool::Erase:
+            return "Erase";
+        default:
+            return "Turn";
+    }
+}
+
+// The active choice among buttons is marked with a dot.
+std::string Marked(bool active, std::string_view text) {
+    return active ? fmt::format("\u25CF {}", text) : std::string(text);
+}
+
+engine::Color CursorColour(Studio::Tool tool) {
+    switch (tool) {
+        case Studio::Tool::Erase:
+            return {1.0f, 0.25f, 0.2f, 0.35f};
+        case Studio::Tool::Turn:
+            return {1.0f, 0.85f, 0.2f, 0.35f};
+        case Studio::Tool::Pick:
+            return {1.0f, 1.0f, 1.0f, 0.3f};
+        default:
+            return {0.3f, 0.8f, 1.0f, 0.35f};
+    }
+}
+
+constexpr float kLeft = 12, kBarsTop = 80, kBarsWidening = 1.25f, kSettingsTop = 212, kRightWidth = 232,
+                kLeftWidth = 318;
+
+}  // namespace
+
+Studio::~Studio() = default;
+
+void Studio::Attach(engine::SceneObject& mapRoot, StudioCamera& camera, engine::SceneObject& cursor,
+                    VimbleMapEditor::Test::VimbleTestGUI_Generator& barsPanel,
+                    engine::content::AssetStore& store) {
+    mapRoot_ = &mapRoot;
+    camera_ = &camera;
+    cursor_ = &cursor;
+    barsPanel_ = &barsPanel;
+    store_ = &store;
+    generator_ = mapRoot.Find<VimbleGenerator>();
+    renderer_ = mapRoot.Find<VimbleRenderer>();
+    animator_ = mapRoot.Find<JuicyAnimator>();
+    if (renderer_) editor_ = std::make_unique<MapEditor>(*renderer_);
+}
+
+void Studio::ShowMap(std::unique_ptr<VimbleMap> map) {
+    if (!renderer_ || !map) return;
+    if (animator_) animator_->Stop();
+    // The old objects go before the old map, which they were made from.
+    renderer_->SetMap(map.get());
+    renderer_->ReloadAll(true);
+    map_ = std::move(map);
+    editor_->Clear();
+    currentLayer = std::clamp(currentLayer, 0, std::max(0, map_->LayerCount() - 1));
+    hover_.reset();
+    unsaved_ = false;
+    confirmGenerate_ = false;
+    FrameMap();
+    BuildUp();
+}
+
+void Studio::Generate() {
+    if (!generator_ || !renderer_) return;
+    if (unsaved_ && !confirmGenerate_) {
+        confirmGenerate_ = true;
+        status_ = "The map has unsaved edits: press Generate again to replace it, or save first.";
+        return;
+    }
+    auto map = generator_->Generate();
+    const int blocks = map->GetBlockCount();
+    const std::string name = map->name;
+    // A fresh map holds no edits of anyone's: it can be made again from the seed and the settings.
+    ShowMap(std::move(map));
+    status_ = fmt::format("Generated \"{}\": {} blocks.", name, blocks);
+}
+
+void Studio::BuildUp() {
+    if (animator_) animator_->Play();
+}
+
+void Studio::TakeDown() {
+    if (animator_) animator_->PlayInverse();
+}
+
+std::filesystem::path Studio::SavePath(bool binary) const {
+    std::filesystem::path path = saveTarget_;
+    if (VimbleMapFile::IsBinaryName(path) != binary) path.replace_extension(binary ? ".vmap" : ".json");
+    return path;
+}
+
+bool Studio::Save(bool binary) {
+    if (!map_ || !store_) return false;
+    const std::filesystem::path path = SavePath(binary);
+    try {
+        VimbleMapFile::Save(*map_, path, *store_);
+    } catch (const std::exception& e) {
+        status_ = fmt::format("Not saved: {}", e.what());
+        return false;
+    }
+    unsaved_ = false;
+    confirmGenerate_ = false;
+    status_ = fmt::format("Saved {} blocks to {}.", map_->GetBlockCount(), path.string());
+    return true;
+}
+
+void Studio::FrameMap() {
+    if (!map_ || !camera_ || !renderer_) return;
+    const float cell = renderer_->CellSize();
+    const auto bounds = map_->GetMapBounds(cell);
+    const engine::Transform& root = renderer_->transform();
+    camera_->Frame(root.ToWorldPoint(bounds.center), glm::length(bounds.size * root.worldScale()) * 0.5f);
+}
+
+bool Studio::PointerOnGui(const engine::Vector2& p) const {
+    const engine::Vector2 g(p.x, static_cast<float>(engine::Screen::height() - 1) - p.y);
+    for (const gui::GuiItem& item : gui::GuiFrame::Current().items())
+        if (item.rect.Contains(g)) return true;
+    return false;
+}
+
+void Studio::ApplyTool(const engine::Vector2& screenPoint) {
+    const engine::render::Camera* camera = engine::render::Camera::main();
+    if (!renderer_ || !map_ || !camera) return;
+    const std::optional<GridHit> hit = GridPicker::Pick(*renderer_, *camera, screenPoint);
+    if (!hit) return;
+    switch (tool) {
+        case Tool::Pick:
+            if (hit->block.found()) {
+                selectedEntry = hit->block.block->Index();
+                status_ = fmt::format("Picked {}.", EntryName(selectedEntry));
+            }
+            break;
+        case Tool::Paint:
+            if (editor_->Paint(currentLayer, hit->before, selectedEntry, paintRotation)) unsaved_ = true;
+            break;
+        case Tool::Erase:
+            if (editor_->Erase(hit->block)) unsaved_ = true;
+            break;
+        case Tool::Turn:
+            if (editor_->Turn(hit->block))
+                unsaved_ = true;
+            else if (hit->block.found())
+                status_ = fmt::format("{} cannot be turned.", EntryName(hit->block.block->Index()));
+            break;
+    }
+}
+
+void Studio::Keys() {
+    const bool ctrl = Input::KeyHeld(InputKey::LeftControl) || Input::KeyHeld(InputKey::RightControl);
+    const bool shift = Input::KeyHeld(InputKey::LeftShift) || Input::KeyHeld(InputKey::RightShift);
+    if (ctrl) {
+        bool changed = false;
+        if (Input::KeyPressed(InputKey::Z) && editor_) changed = shift ? editor_->Redo() : editor_->Undo();
+        if (Input::KeyPressed(InputKey::Y) && editor_) changed = editor_->Redo() || changed;
+        if (changed) unsaved_ = true;
+        if (Input::KeyPressed(InputKey::S)) Save(VimbleMapFile::IsBinaryName(saveTarget_));
+        return;
+    }
+    const std::pair<InputKey, Tool> tools[] = {{InputKey::Alpha1, Tool::Pick},
+                                               {InputKey::Alpha2, Tool::Paint},
+                                               {InputKey::Alpha3, Tool::Erase},
+                                               {InputKey::Alpha4, Tool::Turn}};
+    for (const auto& [key, t] : tools)
+        if (Input::KeyPressed(key)) tool = t;
+    if (Input::KeyPressed(InputKey::R)) paintRotation = (paintRotation + 1) % 4;
+    if (Input::KeyPressed(InputKey::G)) Generate();
+}
+
+void Studio::UpdateHover() {
+    const engine::render::Camera* camera = engine::render::Camera::main();
+    hover_.reset();
+    if (renderer_ && map_ && camera && !PointerOnGui(Input::MousePosition()))
+        hover_ = GridPicker::Pick(*renderer_, *camera, Input::MousePosition());
+    engine::SceneObject* cursor = cursor_.Get();
+    if (!cursor) return;
+    const bool show = hover_.has_value();
+    cursor->SetActive(show);
+    if (!show) return;
+    const float cell = renderer_->CellSize();
+    const Vector3Int c = tool == Tool::Paint ? hover_->before : hover_->cell;
+    const engine::Transform& root = renderer_->transform();
+    cursor->transform().SetPosition(root.ToWorldPoint(engine::Vector3(c) * cell));
+    cursor->transform().SetRotation(root.rotation());
+    cursor->transform().SetLocalScale(root.worldScale() * cell * 1.04f);
+    if (auto* shape = cursor->Find<engine::render::ShapeRenderer>()) shape->color = CursorColour(tool);
+}
+
+void Studio::OnFrame() {
+    Keys();
+    for (const engine::PointerEvent& e : Input::pointerEvents())
+        if (e.type == engine::PointerEvent::Type::Down && !PointerOnGui(e.position)) ApplyTool(e.position);
+    UpdateHover();
+}
+
+std::string Studio::EntryName(int index) const {
+    const VimblePalette* palette = renderer_ ? renderer_->Palette() : nullptr;
+    const engine::SceneObject* t = MapEditor::TemplateOf(palette, index);
+    return fmt::format("entry {} ({})", index, t ? t->name() : "nothing");
+}
+
+void Studio::DrawPalette(float x, float y) {
+    const VimblePalette* palette = renderer_ ? renderer_->Palette() : nullptr;
+    const int count = palette ? palette->Count() : 0;
+    gui::Box({x - 6, y - 6, kRightWidth, 34.0f + 24.0f * static_cast<float>(count)}, "Palette");
+    y += 22;
+    gui::DrawSurface& surface = gui::DrawSurface::Current();
+    for (int i = 0; i < count; ++i) {
+        const engine::SceneObject* t = (*palette)[i];
+        const std::string name = t ? t->name() : "(empty)";
+        if (gui::Button({x, y, 164, 22}, Marked(i == selectedEntry, fmt::format("{} {}", i, name)))) {
+            selectedEntry = i;
+            tool = tool == Tool::Pick || tool == Tool::Erase ? Tool::Paint : tool;
+        }
+        // The special-block label, and the colour the entry stands for.
+        gui::Label({x + 170, y, 22, 22}, MapEditor::PaletteLabel(t));
+        engine::Color colour = VimbleMapEditor::Export::BlockColours::NO_COLOUR;
+        if (t) VimbleMapEditor::Export::BlockColours::OfTemplate(*t, colour);
+        colour.a = 1;
+        surface.FillRect({x + 196, y + 3, 16, 16}, colour, 2);
+        y += 24;
+    }
+}
+
+void Studio::DrawLayers(float x, float y) {
+    const int count = map_ ? map_->LayerCount() : 0;
+    gui::Box({x - 6, y - 6, kRightWidth, 62.0f + 24.0f * static_cast<float>(count)}, "Layers");
+    y += 22;
+    for (int i = 0; i < count; ++i) {
+        const VimbleLayer* layer = (*map_)[i];
+        if (!layer) continue;
+        if (gui::Button({x, y, 156, 22}, Marked(i == currentLayer, fmt::format("{} ({})", layer->LayerName,
+                                                                               layer->BlockCount()))))
+            currentLayer = i;
+        const bool visible = renderer_->GetLayerVisible(i);
+        if (gui::Button({x + 160, y, 56, 22}, visible ? "Hide" : "Show") &&
+            editor_->SetLayerVisible(i, !visible))
+            unsaved_ = true;
+        y += 24;
+    }
+    if (gui::Button({x, y + 4, 216, 22}, "Add layer") && editor_) {
+        editor_->AddLayer();
+        currentLayer = map_->LayerCount() - 1;
+        unsaved_ = true;
+    }
+}
+
+void Studio::DrawTools(float y) {
+    float x = kLeft;
+    auto next = [&x, y](float width) {
+        const gui::Rect r{x, y, width, 30};
+        x += width + 6;
+        return r;
+    };
+    for (Tool t : {Tool::Pick, Tool::Paint, Tool::Erase, Tool::Turn})
+        if (gui::Button(next(76), Marked(tool == t, ToolName(t)))) tool = t;
+    // Turning what is painted, unless the entry's special block forbids it.
+    const VimblePalette* palette = renderer_ ? renderer_->Palette() : nullptr;
+    if (MapEditor::AllowsRotation(MapEditor::TemplateOf(palette, selectedEntry))) {
+        if (gui::Button(next(84), fmt::format("\u21BB {}", paintRotation * 90)))
+            paintRotation = (paintRotation + 1) % 4;
+    } else {
+        gui::Box(next(84), "no turning");
+    }
+    x += 12;
+    if (gui::Button(next(64), "Undo") && editor_ && editor_->Undo()) unsaved_ = true;
+    if (gui::Button(next(64), "Redo") && editor_ && editor_->Redo()) unsaved_ = true;
+    x += 12;
+    if (gui::Button(next(100), "Save .json")) Save(false);
+    if (gui::Button(next(100), "Save .vmap")) Save(true);
+    x += 12;
+    if (renderer_) {
+        const bool develop = renderer_->Mode() == VimbleRendererMode::Develop;
+        if (gui::Button(next(120), develop ? "Mode: Develop" : "Mode: Release")) {
+            renderer_->SetMode(develop ? VimbleRendererMode::Release : VimbleRendererMode::Develop);
+            renderer_->ReloadAll(true);
+        }
+    }
+}
+
+void Studio::OnGui() {
+    const float width = static_cast<float>(engine::Screen::width());
+    const float height = static_cast<float>(engine::Screen::height());
+
+    // Left: the demo's bars of the main settings under the build-up buttons, then every setting.
+    gui::Box({kLeft - 6, kBarsTop + 6, kLeftWidth,
+              kSettingsTop - kBarsTop +
+                  SettingsPanel::ROW_HEIGHT * static_cast<float>(SettingsPanel::RowCount()) + 44},
+             "");
+    if (auto* bars = barsPanel_.Get()) {
+        // Moved down under the buttons and widened (the text keeps its size), so that the longest
+        // label fits in front of its bar.
+        const engine::Matrix4x4 saved = gui::GetMatrix();
+        engine::Matrix4x4 moved(1.0f);
+        moved[0][0] = kBarsWidening;
+        moved[3][1] = kBarsTop;
+        gui::SetMatrix(saved * moved);
+        bars->OnGui();
+        gui::SetMatrix(saved);
+    }
+    float bottom = kSettingsTop;
+    if (generator_) SettingsPanel::Draw(*generator_, kLeft, kSettingsTop, &bottom);
+    if (gui::Button({kLeft, bottom + 6, 135, 28}, "Generate")) Generate();
+    if (gui::Button({kLeft + 141, bottom + 6, 135, 28}, "New seed") && generator_) {
+        generator_->CalculateSeed();
+        Generate();
+    }
+
+    // Right: the palette, then the layers.
+    const float right = width - kRightWidth;
+    const VimblePalette* palette = renderer_ ? renderer_->Palette() : nullptr;
+    DrawPalette(right, 12);
+    DrawLayers(right, 12 + 40 + 24.0f * static_cast<float>(palette ? palette->Count() : 0));
+
+    // Bottom: what is under the pointer, the last message, then the tools.
+    std::string line;
+    if (map_)
+        line = fmt::format("{} blocks, painting into layer {}{}.", map_->GetBlockCount(), currentLayer,
+                           unsaved_ ? ", unsaved edits" : "");
+    if (hover_) {
+        const Vector3Int c = hover_->cell;
+        if (hover_->block.found())
+            line += fmt::format("   ({}, {}, {}): {}, layer {}, turned {}.", c.x, c.y, c.z,
+                                EntryName(hover_->block.block->Index()), hover_->block.layerIndex,
+                                hover_->block.block->RotZ() * 90);
+        else
+            line += fmt::format("   Ground at ({}, {}).", c.x, c.z);
+    }
+    gui::Label({kLeft, height - 98, width - kRightWidth - 2 * kLeft, 22}, line);
+    gui::Label({kLeft, height - 74, width - kRightWidth - 2 * kLeft, 22}, status_);
+    DrawTools(height - 44);
+}
+
+}  // namespace vimble::studio

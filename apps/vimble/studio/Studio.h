@@ -1,0 +1,104 @@
+#pragma once
+// The studio: generate a map from editable settings, watch it build up and take down, edit it with the
+// renderer's operations, save it. It sits on its own object and drives the map root, which carries
+// the generator, the renderer, the build-up animator and the demo panels.
+//
+// The left button applies the current tool where the pointer is: Pick takes a block's palette entry,
+// Paint puts the chosen entry on the face under the pointer (into the current layer), Erase removes a
+// block, Turn turns one a quarter. Presses that start on the GUI are the GUI's.
+// Keys: 1 to 4 choose the tool, R turns the block to paint, Ctrl+Z undoes, Ctrl+Y (or Ctrl+Shift+Z)
+// redoes, Ctrl+S saves, G generates.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "GridPicker.h"
+#include "MapEditor.h"
+#include "engine/core/Component.h"
+
+namespace engine {
+class SceneObject;
+}
+namespace engine::content {
+class AssetStore;
+}
+namespace VimbleMapEditor::Core {
+class JuicyAnimator;
+class VimbleGenerator;
+class VimbleMap;
+class VimblePalette;
+class VimbleRenderer;
+}  // namespace VimbleMapEditor::Core
+namespace VimbleMapEditor::Test {
+class VimbleTestGUI_Generator;
+}
+
+namespace vimble::studio {
+
+class StudioCamera;
+
+class Studio final : public engine::Component {
+  public:
+    enum class Tool { Pick, Paint, Erase, Turn };
+
+    ~Studio() override;
+
+    // The parts it works with (the scene builder sets them).
+    void Attach(engine::SceneObject& mapRoot, StudioCamera& camera, engine::SceneObject& cursor,
+                VimbleMapEditor::Test::VimbleTestGUI_Generator& barsPanel,
+                engine::content::AssetStore& store);
+    // Where Save writes: `file` with its own form, and the same name with the other form's extension.
+    void SetSaveTarget(const std::filesystem::path& file) { saveTarget_ = file; }
+    // Shows a map made elsewhere (an opened file); the studio owns it from now on.
+    void ShowMap(std::unique_ptr<VimbleMapEditor::Core::VimbleMap> map);
+
+    // The studio's actions, as the GUI and the keys call them.
+    void Generate();
+    void BuildUp();
+    void TakeDown();
+    bool Save(bool binary);
+    void ApplyTool(const engine::Vector2& screenPoint);
+
+    Tool tool = Tool::Paint;
+    int selectedEntry = 0;
+    int currentLayer = 0;
+    int paintRotation = 0;
+
+    VimbleMapEditor::Core::VimbleMap* map() const { return map_.get(); }
+    MapEditor* editor() const { return editor_.get(); }
+    const std::string& status() const { return status_; }
+    std::filesystem::path SavePath(bool binary) const;
+
+    void OnFrame();
+    void OnGui();
+
+  private:
+    bool PointerOnGui(const engine::Vector2& screenPoint) const;
+    void Keys();
+    void UpdateHover();
+    void FrameMap();
+    void DrawPalette(float x, float y);
+    void DrawLayers(float x, float y);
+    void DrawTools(float y);
+    std::string EntryName(int index) const;
+
+    engine::Ref<engine::SceneObject> mapRoot_, cursor_;
+    engine::Ref<StudioCamera> camera_;
+    engine::Ref<VimbleMapEditor::Core::VimbleGenerator> generator_;
+    engine::Ref<VimbleMapEditor::Core::VimbleRenderer> renderer_;
+    engine::Ref<VimbleMapEditor::Core::JuicyAnimator> animator_;
+    engine::Ref<VimbleMapEditor::Test::VimbleTestGUI_Generator> barsPanel_;
+    engine::content::AssetStore* store_ = nullptr;
+    std::unique_ptr<VimbleMapEditor::Core::VimbleMap> map_;
+    std::unique_ptr<MapEditor> editor_;
+    std::filesystem::path saveTarget_ = "map.json";
+    std::optional<GridHit> hover_;
+    std::string status_;
+    size_t savedAtUndoCount_ = 0;
+    bool unsaved_ = false;
+    bool confirmGenerate_ = false;
+};
+
+}  // namespace vimble::studio

@@ -1,0 +1,85 @@
+#include "StudioScene.h"
+
+#include "Studio.h"
+#include "StudioCamera.h"
+#include "blockmap/core/VimbleGenerator.h"
+#include "blockmap/core/VimbleMap.h"
+#include "blockmap/core/VimbleMapFile.h"
+#include "blockmap/core/VimblePalette.h"
+#include "blockmap/demo/Registration.h"
+#include "blockmap/demo/VimbleTestGUI_Animator.h"
+#include "blockmap/demo/VimbleTestGUI_Generator.h"
+#include "blockmap/scene/JuicyAnimator.h"
+#include "blockmap/scene/VimbleRenderer.h"
+#include "engine/content/AssetStore.h"
+#include "engine/core/Engine.h"
+#include "engine/core/SceneObject.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Registration.h"
+#include "engine/render/ShapeRenderer.h"
+
+namespace vimble::studio {
+
+using namespace VimbleMapEditor::Core;
+
+Studio& StudioScene::Build(engine::Engine& engine, engine::content::AssetStore& store,
+                           const StudioSetup& setup) {
+    VimbleMapEditor::Test::RegisterVimbleDemoTypes();
+    engine::render::RegisterRenderTypes();
+
+    VimblePalette& palette = store.LoadAsset<VimblePalette>(setup.palette);
+    std::unique_ptr<VimbleMap> opened;
+    if (!setup.map.empty()) opened = VimbleMapFile::Load(setup.map, store);
+
+    auto scene = std::make_unique<engine::Scene>(&engine, "Studio");
+    if (setup.first) setup.first(*scene);
+    engine::SceneObject* sun = scene->CreateObject("Light");
+    sun->transform().SetLocalEuler({50, -30, 0});
+    sun->AddComponent<engine::render::Light>();
+
+    engine::SceneObject* view = scene->CreateObject("Camera");
+    auto* camera = view->AddComponent<engine::render::Camera>();
+    camera->farClipPlane = 5000;
+    camera->backgroundColor = {0.55f, 0.72f, 0.88f, 1};
+    auto* orbit = view->AddComponent<StudioCamera>();
+
+    engine::SceneObject* root = scene->CreateObject("Map");
+    auto* generator = root->AddComponent<VimbleGenerator>();
+    generator->SetPalette(&palette);
+    if (setup.configure) setup.configure(*generator);
+    auto* renderer = root->AddComponent<VimbleRenderer>();
+    renderer->SetPalette(&palette);
+    renderer->SetCellSize(generator->CellSize());
+    renderer->SetTemplateScale(generator->TemplateScale());
+    renderer->SetTemplatePivot(generator->TemplatePivot());
+    // Lookups from the map data: a big map needs no edit colliders.
+    renderer->SetMode(VimbleRendererMode::Release);
+    root->AddComponent<JuicyAnimator>()->SetPlayOnStart(false);
+    root->AddComponent<VimbleMapEditor::Test::VimbleTestGUI_Animator>();
+    auto* bars = root->AddComponent<VimbleMapEditor::Test::VimbleTestGUI_Generator>();
+    bars->Reset();
+    bars->GUIScale = 1;
+    bars->ShowGroundHeightMin = bars->ShowGroundHeightMax = bars->ShowWaterHeight = true;
+    // The studio draws the bars itself, below the build-up buttons.
+    bars->SetEnabled(false);
+
+    engine::SceneObject* cursor = scene->CreateObject("Cursor");
+    cursor->AddComponent<engine::render::ShapeRenderer>()->color = {0.3f, 0.8f, 1.0f, 0.35f};
+    cursor->SetActive(false);
+
+    auto* studio = scene->CreateObject("Studio")->AddComponent<Studio>();
+    studio->Attach(*root, *orbit, *cursor, *bars, store);
+    studio->SetSaveTarget(!setup.saveTarget.empty() ? setup.saveTarget
+                          : !setup.map.empty()      ? setup.map
+                                                    : std::filesystem::path("map.json"));
+
+    engine.SetScene(std::move(scene));
+    if (opened)
+        studio->ShowMap(std::move(opened));
+    else
+        studio->Generate();
+    return *studio;
+}
+
+}  // namespace vimble::studio

@@ -1,0 +1,338 @@
+// The studio as a person uses it, driven by pointer events: on the headless GUI for the panels, and in
+// an offscreen window for the whole session (generate, paint three blocks, undo one, save), with
+// pictures mid build-up and while editing.
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "GridPicker.h"
+#include "Studio.h"
+#include "StudioScene.h"
+#include "apps/vimble/GeneratorSettingsFile.h"
+#include "blockmap/core/VimbleGenerator.h"
+#include "blockmap/core/VimbleMap.h"
+#include "blockmap/core/VimbleMapFile.h"
+#include "blockmap/core/VimblePalette.h"
+#include "blockmap/scene/JuicyAnimator.h"
+#include "blockmap/scene/VBlock.h"
+#include "blockmap/scene/VimbleRenderer.h"
+#include "engine/content/AssetStore.h"
+#include "engine/core/Engine.h"
+#include "engine/core/SceneObject.h"
+#include "engine/gui/GuiFrame.h"
+#include "engine/gui/GuiPass.h"
+#include "engine/gui/ScopedHook.h"
+#include "engine/input/Input.h"
+#include "engine/input/Screen.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RunWindowed.h"
+#include "engine/render/Screenshot.h"
+
+using namespace VimbleMapEditor::Core;
+using engine::Vector2;
+using engine::Vector3;
+using vimble::studio::Studio;
+
+namespace {
+
+const std::filesystem::path kSource = std::getenv("FB_SOURCE_DIR") ? std::getenv("FB_SOURCE_DIR") : ".";
+
+std::filesystem::path Scratch(const std::string& name) {
+    const auto dir = std::filesystem::temp_directory_path() / "vimble-studio-tests";
+    std::filesystem::create_directories(dir);
+    return dir / name;
+}
+
+// Runs `step` at the start of every frame, before the studio looks at the input.
+class Driver : public engine::Component {
+  public:
+    std::function<void(int frame)> step;
+    int frame = 0;
+    void OnFrame() {
+        ++frame;
+        if (step) step(frame);
+    }
+};
+
+// The GUI item of the last frame whose text is `text` (or starts with it).
+const engine::gui::GuiItem* Item(const std::string& text, bool prefix = false) {
+    for (const auto& item : engine::gui::GuiFrame::Current().items())
+        if (item.text == text || (prefix && item.text.rfind(text, 0) == 0) || item.text == "\u25CF " + text)
+            return &item;
+    return nullptr;
+}
+
+// GUI points are from the top left; input positions from the bottom left.
+Vector2 ToInput(Vector2 gui) {
+    return {gui.x, static_cast<float>(engine::Screen::height() - 1) - gui.y};
+}
+
+struct Session {
+    engine::Engine engine;
+    engine::content::AssetStore store{kSource / "content"};
+    Driver* driver = nullptr;
+    Studio* studio = nullptr;
+
+    explicit Session(const std::filesystem::path& saveTarget) {
+        engine::Screen::SetSize(1280, 720);
+        engine::Input::Reset();
+        vimble::studio::StudioSetup setup;
+        setup.palette = "vimble/default-palette.json";
+        setup.configure = [this](VimbleGenerator& g) {
+            GeneratorSettingsFile::Read(kSource / "content/vimble/sample-settings.json", g, store);
+            g.SetSizeX(32);
+            g.SetSizeY(32);
+        };
+        setup.saveTarget = saveTarget;
+        setup.first = [this](engine::Scene& scene) {
+            driver = scene.CreateObject("Driver")->AddComponent<Driver>();
+        };
+        studio = &vimble::studio::StudioScene::Build(engine, store, setup);
+    }
+    ~Session() { engine::Input::Reset(); }
+
+    VimbleRenderer& renderer() const { return *studio->object().scene().FindComponent<VimbleRenderer>(); }
+    JuicyAnimator& animator() const { return *studio->object().scene().FindComponent<JuicyAnimator>(); }
+
+    // The screen point of the top face of column (x, z)'s highest block, and the cell painting there fills.
+    std::pair<Vector2, Vector3Int> Column(int x, int z) {
+        int top = -1;
+        for (int l = 0; l < studio->map()->LayerCount(); ++l)
+            for (const auto& b : (*studio->map())[l]->Blocks)
+                if (b && b->X() == x && b->Z() == z) top = std::max(top, b->Y());
+        const float cell = renderer().CellSize();
+        const Vector3 world = renderer().transform().ToWorldPoint(Vector3(x, top + 0.45f, z) * cell);
+        const Vector3 screen = engine::render::Camera::main()->WorldToScreen(world);
+        const Vector2 point(screen.x, screen.y);
+        const auto hit = vimble::studio::GridPicker::Pick(renderer(), *engine::render::Camera::main(), point);
+        return {point, hit ? hit->before : Vector3Int(-9999)};
+    }
+};
+
+}  // namespace
+
+// The panels, headless: each palette entry with its special-block label, no turning offered where the
+// entry's special block forbids it, and a block of such an entry left unturned.
+TEST(StudioPanels, PaletteLabelsAndTurningFollowTheSpecialBlocks) {
+    Session s(Scratch("panels.json"));
+    engine::gui::GuiPass pass(s.engine);
+    s.engine.Tick(1.0f / 60);
+
+    const VimblePalette& palette = *s.renderer().Palette();
+    int fixedEntry = -1;
+    for (int i = 0; i < palette.Count(); ++i) {
+        const engine::gui::GuiItem* button = Item(std::to_string(i) + " " + palette[i]->name());
+        ASSERT_NE(button, nullptr) << "entry " << i;
+        const std::vector<VBlock*> specials = palette[i]->FindAll<VBlock>();
+        // The label sits right of the entry's button, on its row.
+        const engine::gui::GuiItem* label = nullptr;
+        for (const auto& item : engine::gui::GuiFrame::Current().items())
+            if (item.kind == engine::gui::GuiItem::Kind::Label && item.rect.y == button->rect.y &&
+                item.rect.x > button->rect.x)
+                label = &item;
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text, specials.empty() ? "" : specials.front()->GetPaletteLabel())
+            << palette[i]->name();
+        for (const VBlock* v : specials)
+            if (!v->AllowRotate()) fixedEntry = i;
+    }
+    ASSERT_GE(fixedEntry, 0) << "the default palette has an entry that must not turn";
+
+    s.studio->selectedEntry = 0;
+    s.engine.Tick(1.0f / 60);
+    EXPECT_NE(Item("\u21BB", true), nullptr);
+    EXPECT_EQ(Item("no turning"), nullptr);
+    s.studio->selectedEntry = fixedEntry;
+    s.engine.Tick(1.0f / 60);
+    EXPECT_EQ(Item("\u21BB", true), nullptr);
+    ASSERT_NE(Item("no turning"), nullptr);
+
+    // A block of that entry in the map stays as it is under the Turn tool.
+    const BlockLocation at = [&] {
+        for (int l = 0; l < s.studio->map()->LayerCount(); ++l)
+            for (int j = 0; j < (*s.studio->map())[l]->BlockCount(); ++j)
+                if ((*s.studio->map())[l]->Blocks[static_cast<size_t>(j)]->Index() == fixedEntry)
+                    return BlockLocation{l, j, (*s.studio->map())[l]->Blocks[static_cast<size_t>(j)].get()};
+        return BlockLocation{};
+    }();
+    ASSERT_TRUE(at.found());
+    const int rot = at.block->RotZ();
+    EXPECT_FALSE(s.studio->editor()->Turn(at));
+    EXPECT_EQ(at.block->RotZ(), rot);
+}
+
+TEST(StudioPanels, LayersAreAddedHiddenAndUndone) {
+    Session s(Scratch("layers.json"));
+    engine::gui::GuiPass pass(s.engine);
+    auto click = [&](const std::string& text) {
+        s.engine.Tick(1.0f / 60);
+        const engine::gui::GuiItem* item = Item(text);
+        ASSERT_NE(item, nullptr) << text;
+        const Vector2 p = ToInput(item->rect.center());
+        s.driver->step = [&, p](int) {
+            engine::Input::FeedMouseButton(0, true, p);
+            engine::Input::FeedMouseButton(0, false, p);
+            s.driver->step = nullptr;
+        };
+        engine::Input::BeginFrame();
+        s.engine.Tick(1.0f / 60);
+        engine::Input::BeginFrame();
+    };
+    const int layers = s.studio->map()->LayerCount();
+    click("Add layer");
+    ASSERT_EQ(s.studio->map()->LayerCount(), layers + 1);
+    EXPECT_EQ((*s.studio->map())[layers]->LayerName, "New Layer");
+    EXPECT_EQ(s.studio->currentLayer, layers);
+    click("Hide");  // the first layer's
+    EXPECT_FALSE((*s.studio->map())[0]->Visible);
+    EXPECT_FALSE(s.renderer().GetLayerTF(0)->object().activeSelf());
+    click("Undo");
+    EXPECT_TRUE((*s.studio->map())[0]->Visible);
+    click("Undo");
+    EXPECT_EQ(s.studio->map()->LayerCount(), layers);
+    click("Redo");
+    EXPECT_EQ(s.studio->map()->LayerCount(), layers + 1);
+}
+
+// The whole session in a window: the picture mid build-up, a new map, three blocks painted where the
+// pointer is, one undone, the map saved; the file holds the two blocks.
+TEST(StudioSession, GeneratePaintThreeUndoOneSave) {
+    const std::filesystem::path saved = Scratch("session.json");
+    std::filesystem::remove(saved);
+    Session s(saved);
+
+    const std::filesystem::path buildUpShot = Scratch("studio-build-up.png"),
+                                editingShot = Scratch("studio-editing.png");
+    std::string shotWanted;  // the picture to take at the end of this frame
+    std::vector<std::string> problems;
+    std::vector<Vector3Int> painted;
+    const VimbleMap* firstMap = s.studio->map();
+    int blocksBefore = 0, phase = 0, wait = 0;
+    Vector2 pending(-1);
+    bool pendingUp = false;
+
+    // Pointer presses are given at the start of a frame and released at the start of the next.
+    auto press = [&](Vector2 guiOrInput, bool isGui) {
+        pending = isGui ? ToInput(guiOrInput) : guiOrInput;
+        engine::Input::FeedMouseMove(pending);
+        engine::Input::FeedMouseButton(0, true, pending);
+        pendingUp = true;
+    };
+    auto pressItem = [&](const std::string& text) {
+        const engine::gui::GuiItem* item = Item(text);
+        if (!item) {
+            problems.push_back("no button \"" + text + "\"");
+            return false;
+        }
+        press(item->rect.center(), true);
+        return true;
+    };
+    s.driver->step = [&](int frame) {
+        if (pendingUp) {
+            engine::Input::FeedMouseButton(0, false, pending);
+            pendingUp = false;
+            return;
+        }
+        if (wait > 0) {
+            --wait;
+            return;
+        }
+        switch (phase) {
+            case 0:  // the first map is building up
+                if (frame == 24) shotWanted = buildUpShot.string();
+                if (!s.animator().IsPlaying()) phase = 1;
+                break;
+            case 1:
+                if (pressItem("Generate")) phase = 2;
+                break;
+            case 2:
+                if (s.studio->map() == firstMap) problems.push_back("Generate made no new map");
+                blocksBefore = s.studio->map()->GetBlockCount();
+                if (!s.animator().IsPlaying()) phase = 3;
+                break;
+            case 3:
+                if (pressItem("1 " + s.renderer().Palette()->operator[](1)->name())) phase = 4;
+                break;
+            case 4:
+            case 5:
+            case 6: {
+                if (s.animator().IsPlaying()) break;
+                static const int columns[3][2] = {{14, 15}, {16, 15}, {15, 18}};
+                const auto [point, cell] = s.Column(columns[phase - 4][0], columns[phase - 4][1]);
+                painted.push_back(cell);
+                press(point, false);
+                ++phase;
+                break;
+            }
+            case 7: {  // the pointer rests over a fourth column while the picture is taken
+                const auto [point, cell] = s.Column(17, 17);
+                engine::Input::FeedMouseMove(point);
+                shotWanted = editingShot.string();
+                phase = 8;
+                wait = 1;
+                break;
+            }
+            case 8:
+                if (pressItem("Undo")) phase = 9;
+                break;
+            case 9:
+                if (pressItem("Save .json")) phase = 10;
+                break;
+            case 10: {
+                SDL_Event quit{};
+                quit.type = SDL_QUIT;
+                SDL_PushEvent(&quit);
+                phase = 11;
+                break;
+            }
+            default:
+                break;
+        }
+    };
+
+    engine::render::WindowOptions options;
+    options.offscreen = true;
+    options.width = 1280;
+    options.height = 720;
+    options.fixedFrameTime = 1.0f / 60;
+    options.frames = 900;
+    std::unique_ptr<engine::ScopedHook> shots;
+    const engine::render::RunResult result = engine::render::RunWindowed(
+        s.engine, options, [&](engine::render::Window&, engine::render::Renderer&) {
+            // After the GUI is drawn: the whole picture.
+            shots = std::make_unique<engine::ScopedHook>(s.engine.guiHooks, [&](engine::Scene&) {
+                if (shotWanted.empty()) return;
+                std::string error;
+                if (!engine::render::Screenshot::Capture(1280, 720).WritePng(shotWanted, &error))
+                    problems.push_back(error);
+                shotWanted.clear();
+            });
+        });
+    shots.reset();
+    ASSERT_TRUE(result.ok()) << result.error;
+    EXPECT_EQ(phase, 11) << "the session stopped in phase " << phase << " after " << result.framesRun
+                         << " frames";
+    for (const std::string& p : problems)
+        ADD_FAILURE() << p;
+    ASSERT_EQ(painted.size(), 3u);
+    EXPECT_NE(painted[0], painted[1]);
+    EXPECT_NE(painted[1], painted[2]);
+
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    const auto map = VimbleMapFile::Load(saved, s.store);
+    EXPECT_EQ(map->GetBlockCount(), blocksBefore + 2);
+    auto holds = [&](const Vector3Int& cell) {
+        for (const auto& b : (*map)[s.studio->currentLayer]->Blocks)
+            if (b->Position() == cell && b->Index() == 1) return true;
+        return false;
+    };
+    EXPECT_TRUE(holds(painted[0]));
+    EXPECT_TRUE(holds(painted[1]));
+    EXPECT_FALSE(holds(painted[2]));
+    EXPECT_TRUE(std::filesystem::exists(buildUpShot));
+    EXPECT_TRUE(std::filesystem::exists(editingShot));
+    std::printf("pictures: %s %s\n", buildUpShot.c_str(), editingShot.c_str());
+}
