@@ -1,6 +1,7 @@
 #include "blockmap/demo/Registration.h"
 
 #include "blockmap/demo/VAnimatorExample.h"
+#include "blockmap/demo/VBlockExample.h"
 #include "blockmap/demo/VimbleTestGUI_Animator.h"
 #include "blockmap/demo/VimbleTestGUI_Generator.h"
 #include "blockmap/scene/Registration.h"
@@ -14,6 +15,7 @@ void RegisterVimbleDemoTypes() {
     registry.RegisterComponent<VimbleTestGUI_Generator>("VimbleTestGUI_Generator").ExecuteInEditMode();
     registry.RegisterComponent<VimbleTestGUI_Animator>("VimbleTestGUI_Animator");
     registry.RegisterComponent<VAnimatorExample>("VAnimatorExample");
+    registry.RegisterComponent<VBlockExample>("VBlockExample");
 }
 
 }  // namespace VimbleMapEditor::Test

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "blockmap/core/VimbleMap.h"
+#include "blockmap/core/VimblePalette.h"
 #include "blockmap/demo/Registration.h"
 #include "blockmap/demo/VAnimatorExample.h"
+#include "blockmap/demo/VBlockExample.h"
 #include "blockmap/demo/VimbleTestGUI_Animator.h"
 #include "blockmap/demo/VimbleTestGUI_Generator.h"
+#include "blockmap/scene/VimbleRenderer.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/gui/Gui.h"
@@ -217,4 +222,47 @@ TEST_F(DemoPanelTest, ExampleAnimatorBuildsUpAlongZ) {
     engine.TickFrames(6, 0.1f);
     EXPECT_FALSE(animator->IsPlaying());
     EXPECT_TRUE(blocks[2]->object().activeSelf());
+}
+
+// Loaded by the renderer it says where; loaded by the generator's loader (no renderer) it says nothing.
+// It stays on its block and keeps the base's label and turning.
+TEST_F(DemoPanelTest, ExampleBlockLogsWhoLoadedItAndWhere) {
+    engine::Scene templates(nullptr, "Templates");
+    engine::SceneObject* example = templates.CreateObject("Example");
+    example->AddComponent<VBlockExample>();
+    Core::VimblePalette palette;
+    palette.AddItem(example);
+    Core::VimbleMap map;
+    auto& layer = map.AddLayer("L");
+    for (Core::Vector3Int p : {Core::Vector3Int(1, 2, 3), Core::Vector3Int(-4, 0, 7)}) {
+        auto b = std::make_unique<Core::VimbleBlock>();
+        b->SetPosition(p);
+        layer.Blocks.push_back(std::move(b));
+    }
+
+    engine::SceneObject* root = engine.scene().CreateObject("Demo Map");
+    auto* renderer = root->AddComponent<Core::VimbleRenderer>();
+    renderer->SetMap(&map);
+    renderer->SetPalette(&palette);
+    {
+        engine::LogCapture log;
+        renderer->ReloadAll(true);
+        EXPECT_EQ(log.Count("[VBlockExample] Loaded by Demo Map At Position: (1, 2, 3)"), 1);
+        EXPECT_EQ(log.Count("[VBlockExample] Loaded by Demo Map At Position: (-4, 0, 7)"), 1);
+        EXPECT_EQ(log.Lines().size(), 2u);
+    }
+    EXPECT_NE(renderer->GetBlockTF(0, 0)->object().Find<VBlockExample>(), nullptr);
+    EXPECT_EQ(renderer->GetBlockTF(0, 0)->object().name(), "V0");
+    const VBlockExample probe;
+    EXPECT_EQ(probe.GetPaletteLabel(), "V");
+    EXPECT_TRUE(probe.AllowRotate());
+
+    engine::SceneObject* generated = engine.scene().CreateObject("Generator");
+    auto* generator = generated->AddComponent<Core::VimbleGenerator>();
+    generator->SetPalette(&palette);
+    generator->CalculateSeed();
+    engine::LogCapture log;
+    generator->Load(&map);
+    EXPECT_EQ(generated->transform().childCount(), 1);
+    EXPECT_TRUE(log.Lines().empty());
 }
