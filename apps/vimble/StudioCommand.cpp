@@ -1,11 +1,14 @@
 #include "StudioCommand.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "GeneratorSettingsFile.h"
 #include "Studio.h"
 #include "StudioScene.h"
+#include "engine/content/AssetStore.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
 #include "engine/input/Screen.h"
@@ -21,7 +24,9 @@ StudioCommand::StudioCommand(CLI::App& app, const std::string& defaultPalette) :
         ->check(CLI::ExistingFile);
     command_->add_option("--palette", palette_, "Palette (a path in the content folder)")
         ->capture_default_str();
-    command_->add_option("--settings", settings_, "Generator settings (JSON object of generator fields)")
+    command_->add_option("--settings", settings_,
+                         "Generator settings (JSON object of generator fields; default: the sample island, "
+                         "vimble/sample-settings.json in the content folder)")
         ->check(CLI::ExistingFile);
     command_->add_option("--seed", seed_, "Seed the shared random generator first, so new seeds repeat")
         ->each([this](const std::string&) { seeded_ = true; });
@@ -53,6 +58,9 @@ int StudioCommand::Run(engine::content::AssetStore& store) {
     setup.palette = palette_;
     setup.map = map_;
     setup.saveTarget = output_;
+    // The sample island fits the default palette; the generator's own defaults make plain ground.
+    if (settings_.empty() && std::filesystem::exists(store.root() / "vimble/sample-settings.json"))
+        settings_ = (store.root() / "vimble/sample-settings.json").string();
     if (!settings_.empty())
         setup.configure = [this, &store](VimbleMapEditor::Core::VimbleGenerator& generator) {
             GeneratorSettingsFile::Read(settings_, generator, store);
