@@ -83,6 +83,11 @@ void Studio::Attach(engine::SceneObject& mapRoot, StudioCamera& camera, engine::
     renderer_ = mapRoot.Find<VimbleRenderer>();
     animator_ = mapRoot.Find<JuicyAnimator>();
     if (renderer_) editor_ = std::make_unique<MapEditor>(*renderer_);
+    if (renderer_ && renderer_->Palette()) {
+        entryColours_ = VimbleMapEditor::Export::BlockColours::OfPalette(*renderer_->Palette());
+        for (engine::Color& c : entryColours_)
+            c.a = 1;
+    }
 }
 
 void Studio::ShowMap(std::unique_ptr<VimbleMap> map) {
@@ -255,10 +260,8 @@ void Studio::DrawPalette(float x, float y) {
         }
         // The special-block label, and the colour the entry stands for.
         gui::Label({x + 170, y, 22, 22}, MapEditor::PaletteLabel(t));
-        engine::Color colour = VimbleMapEditor::Export::BlockColours::NO_COLOUR;
-        if (t) VimbleMapEditor::Export::BlockColours::OfTemplate(*t, colour);
-        colour.a = 1;
-        surface.FillRect({x + 196, y + 3, 16, 16}, colour, 2);
+        if (static_cast<size_t>(i) < entryColours_.size())
+            surface.FillRect({x + 196, y + 3, 16, 16}, entryColours_[static_cast<size_t>(i)], 2);
         y += 24;
     }
 }

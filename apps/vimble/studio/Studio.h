@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "GridPicker.h"
 #include "MapEditor.h"
@@ -94,6 +95,7 @@ class Studio final : public engine::Component {
     std::unique_ptr<VimbleMapEditor::Core::VimbleMap> map_;
     std::unique_ptr<MapEditor> editor_;
     std::filesystem::path saveTarget_ = "map.json";
+    std::vector<engine::Color> entryColours_;  // the palette's, worked out once
     std::optional<GridHit> hover_;
     std::string status_;
     size_t savedAtUndoCount_ = 0;

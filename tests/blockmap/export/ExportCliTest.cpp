@@ -38,6 +38,11 @@ ToolRun Shell(const std::string& command) {
     return r;
 }
 
+// The readers come from scripts/setup; without them there is nothing to check the files with.
+#define REQUIRE_PEER(command, what)                                                              \
+    if (Shell("command -v " command).status != 0) GTEST_SKIP() << what " is not installed; run " \
+                                                                       "scripts/setup"
+
 int Number(const std::string& text, const std::string& pattern) {
     std::smatch m;
     return std::regex_search(text, m, std::regex(pattern)) ? std::stoi(m[1]) : -1;
@@ -73,11 +78,15 @@ TEST_F(ExportCli, GlbPassesTheValidatorAndAssimpCountsWhatWasWritten) {
     const int nodes = Number(run.output, R"((\d+) nodes)");
     ASSERT_GT(triangles, 0) << run.output;
 
+    REQUIRE_PEER("node", "node");
+    if (!std::filesystem::exists(GLTF_VALIDATOR_DIR))
+        GTEST_SKIP() << "the glTF validator is not in " GLTF_VALIDATOR_DIR "; run scripts/setup";
     const ToolRun validation =
         Shell("node '" VALIDATE_SCRIPT "' '" GLTF_VALIDATOR_DIR "' '" + Path("island.glb") + "'");
     ASSERT_EQ(validation.status, 0) << validation.output;
     EXPECT_EQ(nlohmann::json::parse(validation.output)["numErrors"], 0) << validation.output;
 
+    REQUIRE_PEER("assimp", "assimp (assimp-utils)");
     const ToolRun info = Shell("assimp info '" + Path("island.glb") + "' --raw");
     ASSERT_EQ(info.status, 0) << info.output;
     EXPECT_EQ(Number(info.output, R"(\nVertices:\s+(\d+))"), vertices) << info.output;
@@ -96,6 +105,7 @@ TEST_F(ExportCli, ObjLeavesOutHiddenFacesAndAssimpReadsIt) {
               hidden = Number(run.output, R"(\((\d+) hidden)");
     EXPECT_GT(hidden, triangles) << "most faces of a solid island lie between its blocks";
     ASSERT_TRUE(std::filesystem::exists(Path("island.mtl")));
+    REQUIRE_PEER("assimp", "assimp (assimp-utils)");
     const ToolRun info = Shell("assimp info '" + Path("island.obj") + "' --raw");
     ASSERT_EQ(info.status, 0) << info.output;
     EXPECT_EQ(Number(info.output, R"(\nFaces:\s+(\d+))"), triangles) << info.output;

@@ -30,6 +30,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/RunWindowed.h"
 #include "engine/render/Screenshot.h"
+#include "tests/engine/render/GlTestSupport.h"
 
 using namespace VimbleMapEditor::Core;
 using engine::Vector2;
@@ -200,6 +201,7 @@ TEST(StudioPanels, LayersAreAddedHiddenAndUndone) {
 // The whole session in a window: the picture mid build-up, a new map, three blocks painted where the
 // pointer is, one undone, the map saved; the file holds the two blocks.
 TEST(StudioSession, GeneratePaintThreeUndoOneSave) {
+    testing_support::UseOffscreenVideo();
     const std::filesystem::path saved = Scratch("session.json");
     std::filesystem::remove(saved);
     Session s(saved);
