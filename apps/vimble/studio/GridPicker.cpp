@@ -80,13 +80,16 @@ std::optional<GridHit> GridPicker::Walk(VimbleMapEditor::Core::VimbleRenderer& r
         }
     }
 
-    // The ground: the plane under height 0, met from above.
+    // The ground: the plane under height 0, met from above, near the map (a map can grow by a few
+    // cells at a time; a ray that meets the ground far away means nothing there).
     if (direction.y < 0 && origin.y > -0.5f) {
         const float t = (-0.5f - origin.y) / direction.y;
         const engine::Vector3 p = origin + direction * t;
         const Vector3Int ground(static_cast<int>(std::floor(p.x + 0.5f)), 0,
                                 static_cast<int>(std::floor(p.z + 0.5f)));
-        return GridHit{{}, ground, ground};
+        const float margin = GROUND_MARGIN - 1;  // the box above is already one cell larger
+        if (p.x >= lo.x - margin && p.x <= hi.x + margin && p.z >= lo.z - margin && p.z <= hi.z + margin)
+            return GridHit{{}, ground, ground};
     }
     return std::nullopt;
 }

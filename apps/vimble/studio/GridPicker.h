@@ -1,7 +1,7 @@
 #pragma once
 // Finds the block under a screen point: walks the grid cells along the pointer's ray, nearest first,
 // and asks the renderer's lookup about each, so hidden layers are passed through. When the ray meets
-// no block it lands on the ground, the bottom face of height 0.
+// no block it lands on the ground, the bottom face of height 0, within a few cells of the map.
 
 #include <optional>
 
@@ -29,6 +29,8 @@ class GridPicker {
   public:
     // The longest walk, in cells.
     static constexpr int MAX_CELLS = 4096;
+    // How far past the map's blocks the ground can be painted on, in cells.
+    static constexpr float GROUND_MARGIN = 8;
 
     static std::optional<GridHit> Pick(VimbleMapEditor::Core::VimbleRenderer& renderer,
                                        const engine::render::Camera& camera,

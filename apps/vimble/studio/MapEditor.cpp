@@ -137,6 +137,12 @@ void MapEditor::Clear() {
 }
 
 bool MapEditor::Apply(const MapEdit& edit, bool forward) {
+    const bool applied = ApplyToMap(edit, forward);
+    if (applied) ++changes_;
+    return applied;
+}
+
+bool MapEditor::ApplyToMap(const MapEdit& edit, bool forward) {
     VimbleMap* map = renderer_.Map();
     if (!map) return false;
     auto remove = [&] {

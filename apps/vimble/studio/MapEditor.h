@@ -39,6 +39,9 @@ class MapEditor {
     // Forgets the history (a new map).
     void Clear();
     size_t UndoCount() const { return undo_.size(); }
+    // Counts every change made (edits, undos, redos), so that a caller can tell whether the map changed
+    // since it last looked.
+    uint64_t Changes() const { return changes_; }
 
     // The template a palette index draws with: its entry, else the palette's fallback.
     static engine::SceneObject* TemplateOf(const VimbleMapEditor::Core::VimblePalette* palette,
@@ -51,10 +54,12 @@ class MapEditor {
   private:
     // Applies an edit (do and redo) or its reverse (undo); false when the map no longer fits it.
     bool Apply(const MapEdit& edit, bool forward);
+    bool ApplyToMap(const MapEdit& edit, bool forward);
     int FindInLayer(int layer, const VimbleMapEditor::Core::Vector3Int& cell) const;
 
     VimbleMapEditor::Core::VimbleRenderer& renderer_;
     std::vector<MapEdit> undo_, redo_;
+    uint64_t changes_ = 0;
 };
 
 }  // namespace vimble::studio

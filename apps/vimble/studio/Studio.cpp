@@ -100,7 +100,7 @@ void Studio::ShowMap(std::unique_ptr<VimbleMap> map) {
     editor_->Clear();
     currentLayer = std::clamp(currentLayer, 0, std::max(0, map_->LayerCount() - 1));
     hover_.reset();
-    unsaved_ = false;
+    savedAtChange_ = editor_->Changes();
     confirmGenerate_ = false;
     FrameMap();
     BuildUp();
@@ -108,7 +108,7 @@ void Studio::ShowMap(std::unique_ptr<VimbleMap> map) {
 
 void Studio::Generate() {
     if (!generator_ || !renderer_) return;
-    if (unsaved_ && !confirmGenerate_) {
+    if (Unsaved() && !confirmGenerate_) {
         confirmGenerate_ = true;
         status_ = "The map has unsaved edits: press Generate again to replace it, or save first.";
         return;
@@ -144,10 +144,14 @@ bool Studio::Save(bool binary) {
         status_ = fmt::format("Not saved: {}", e.what());
         return false;
     }
-    unsaved_ = false;
+    savedAtChange_ = editor_->Changes();
     confirmGenerate_ = false;
     status_ = fmt::format("Saved {} blocks to {}.", map_->GetBlockCount(), path.string());
     return true;
+}
+
+bool Studio::Unsaved() const {
+    return editor_ && editor_->Changes() != savedAtChange_;
 }
 
 void Studio::FrameMap() {
@@ -178,15 +182,13 @@ void Studio::ApplyTool(const engine::Vector2& screenPoint) {
             }
             break;
         case Tool::Paint:
-            if (editor_->Paint(currentLayer, hit->before, selectedEntry, paintRotation)) unsaved_ = true;
+            editor_->Paint(currentLayer, hit->before, selectedEntry, paintRotation);
             break;
         case Tool::Erase:
-            if (editor_->Erase(hit->block)) unsaved_ = true;
+            editor_->Erase(hit->block);
             break;
         case Tool::Turn:
-            if (editor_->Turn(hit->block))
-                unsaved_ = true;
-            else if (hit->block.found())
+            if (!editor_->Turn(hit->block) && hit->block.found())
                 status_ = fmt::format("{} cannot be turned.", EntryName(hit->block.block->Index()));
             break;
     }
@@ -196,10 +198,8 @@ void Studio::Keys() {
     const bool ctrl = Input::KeyHeld(InputKey::LeftControl) || Input::KeyHeld(InputKey::RightControl);
     const bool shift = Input::KeyHeld(InputKey::LeftShift) || Input::KeyHeld(InputKey::RightShift);
     if (ctrl) {
-        bool changed = false;
-        if (Input::KeyPressed(InputKey::Z) && editor_) changed = shift ? editor_->Redo() : editor_->Undo();
-        if (Input::KeyPressed(InputKey::Y) && editor_) changed = editor_->Redo() || changed;
-        if (changed) unsaved_ = true;
+        if (Input::KeyPressed(InputKey::Z) && editor_) shift ? editor_->Redo() : editor_->Undo();
+        if (Input::KeyPressed(InputKey::Y) && editor_) editor_->Redo();
         if (Input::KeyPressed(InputKey::S)) Save(VimbleMapFile::IsBinaryName(saveTarget_));
         return;
     }
@@ -277,15 +277,13 @@ void Studio::DrawLayers(float x, float y) {
                                                                                layer->BlockCount()))))
             currentLayer = i;
         const bool visible = renderer_->GetLayerVisible(i);
-        if (gui::Button({x + 160, y, 56, 22}, visible ? "Hide" : "Show") &&
-            editor_->SetLayerVisible(i, !visible))
-            unsaved_ = true;
+        if (gui::Button({x + 160, y, 56, 22}, visible ? "Hide" : "Show"))
+            editor_->SetLayerVisible(i, !visible);
         y += 24;
     }
     if (gui::Button({x, y + 4, 216, 22}, "Add layer") && editor_) {
         editor_->AddLayer();
         currentLayer = map_->LayerCount() - 1;
-        unsaved_ = true;
     }
 }
 
@@ -307,8 +305,8 @@ void Studio::DrawTools(float y) {
         gui::Box(next(84), "no turning");
     }
     x += 12;
-    if (gui::Button(next(64), "Undo") && editor_ && editor_->Undo()) unsaved_ = true;
-    if (gui::Button(next(64), "Redo") && editor_ && editor_->Redo()) unsaved_ = true;
+    if (gui::Button(next(64), "Undo") && editor_) editor_->Undo();
+    if (gui::Button(next(64), "Redo") && editor_) editor_->Redo();
     x += 12;
     if (gui::Button(next(100), "Save .json")) Save(false);
     if (gui::Button(next(100), "Save .vmap")) Save(true);
@@ -360,7 +358,7 @@ void Studio::OnGui() {
     std::string line;
     if (map_)
         line = fmt::format("{} blocks, painting into layer {}{}.", map_->GetBlockCount(), currentLayer,
-                           unsaved_ ? ", unsaved edits" : "");
+                           Unsaved() ? ", unsaved edits" : "");
     if (hover_) {
         const Vector3Int c = hover_->cell;
         if (hover_->block.found())

@@ -71,6 +71,8 @@ class Studio final : public engine::Component {
     MapEditor* editor() const { return editor_.get(); }
     const std::string& status() const { return status_; }
     std::filesystem::path SavePath(bool binary) const;
+    // Edits since the map was saved, opened or made.
+    bool Unsaved() const;
 
     void OnFrame();
     void OnGui();
@@ -98,8 +100,7 @@ class Studio final : public engine::Component {
     std::vector<engine::Color> entryColours_;  // the palette's, worked out once
     std::optional<GridHit> hover_;
     std::string status_;
-    size_t savedAtUndoCount_ = 0;
-    bool unsaved_ = false;
+    uint64_t savedAtChange_ = 0;  // the editor's change count when the map was last saved or made
     bool confirmGenerate_ = false;
 };
 

@@ -197,6 +197,8 @@ TEST_F(MapEditorTest, PickerWalksTheGridAlongTheRay) {
          {8, 0, 7},
          {8, 0, 7}},
         {"level and past everything", {-9, 3, 0}, {1, 0, 0}, false, false, {}, {}},
+        {"the ground far from the map", {40, 4, 0}, {0, -1, 0}, false, false, {}, {}},
+        {"the ground at the edge of the margin", {10, 4, 0}, {0, -1, 0}, true, false, {10, 0, 0}, {10, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

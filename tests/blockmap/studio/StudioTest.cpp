@@ -338,3 +338,30 @@ TEST(StudioSession, GeneratePaintThreeUndoOneSave) {
     EXPECT_TRUE(std::filesystem::exists(editingShot));
     std::printf("pictures: %s %s\n", buildUpShot.c_str(), editingShot.c_str());
 }
+
+// Nothing is lost: Generate over unsaved edits asks for a second press; Save writes either stored form.
+TEST(StudioPanels, UnsavedEditsAreKeptAndSavedInEitherForm) {
+    const std::filesystem::path target = Scratch("forms.json");
+    std::filesystem::remove(target);
+    std::filesystem::remove(Scratch("forms.vmap"));
+    Session s(target);
+    VimbleMap* map = s.studio->map();
+    ASSERT_TRUE(s.studio->editor()->Paint(0, {5, 30, 5}, 2, 1));
+    s.studio->ApplyTool({-1, -1});  // off the map: nothing
+    s.studio->Generate();
+    EXPECT_EQ(s.studio->map(), map) << "the edited map was replaced at the first press";
+    EXPECT_NE(s.studio->status().find("press Generate again"), std::string::npos) << s.studio->status();
+
+    ASSERT_TRUE(s.studio->Save(false));
+    ASSERT_TRUE(s.studio->Save(true));
+    EXPECT_EQ(s.studio->SavePath(true), Scratch("forms.vmap"));
+    const auto json = VimbleMapFile::Load(target, s.store),
+               binary = VimbleMapFile::Load(Scratch("forms.vmap"), s.store);
+    EXPECT_EQ(json->GetBlockCount(), map->GetBlockCount());
+    EXPECT_EQ(binary->GetBlockCount(), map->GetBlockCount());
+    EXPECT_EQ((*binary)[0]->Blocks.back()->Position(), Vector3Int(5, 30, 5));
+    EXPECT_EQ((*json)[0]->Blocks.back()->RotZ(), 1);
+
+    s.studio->Generate();  // saved: replaced at once
+    EXPECT_NE(s.studio->map(), map);
+}
