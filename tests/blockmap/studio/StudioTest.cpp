@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "GridPicker.h"
+#include "MapEditor.h"
 #include "Studio.h"
 #include "StudioScene.h"
 #include "apps/vimble/GeneratorSettingsFile.h"
@@ -346,7 +347,12 @@ TEST(StudioPanels, UnsavedEditsAreKeptAndSavedInEitherForm) {
     std::filesystem::remove(Scratch("forms.vmap"));
     Session s(target);
     VimbleMap* map = s.studio->map();
-    ASSERT_TRUE(s.studio->editor()->Paint(0, {5, 30, 5}, 2, 1));
+    // An entry that may turn, so the saved rotation shows.
+    int turnable = -1;
+    for (int i = s.renderer().Palette()->Count() - 1; i >= 0 && turnable < 0; --i)
+        if (vimble::studio::MapEditor::AllowsRotation(vimble::studio::MapEditor::TemplateOf(s.renderer().Palette(), i))) turnable = i;
+    ASSERT_GE(turnable, 0);
+    ASSERT_TRUE(s.studio->editor()->Paint(0, {5, 30, 5}, turnable, 1));
     s.studio->ApplyTool({-1, -1});  // off the map: nothing
     s.studio->Generate();
     EXPECT_EQ(s.studio->map(), map) << "the edited map was replaced at the first press";
