@@ -302,7 +302,10 @@ void Studio::DrawTools(float y) {
         if (gui::Button(next(84), fmt::format("\u21BB {}", paintRotation * 90)))
             paintRotation = (paintRotation + 1) % 4;
     } else {
-        gui::Box(next(84), "no turning");
+        // A plain box with the text centred on its height, like the button it stands for.
+        const gui::Rect r = next(84);
+        gui::Box(r);
+        gui::Label({r.x + 8, r.y + 4, r.width - 8, 22}, "no turning");
     }
     x += 12;
     if (gui::Button(next(64), "Undo") && editor_) editor_->Undo();
