@@ -1,5 +1,6 @@
 #include "game/Registration.h"
 
+#include "blockmap/scene/Registration.h"
 #include "engine/animation/Registration.h"
 #include "engine/audio/Registration.h"
 #include "engine/core/TypeRegistry.h"
@@ -28,6 +29,7 @@
 #include "game/hazards/Grab.h"
 #include "game/hazards/HostageController.h"
 #include "game/hazards/SafeZone.h"
+#include "game/scenery/Scenery.h"
 #include "game/screens/ButtonShopContainer.h"
 #include "game/screens/InterstitialBreak.h"
 #include "game/screens/RewardedOffer.h"
@@ -48,6 +50,8 @@ void RegisterGameTypes() {
     engine::RegisterAudioTypes();
     engine::render::RegisterRenderTypes();
     engine::ui::RegisterUiTypes();
+    // Level scenes dress their surroundings with block maps (the maps, palettes and special blocks).
+    VimbleMapEditor::Core::RegisterVimbleSceneTypes();
 
     auto& r = engine::TypeRegistry::Get();
     // What screen controls may call is offered next to each type (engine/ui/Operations.h).
@@ -107,4 +111,6 @@ void RegisterGameTypes() {
     r.RegisterComponent<OnScreenJoystick>("OnScreenJoystick");
     r.RegisterComponent<Autopilot>("Autopilot");
     r.RegisterComponent<ScreenPilot>("ScreenPilot");
+    // game/scenery
+    r.RegisterComponent<Scenery>("Scenery");
 }
