@@ -112,5 +112,5 @@ void RegisterGameTypes() {
     r.RegisterComponent<Autopilot>("Autopilot");
     r.RegisterComponent<ScreenPilot>("ScreenPilot");
     // game/scenery
-    r.RegisterComponent<Scenery>("Scenery");
+    r.RegisterComponent<Scenery>("Scenery").ExecuteInEditMode();  // the viewer shows a level in its landscape
 }
