@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "PaletteFile.h"
 #include "blockmap/core/VimbleMap.h"
 #include "blockmap/core/VimbleMapFile.h"
 #include "blockmap/core/VimblePalette.h"
@@ -61,7 +62,7 @@ ExportCommands::ExportCommands(CLI::App& app, const std::string& defaultPalette)
     export_->add_option("map", map_, "Map file (JSON or .vmap)")->required()->check(CLI::ExistingFile);
     export_
         ->add_option("--palette", palette_,
-                     "Palette (a path in the content folder) whose templates give the look")
+                     "Palette whose templates give the look: a content path or a file")
         ->capture_default_str();
     export_->add_option("--format", format_, "vox, gltf or obj")
         ->required()
@@ -93,7 +94,8 @@ int ExportCommands::Export(engine::content::AssetStore& store) {
     Core::RegisterVimbleSceneTypes();
     engine::render::RegisterRenderTypes();
     std::unique_ptr<Core::VimbleMap> map = Core::VimbleMapFile::Load(map_, store);
-    Core::VimblePalette& palette = store.LoadAsset<Core::VimblePalette>(palette_);
+    const PaletteFile paletteFile(store, palette_);
+    Core::VimblePalette& palette = paletteFile.palette();
 
     if (format_ == "vox") {
         Export::VoxFile::WriteReport report;

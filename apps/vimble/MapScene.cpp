@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
+#include "PaletteFile.h"
 #include "ProgressBar.h"
 #include "blockmap/core/VimbleMapFile.h"
 #include "blockmap/core/VimblePalette.h"
@@ -16,37 +16,12 @@
 #include "engine/render/Light.h"
 
 using namespace VimbleMapEditor::Core;
-namespace fs = std::filesystem;
-
-namespace {
-
-// A palette path inside the content folder is loaded through the store (so that it is shared and
-// named by its content path); any other file is read as it is.
-std::unique_ptr<VimblePalette> ReadPalette(engine::content::AssetStore& store, const std::string& file,
-                                           VimblePalette*& palette) {
-    std::error_code ec;
-    const fs::path root = fs::weakly_canonical(store.root(), ec);
-    const fs::path full = fs::weakly_canonical(file, ec);
-    const fs::path relative = full.lexically_relative(root);
-    if (!fs::exists(file) || (!relative.empty() && *relative.begin() != "..")) {
-        palette = &store.LoadAsset<VimblePalette>(fs::exists(file) ? relative.generic_string() : file);
-        return nullptr;
-    }
-    std::unique_ptr<engine::DataAsset> asset = store.ReadFile(file);
-    auto* read = dynamic_cast<VimblePalette*>(asset.get());
-    if (!read) throw std::runtime_error(file + ": not a palette (a VimblePalette data asset)");
-    asset.release();
-    palette = read;
-    return std::unique_ptr<VimblePalette>(read);
-}
-
-}  // namespace
 
 MapScene::MapScene(engine::Engine& engine, engine::content::AssetStore& store, const std::string& mapFile,
                    const std::string& paletteFile, VimbleRendererMode mode) {
     map_ = VimbleMapFile::Load(mapFile, store);
-    VimblePalette* palette = nullptr;
-    ownPalette_ = ReadPalette(store, paletteFile.empty() ? kDefaultPalette : paletteFile, palette);
+    palette_ = std::make_unique<PaletteFile>(store, paletteFile);
+    VimblePalette* palette = &palette_->palette();
 
     engine::Scene& scene = engine.scene();
     engine::SceneObject* sun = scene.CreateObject("Sun");

@@ -25,12 +25,11 @@ class VimblePalette;
 class VimbleRenderer;
 }  // namespace VimbleMapEditor::Core
 
+class PaletteFile;
+
 class MapScene {
   public:
     enum class View { Iso, Top, Front };
-
-    // The default palette, shipped with the content.
-    static constexpr const char* kDefaultPalette = "vimble/default-palette.json";
 
     // Reads the map and the palette (a content path or a file; none: the default palette) and builds
     // the scene into `engine`. Throws engine::ContentError or std::runtime_error naming the file.
@@ -60,7 +59,7 @@ class MapScene {
 
   private:
     std::unique_ptr<VimbleMapEditor::Core::VimbleMap> map_;
-    std::unique_ptr<VimbleMapEditor::Core::VimblePalette> ownPalette_;
+    std::unique_ptr<PaletteFile> palette_;
     VimbleMapEditor::Core::VimbleRenderer* renderer_ = nullptr;
     engine::render::Camera* camera_ = nullptr;
     engine::Vector3 boundsMin_{0}, boundsMax_{0};

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "GeneratorSettingsFile.h"
+#include "PaletteFile.h"
 #include "Studio.h"
 #include "StudioScene.h"
 #include "engine/content/AssetStore.h"
@@ -22,7 +23,7 @@ StudioCommand::StudioCommand(CLI::App& app, const std::string& defaultPalette) :
         app.add_subcommand("studio", "A window to generate a map, watch it build up, edit and save it");
     command_->add_option("map", map_, "Map file to open (JSON or .vmap); without one a map is generated")
         ->check(CLI::ExistingFile);
-    command_->add_option("--palette", palette_, "Palette (a path in the content folder)")
+    command_->add_option("--palette", palette_, "Palette: a content path or a file")
         ->capture_default_str();
     command_->add_option("--settings", settings_,
                          "Generator settings (JSON object of generator fields; default: the sample island, "
@@ -52,10 +53,13 @@ int StudioCommand::Run(engine::content::AssetStore& store) {
     if (window_.offscreen && window_.frames <= 0) window_.frames = std::max(window_.screenshotFrame, 60);
     if (window_.offscreen && window_.fixedFrameTime <= 0) window_.fixedFrameTime = 1.0f / 60.0f;
 
+    // Read before the engine is made, so that it outlives the scene that draws with it.
+    vimble::studio::StudioScene::RegisterTypes();
+    const PaletteFile palette(store, palette_);
     engine::Engine engine;
     engine::Screen::SetSize(window_.width, window_.height);
     vimble::studio::StudioSetup setup;
-    setup.palette = palette_;
+    setup.palette = &palette.palette();
     setup.map = map_;
     setup.saveTarget = output_;
     // The sample island fits the default palette; the generator's own defaults make plain ground.

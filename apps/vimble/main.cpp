@@ -32,7 +32,7 @@
 
 #include "ExportCommands.h"
 #include "GeneratorSettingsFile.h"
-#include "MapScene.h"
+#include "PaletteFile.h"
 #include "ProgressBar.h"
 #include "RenderCommand.h"
 #include "StudioCommand.h"
@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
     // Past a file size limit a write then fails with a reason the tool can report, and the temporary
     // file is removed, instead of the process being killed halfway.
     std::signal(SIGXFSZ, SIG_IGN);
-    CLI::App app{"The block-map toolkit: generate maps from a seed and settings, and describe them."};
+    CLI::App app{"The block-map toolkit: generate maps from a seed and settings, describe, draw and edit them, and take them to other tools."};
     app.require_subcommand(1);
     std::string contentDir;
     app.add_option("--content", contentDir, "Content folder that asset references in settings point into")
@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
 
     RenderCommand render(app);
     ViewCommand view(app);
-    const std::string defaultPalette = MapScene::kDefaultPalette;
+    const std::string defaultPalette = PaletteFile::kDefaultPalette;
     ExportCommands exports(app, defaultPalette);
     StudioCommand studio(app, defaultPalette);
 

@@ -1,5 +1,7 @@
 #include "StudioScene.h"
 
+#include <stdexcept>
+
 #include "Studio.h"
 #include "StudioCamera.h"
 #include "blockmap/core/VimbleGenerator.h"
@@ -25,10 +27,10 @@ using namespace VimbleMapEditor::Core;
 
 Studio& StudioScene::Build(engine::Engine& engine, engine::content::AssetStore& store,
                            const StudioSetup& setup) {
-    VimbleMapEditor::Test::RegisterVimbleDemoTypes();
-    engine::render::RegisterRenderTypes();
+    RegisterTypes();
 
-    VimblePalette& palette = store.LoadAsset<VimblePalette>(setup.palette);
+    if (!setup.palette) throw std::invalid_argument("the studio needs a palette");
+    VimblePalette& palette = *setup.palette;
     std::unique_ptr<VimbleMap> opened;
     if (!setup.map.empty()) opened = VimbleMapFile::Load(setup.map, store);
 
@@ -80,6 +82,11 @@ Studio& StudioScene::Build(engine::Engine& engine, engine::content::AssetStore& 
     else
         studio->Generate();
     return *studio;
+}
+
+void StudioScene::RegisterTypes() {
+    VimbleMapEditor::Test::RegisterVimbleDemoTypes();
+    engine::render::RegisterRenderTypes();
 }
 
 }  // namespace vimble::studio

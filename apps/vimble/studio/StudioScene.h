@@ -16,6 +16,7 @@ class AssetStore;
 
 namespace VimbleMapEditor::Core {
 class VimbleGenerator;
+class VimblePalette;
 }
 
 namespace vimble::studio {
@@ -23,7 +24,8 @@ namespace vimble::studio {
 class Studio;
 
 struct StudioSetup {
-    std::string palette;  // content path of the palette
+    // The palette of the generator and the renderer; it must outlive the scene.
+    VimbleMapEditor::Core::VimblePalette* palette = nullptr;
     // Sets the generator's settings before the first map is made (a settings file); may be empty.
     std::function<void(VimbleMapEditor::Core::VimbleGenerator&)> configure;
     std::filesystem::path map;         // a map to open; empty: generate one
@@ -39,6 +41,8 @@ class StudioScene {
     // or generates the first map. Throws engine::ContentError for files that cannot be read.
     static Studio& Build(engine::Engine& engine, engine::content::AssetStore& store,
                          const StudioSetup& setup);
+    // The component types of the scene and of the palettes' templates: before a palette is read.
+    static void RegisterTypes();
 };
 
 }  // namespace vimble::studio

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
 
@@ -137,6 +138,30 @@ TEST_F(ExportCli, VoxComesBackWithEveryVoxel) {
     }
 }
 
+// A palette file outside the content folder gives the look (its templates are content paths): with sand
+// alone, every block past entry 0 takes the fallback's colour.
+TEST_F(ExportCli, PaletteFileOutsideTheContentFolderGivesTheColours) {
+    std::ofstream(dir / "sand-only.json") << R"({"type": "VimblePalette", "name": "Sand only", "fields": {
+        "m_Failback": {"asset": "vimble/templates/missing.json"},
+        "m_Templates": [{"asset": "vimble/templates/sand.json"}]}})";
+    RegisterVimbleCoreTypes();
+    engine::content::AssetStore store(dir);
+    const auto map = VimbleMapFile::Load(Path("island.json"), store);
+    int pastSand = 0;
+    for (int l = 0; l < map->LayerCount(); ++l)
+        for (const auto& block : (*map)[l]->Blocks)
+            pastSand += block->Index() > 0;
+    ASSERT_GT(pastSand, 0);
+
+    const ToolRun own = Vimble("export " + Path("island.json") + " --palette " + Path("sand-only.json") +
+                               " --format vox -o " + Path("sand.vox"));
+    ASSERT_EQ(own.status, 0) << own.output;
+    EXPECT_EQ(Number(own.output, R"((\d+) blocks have no palette entry)"), pastSand) << own.output;
+    const ToolRun shipped = Vimble("export " + Path("island.json") + " --format vox -o " + Path("default.vox"));
+    ASSERT_EQ(shipped.status, 0) << shipped.output;
+    EXPECT_EQ(shipped.output.find("no palette entry"), std::string::npos) << shipped.output;
+}
+
 TEST_F(ExportCli, BadRequestsSayWhatIsWrong) {
     struct Case {
         const char* args;
@@ -148,7 +173,11 @@ TEST_F(ExportCli, BadRequestsSayWhatIsWrong) {
         {"export {map} --format obj -o -", 1, "needs its .mtl file beside it"},
         {"export {map} --format vox --palette vimble/none.json -o {dir}/x.vox", 1, "vimble/none.json"},
         {"import {map} -o {dir}/x.json", 1, "not a .vox file"},
+        {"export {map} --format vox --palette {dir}/not-a-palette.json -o {dir}/x.vox", 1,
+         "not-a-palette.json: not a palette"},
+        {"studio {map} --palette {dir}/not-a-palette.json --offscreen --frames 1", 1, "not a palette"},
     };
+    std::ofstream(dir / "not-a-palette.json") << R"({"type": "VimbleMap", "name": "m", "fields": {}})";
     for (const Case& c : cases) {
         std::string args = c.args;
         args = std::regex_replace(args, std::regex("\\{map\\}"), Path("island.json"));

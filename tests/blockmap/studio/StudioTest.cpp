@@ -82,7 +82,8 @@ struct Session {
         engine::Screen::SetSize(1280, 720);
         engine::Input::Reset();
         vimble::studio::StudioSetup setup;
-        setup.palette = "vimble/default-palette.json";
+        vimble::studio::StudioScene::RegisterTypes();
+        setup.palette = &store.LoadAsset<VimblePalette>("vimble/default-palette.json");
         setup.configure = [this](VimbleGenerator& g) {
             GeneratorSettingsFile::Read(kSource / "content/vimble/sample-settings.json", g, store);
             g.SetSizeX(32);
