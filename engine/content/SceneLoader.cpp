@@ -11,9 +11,9 @@
 namespace engine::content {
 namespace {
 
-const std::set<std::string, std::less<>> kObjectKeys = {"name",       "id",       "active",   "layer",
-                                                        "flags",      "position", "rotation", "scale",
-                                                        "components", "children", "template", "expose"};
+const std::set<std::string, std::less<>> kObjectKeys = {
+    "name",  "id",         "active",   "layer",    "flags",  "position", "rotation",
+    "scale", "components", "children", "template", "expose", "patch"};
 
 std::string KnownKeys() {
     std::string out;
@@ -150,6 +150,18 @@ SceneObject& BuildObject(FileContext& ctx, Scene& scene, const Json& json, Trans
             if (!inside)
                 ctx.Fail("\"expose\": the template has no object '" + where + "' for '" + it.key() + "'");
             ctx.RegisterId(it.key(), *inside);
+        }
+    }
+    if (json.contains("patch")) {
+        if (!fromTemplate)
+            ctx.Fail("\"patch\" changes components inside a template copy; this object is not one");
+        const Json& patches = json["patch"];
+        if (!patches.is_object()) detail::Expected(ctx, "an object of paths and component lists", patches);
+        for (auto it = patches.begin(); it != patches.end(); ++it) {
+            SceneObject* inside = it.key().empty() ? nullptr : FindBelow(*obj, it.key());
+            if (!inside) ctx.Fail("\"patch\": the template has no object '" + it.key() + "'");
+            ReadContext::Scope patchScope(ctx, "patch '" + it.key() + "'");
+            ReadComponents(ctx, *inside, it.value(), true);
         }
     }
     if (json.contains("active")) obj->SetActive(ReadValue<bool>(ctx, json["active"], "active"));

@@ -16,6 +16,8 @@
 //                                       one) and "children" are added to the copy
 //     "expose": {"stick": "In Game/Joystick"}   with "template": ids of this file for objects inside
 //                                       the copy, by their path of child names below it
+//     "patch": {"In Game/Timer": [{"type": "Timer", "fields": {...}}]}   with "template": "components"
+//                                       entries for objects inside the copy, by their path
 //   }
 // Field references: {"ref": "id"} (an object of the same file; a component field takes that object's
 // first component of its type), {"asset": "path"} (a template root or a data asset), or null.

@@ -209,6 +209,14 @@ TEST_F(ContentTest, BadFilesNameFileObjectAndField) {
          "bad.json: object 'A': \"expose\": the template has no object 'Flame/Tip' for 'f'"},
         {"expose without a template", R"({"objects": [{"name": "A", "expose": {"f": "Flame"}}]})",
          "bad.json: object 'A': \"expose\" gives ids to objects inside a template copy"},
+        {"patch a path the template lacks",
+         R"({"objects": [{"name": "A", "template": "templates/fire.json", "patch": {"Smoke": []}}]})",
+         "bad.json: object 'A': \"patch\": the template has no object 'Smoke'"},
+        {"patch with a bad field",
+         R"({"objects": [{"name": "A", "template": "templates/fire.json", "patch": {"Flame": [{"type": "Hazard", "fields": {"sise": 1}}]}}]})",
+         "bad.json: object 'A': patch 'Flame': component 'Hazard': field 'sise': unknown field of Hazard"},
+        {"patch without a template", R"({"objects": [{"name": "A", "patch": {"Flame": []}}]})",
+         "bad.json: object 'A': \"patch\" changes components inside a template copy"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -277,6 +285,24 @@ TEST_F(ContentTest, AnObjectInsideATemplateCopyCanBeExposedToTheFile) {
     const Hazard* spark = scene.Find("Spark")->Find<Hazard>();
     ASSERT_TRUE(spark && spark->marker);
     EXPECT_EQ(spark->marker.Get(), &scene.Find("Fire B/Flame")->transform()) << "the copy's own part";
+}
+
+TEST_F(ContentTest, ComponentsInsideATemplateCopyArePatchedThroughTheirPath) {
+    Write("templates/pair.json", R"({"root": {"name": "Pair", "children": [{"name": "Left", "components": [
+        {"type": "Hazard", "fields": {"size": 3}}]}, {"name": "Right"}]}})");
+    Scene& scene = runner->LoadSceneText(R"({"objects": [
+        {"name": "One", "template": "templates/pair.json", "patch": {
+            "Left": [{"type": "Hazard", "fields": {"level": {"ref": "hub"}}}],
+            "Right": [{"type": "Hazard", "fields": {"size": 5}}]}},
+        {"name": "Two", "template": "templates/pair.json"},
+        {"name": "Hub", "id": "hub", "components": [{"type": "Hub"}]}]})");
+    const Hazard* left = scene.Find("One/Left")->Find<Hazard>();
+    EXPECT_EQ(left->size, 3) << "fields the patch leaves out keep the template's values";
+    EXPECT_EQ(left->level.Get(), scene.Find("Hub")->Find<Hub>());
+    ASSERT_NE(scene.Find("One/Right")->Find<Hazard>(), nullptr) << "a component the object lacks is added";
+    EXPECT_EQ(scene.Find("One/Right")->Find<Hazard>()->size, 5);
+    EXPECT_EQ(scene.Find("Two/Left")->Find<Hazard>()->level.Get(), nullptr) << "other copies are left alone";
+    EXPECT_EQ(scene.Find("Two/Right")->Find<Hazard>(), nullptr);
 }
 
 TEST_F(ContentTest, AFailedTemplateLeavesNothingInTheStore) {
