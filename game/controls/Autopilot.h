@@ -23,6 +23,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Reflection.h"
 #include "game/crew/Joystick.h"
+#include "game/flow/GameData.h"
 
 class Cat;
 class ChoppedObject;
@@ -58,6 +59,13 @@ class Autopilot : public engine::Component {
 
     static void Reflect(engine::TypeBuilder& b);
 
+    // What a player would buy with the stored money before the next level: a fireman while the crew
+    // is below 10 and not ahead of the hose by more than three, otherwise a faster fire fight; nothing
+    // below the price.
+    enum class Upgrade { None, FireMan, FireFightSpeed };
+    static constexpr int kWantedCrew = 10;
+    static Upgrade UpgradeToBuy(const GameData& stored);
+
     // Adds an autopilot to a scene that holds a level; other scenes are left alone. Meant for the
     // engine's scene-loaded hooks.
     static void Attach(engine::Scene& scene);
@@ -90,7 +98,19 @@ class Autopilot : public engine::Component {
     AutopilotGoal FireGoal(Fire& fire) const;
     AutopilotGoal PickGoal(engine::Component& who, bool cat);
     AutopilotGoal ZoneGoal();
-    AutopilotGoal ObstacleGoal(ChoppedObject& obstacle) const;
+    // Where to go back to for a hostage who has fallen behind: where his fireman's slot lies on that
+    // fireman when he is held up away from it, otherwise onto the hostage.
+    engine::Vector3 RegroupPoint(const HostageController& h) const;
+    // Where to head for, leading hostages to `to`: a little way ahead of the hindmost along his way.
+    engine::Vector3 LeadPoint(const engine::Vector3& to) const;
+    AutopilotGoal ObstacleGoal(ChoppedObject& obstacle);
+    // Where to press against a shattering obstacle so that a fireman bumps into it.
+    AutopilotGoal PushGoal(ChoppedObject& obstacle);
+    // An obstacle's blocking box seen from above: its centre and half extents along X and Z.
+    struct Footprint {
+        engine::Vector3 centre, half;
+    };
+    static Footprint FootprintOf(const ChoppedObject& obstacle);
     // The first standing obstacle along the way to `to`, or null.
     ChoppedObject* Blocker(const engine::Vector3& from, const engine::Vector3& to,
                            const engine::Component* goal);
@@ -99,13 +119,41 @@ class Autopilot : public engine::Component {
     void Steer(const AutopilotGoal& goal);
     engine::Vector3 NextWaypoint(const engine::Vector3& from, const engine::Vector3& to);
     SafeZone* Zone() const;
+    // The length of the way along the nav mesh (straight without one).
+    float WayLength(const engine::Vector3& from, const engine::Vector3& to) const;
+    // The one of `among` nearest along the way, what it heads for already given an advantage.
+    engine::Component* Nearest(const engine::Vector3& from,
+                               const std::vector<engine::Component*>& among) const;
     bool Leading() const;
+    // The engine has stood about where it is for a while although steered.
+    bool Stalled() const;
 
     std::vector<engine::Vector3> corners_;
+    engine::Ref<engine::Component> heading_;  // the fire or the one to fetch it heads for
     bool reported_ = false;
     // The pick under way: whom, with which slot, from which side, and since when the engine waits.
     engine::Ref<engine::Component> picking_;
     int pickSlot_ = -1;
     engine::Vector3 pickFrom_{0, 0, 0};
     float pickArrived_ = -1;
+    float pickNear_ = -1;
+    // What is done about a hostage who has fallen behind, since when, and for whom when going back.
+    enum class Lag { None, Waiting, DrivingOn, GoingBack };
+    Lag lag_ = Lag::None;
+    float lagSince_ = 0;
+    engine::Ref<engine::Component> lagFor_;  // when the engine came near the one it fetches
+    struct Skip {
+        engine::Ref<engine::Component> who;
+        float until;
+    };
+    std::vector<Skip> skipped_;                // left for a while after a long try
+    size_t leftAtSkip_ = 0;                    // hostages and cats still in the level's lists
+    engine::Ref<engine::Component> blocking_;  // the obstacle in the way last frame
+    // The obstacle being pressed against, and since when.
+    engine::Ref<engine::Component> pushing_;
+    float pushSince_ = 0;
+    size_t pushTurn_ = 0;
+    bool pressing_ = false;  // at the place: pressing into the obstacle
+    engine::Vector3 stillAt_{0, 0, 0};
+    float stillSince_ = 0;
 };

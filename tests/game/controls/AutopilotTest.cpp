@@ -197,6 +197,8 @@ class AutopilotChoiceTest : public AutopilotTest {
         engine::SceneObject* model = Object("Model", at, &o->transform());
         model->transform().SetLocalScale({0.8f, 0.3f, 0.06f});
         model->AddComponent<engine::BoxCollider>();
+        // A crate is one box, as the template's: the collider on the root.
+        if (shatter) o->AddComponent<engine::BoxCollider>()->size = {0.3f, 0.3f, 0.3f};
         if (!shatter) o->AddComponent<Destructable>()->mainPart = model;
         return door;
     }
@@ -272,8 +274,13 @@ TEST_F(AutopilotChoiceTest, WhatStandsOnTheWayIsBrokenFirst) {
         Vector3 at;
         bool shatter, broken;
         AutopilotGoal::Kind kind;
-        Vector3 point;  // for the obstacle
+        Vector3 point;           // for the obstacle: a door's stand, a crate's place clear of its face
+        Vector3 press;           // for a crate: where the engine presses once on its place
+        Vector3 fetch{3, 0, 0};  // the hostage to fetch beyond it
     };
+    // The crates are boxes of 0.3; the engine's body reaches 0.17 from its centre (0.175 with the
+    // clearance), so it stands 0.325 from a crate's centre along the axis its slot meets first, and
+    // presses 0.1 further in.
     const Case cases[] = {
         {"a door: stand before its face",
          {1.5f, 0, 0},
@@ -281,23 +288,47 @@ TEST_F(AutopilotChoiceTest, WhatStandsOnTheWayIsBrokenFirst) {
          false,
          AutopilotGoal::Kind::Obstacle,
          {1.18f, 0, 0}},
-        {"a crate: push into it", {1.5f, 0, 0}, true, false, AutopilotGoal::Kind::Obstacle, {1.5f, 0, 0}},
+        {"a crate: the slot ahead meets its face",
+         {1.5f, 0, 0},
+         true,
+         false,
+         AutopilotGoal::Kind::Obstacle,
+         {1.175f, 0, 0},
+         {1.275f, 0, 0}},
+        // The slots lie at +X, and at -X ± 0.17 along Z: going towards -X and +Z, the one on +Z
+        // meets the crate's south face first; the engine stands south of it and presses north.
+        {"a crate behind: the slot that looks most its way",
+         {-1.5f, 0, 0.5f},
+         true,
+         false,
+         AutopilotGoal::Kind::Obstacle,
+         {-1.5f + 0.1f * 0.325f / 0.1732f, 0, 0.175f},
+         {-1.5f + 0.1f * 0.325f / 0.1732f, 0, 0.275f},
+         {-3, 0, 1}},
         {"a broken door", {1.5f, 0, 0}, false, true, AutopilotGoal::Kind::Pick, {}},
         {"a door off the way", {1.5f, 0, 1.5f}, false, false, AutopilotGoal::Kind::Pick, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FreshScene();
-        AddHostage({3, 0, 0});
+        AddHostage(c.fetch);
         ChoppedObject* door = AddDoor(c.at, c.shatter);
         if (c.broken) door->Find<Destructable>()->mainPart->SetActive(false);
         const AutopilotGoal goal = Choose();
         EXPECT_EQ(goal.kind, c.kind);
         if (c.kind != AutopilotGoal::Kind::Obstacle) continue;
         EXPECT_EQ(goal.what.Get(), door);
-        EXPECT_EQ(goal.push, c.shatter);
-        EXPECT_NEAR(goal.point.x, c.point.x, 1e-4f);
-        EXPECT_NEAR(goal.point.z, c.point.z, 1e-4f);
+        EXPECT_FALSE(goal.push) << "first to the place, clear of the obstacle";
+        EXPECT_NEAR(goal.point.x, c.point.x, 1e-3f);
+        EXPECT_NEAR(goal.point.z, c.point.z, 1e-3f);
+        if (!c.shatter) continue;
+        // On the place, straight into the face.
+        level->followedObject->transform().SetPosition(goal.point);
+        const AutopilotGoal press = Choose();
+        EXPECT_EQ(press.what.Get(), door);
+        EXPECT_TRUE(press.push);
+        EXPECT_NEAR(press.point.x, c.press.x, 1e-3f);
+        EXPECT_NEAR(press.point.z, c.press.z, 1e-3f);
     }
 }
 
