@@ -3,7 +3,7 @@
 //
 //   firebrigade [--headless] [--offscreen] [--frames N] [--frame-time S] [--screenshot FILE]
 //               [--screenshot-frame K] [--width W] [--height H] [--data-dir DIR] [--content-dir DIR]
-//               [--autopilot [--autopilot-wait S] [--autopilot-debugger]]
+//               [--autopilot [--autopilot-wait S] [--autopilot-debugger] [--autopilot-shop]]
 //               [--record FILE [--start-level N]] [--replay FILE]
 //
 // Exit status: 0 done, 1 when a scene fails to load (the first one, or one the game opens later:
@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
     bool autopilot = false;
     float autopilotWait = 0;
     bool autopilotDebugger = false;
+    bool autopilotShop = false;
     app.add_flag("--headless", headless, "run without a window or drawing, at a fixed frame time");
     app.add_flag("--offscreen", window.offscreen, "draw without a display (for screenshots)");
     app.add_option("--frames", frames,
@@ -93,6 +94,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0.0f, 100000.0f));
     app.add_flag("--autopilot-debugger", autopilotDebugger,
                  "first hold the level badge until the ad debugger opens, then close it");
+    app.add_flag("--autopilot-shop", autopilotShop,
+                 "buy firemen and faster fire fighting in the menu with the banked money");
     std::string recordFile, replayFile;
     int startLevel = 0;
     auto* record = app.add_option("--record", recordFile,
@@ -165,8 +168,9 @@ int main(int argc, char** argv) {
     });
     if (autopilot) {
         runner.engine().sceneLoadedHooks.push_back(Autopilot::Attach);
-        runner.engine().sceneLoadedHooks.push_back(
-            [=](engine::Scene& s) { ScreenPilot::Attach(s, autopilotWait, autopilotDebugger); });
+        runner.engine().sceneLoadedHooks.push_back([=](engine::Scene& s) {
+            ScreenPilot::Attach(s, autopilotWait, autopilotDebugger, autopilotShop);
+        });
     }
     // The ad SDK's callbacks and cards run in the frame; added before the window's GUI pass, so that
     // its cards are drawn inside the GUI frame.

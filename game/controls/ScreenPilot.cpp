@@ -14,6 +14,7 @@
 #include "engine/ui/HoldArea.h"
 #include "game/controls/Autopilot.h"
 #include "game/flow/Level.h"
+#include "game/flow/SaveLoad.h"
 #include "game/screens/RewardedOffer.h"
 #include "game/screens/ShowDebugger.h"
 #include "game/screens/UI.h"
@@ -42,14 +43,16 @@ bool Usable(const engine::ui::Button* b) {
 void ScreenPilot::Reflect(engine::TypeBuilder& b) {
     b.Field("pause", &ScreenPilot::pause)
         .Field("holdOffSeconds", &ScreenPilot::holdOffSeconds)
-        .Field("openDebugger", &ScreenPilot::openDebugger);
+        .Field("openDebugger", &ScreenPilot::openDebugger)
+        .Field("shop", &ScreenPilot::shop);
 }
 
-void ScreenPilot::Attach(engine::Scene& scene, float holdOffSeconds, bool openDebugger) {
+void ScreenPilot::Attach(engine::Scene& scene, float holdOffSeconds, bool openDebugger, bool shop) {
     if (!scene.FindComponent<UI>(true) || !scene.FindComponent<Level>()) return;
     auto* pilot = scene.CreateObject("Screen Pilot")->AddComponent<ScreenPilot>();
     pilot->holdOffSeconds = holdOffSeconds;
     pilot->openDebugger = openDebugger;
+    pilot->shop = shop;
 }
 
 void ScreenPilot::OnStart() {
@@ -74,6 +77,25 @@ engine::ui::Button* ScreenPilot::MoreTimeButton() const {
                 if (const RewardedOffer* offer = c.target->Find<RewardedOffer>();
                     offer && Calls(offer->onRewarded, "UI", "AddTimeToTimer", std::nullopt))
                     return b;
+    }
+    return nullptr;
+}
+
+engine::ui::Button* ScreenPilot::ShopButton() {
+    if (!shop || shopClosed_ || playedAt_) return nullptr;
+    const GameData stored = SaveLoad::Load();
+    if (beforePurchase_ && *beforePurchase_ == stored) {
+        shopClosed_ = true;
+        return nullptr;
+    }
+    beforePurchase_ = stored;
+    switch (Autopilot::UpgradeToBuy(stored)) {
+        case Autopilot::Upgrade::FireMan:
+            return ButtonCalling("UI", "BuyFireMan");
+        case Autopilot::Upgrade::FireFightSpeed:
+            return ButtonCalling("UI", "BuyFireFightSpeed");
+        case Autopilot::Upgrade::None:
+            break;
     }
     return nullptr;
 }
@@ -126,6 +148,8 @@ bool ScreenPilot::PressNextButton() {
     } else if (lost) {
         if (!tookMoreTime_ && (b = MoreTimeButton())) tookMoreTime_ = true;
         if (!b) b = ButtonCalling("SceneReload", "ReloadScene");
+    } else if ((b = ShopButton())) {
+        // Before play, the upgrades a player would buy, one press at a time.
     } else if ((b = ButtonCalling("UI", "SwitchToIngame", std::nullopt))) {
         if (!playedAt_) playedAt_ = engine::Time::State().time;
     }
