@@ -78,19 +78,19 @@ TEST_P(RescueRunTest, TheAutopilotWinsTheLevelWithEveryoneRescued) {
     EXPECT_EQ(SaveLoad::Load(), c.storedAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, RescueRunTest,
-                         testing::Values(RunCase{"TutorialFromAFreshStart",
-                                                 0,
-                                                 {"session_first", "session_start", "tutorial_started",
-                                                  "level_started", "tutorial_completed",
-                                                  "interstitial_started", "level_completed",
-                                                  "interstitial_complete", "level_started"},
-                                                 GameData(2, 500, 3, 0, 1)},
-                                         RunCase{"LevelTwo",
-                                                 2,
-                                                 {"session_start", "level_started", "interstitial_started",
-                                                  "level_completed", "interstitial_complete"},
-                                                 GameData(3, 500, 3, 0, 5)}),
-                         [](const testing::TestParamInfo<RunCase>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Levels, RescueRunTest,
+    testing::Values(RunCase{"TutorialFromAFreshStart",
+                            0,
+                            {"session_first", "session_start", "tutorial_started", "level_started",
+                             "tutorial_completed", "interstitial_started", "level_completed",
+                             "interstitial_complete", "level_started"},
+                            GameData(2, 500, 3, 0, 1)},
+                    RunCase{"LevelTwo",
+                            2,
+                            {"session_start", "level_started", "interstitial_started", "level_completed",
+                             "interstitial_complete", "level_started"},
+                            GameData(3, 500, 3, 0, 5)}),
+    [](const testing::TestParamInfo<RunCase>& param) { return param.param.name; });
 
 }  // namespace

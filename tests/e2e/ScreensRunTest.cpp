@@ -1,7 +1,8 @@
 // The main program played through its screens with pointer events (the autopilot's screen pilot),
 // headless at a fixed frame time: a new player's run through two levels, a level lost on time and won
-// with 45 more seconds after a rewarded ad, and a restart after a second loss. The analytics events of
-// each run are checked as the local collector received them.
+// with 45 more seconds after a rewarded ad, a restart after a second loss, and a player who wins all
+// eight levels in one run, buying upgrades between them. The analytics events of each run are checked
+// as the local collector received them.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -109,7 +111,8 @@ class ScreensRunTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(ScreensRunTest, ANewPlayerPlaysWinsBanksAndMovesOnThroughTwoLevels) {
-    const auto r = Play("--frames 6000");
+    // Level 3 opens at about frame 3000; the run ends before it is won.
+    const auto r = Play("--frames 3400");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(
         InOrder(Lines(r.output), {"scene 0 opened: Boot", "scene 1 opened: Level 1", "level 1 won",
@@ -153,4 +156,59 @@ TEST_F(ScreensRunTest, ARestartAfterASecondLossGoesThroughTheBootSceneAndCountsA
                          "rewarded_complete more_time", "session_start 2", "level_started 1"}));
     EXPECT_EQ(std::count(events.begin(), events.end(), "rewarded_started more_time"), 1)
         << "45 more seconds once a level";
+}
+
+// From a fresh data folder, in one run: every level won in order within its timer, its money banked
+// and spent in the menu's shop on firemen and a faster hose, and after level 8 level 5 again. The
+// progress file holds what was won and bought; the analytics events name each level.
+TEST_F(ScreensRunTest, ASensiblePlayerWinsTheEightLevelsInOrderBuyingUpgradesAndGoesOnToLevelFive) {
+    // Level 5 opens again at about frame 28000 and is won again at about 32000.
+    const auto r = Play("--autopilot-shop --frames 30000");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const auto lines = Lines(r.output);
+    std::vector<std::string> expected;
+    for (int level = 1; level <= 8; ++level) {
+        const std::string n = std::to_string(level);
+        expected.insert(expected.end(), {"scene " + n + " opened: Level " + n, "level " + n + " won"});
+    }
+    expected.push_back("scene 5 opened: Level 5");
+    EXPECT_TRUE(InOrder(lines, expected));
+    EXPECT_EQ(r.output.find(" lost"), std::string::npos) << r.output;
+
+    // The time left on each win, as the autopilot reports it.
+    static const std::regex left("level ([0-9]+) time left: ([0-9.]+) s");
+    std::vector<int> timed;
+    for (const auto& line : lines) {
+        std::smatch m;
+        if (!std::regex_match(line, m, left)) continue;
+        timed.push_back(std::stoi(m[1]));
+        EXPECT_GT(std::stod(m[2]), 0.0) << line;
+        std::printf("%s\n", line.c_str());
+    }
+    ASSERT_GE(timed.size(), 8u);
+    EXPECT_EQ(std::vector<int>(timed.begin(), timed.begin() + 8), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+
+    // Eight wins stored, and all of their money either kept or spent at 500 an upgrade on a crew
+    // larger than the three a new player has and a faster hose. The run ends while level 5 is played
+    // again; should it have been won by then, its money may be banked too.
+    const GameData stored = Stored();
+    EXPECT_GE(stored.currentLvl, 9);
+    EXPECT_GT(stored.currentFiremen, 3);
+    EXPECT_LE(stored.currentFiremen, 10);
+    EXPECT_GT(stored.fireFightSpeed, 0);
+    int earned = 0;
+    for (int level = 1; level <= 8; ++level)
+        earned += RewardOf(level);
+    const int spent = 500 * (stored.currentFiremen - 3 + stored.fireFightSpeed);
+    EXPECT_TRUE(stored.currentGold + spent == earned || stored.currentGold + spent == earned + RewardOf(5))
+        << stored.currentGold << " kept and " << spent << " spent of " << earned << " earned";
+    EXPECT_LT(stored.currentGold, 500 + RewardOf(5)) << "money is spent once an upgrade can be bought";
+    EXPECT_EQ(stored.sessionCount, 1) << "no restart";
+
+    std::vector<std::string> levelEvents;
+    for (int level = 1; level <= 8; ++level)
+        levelEvents.insert(levelEvents.end(), {"level_started " + std::to_string(level),
+                                               "level_completed " + std::to_string(level)});
+    levelEvents.push_back("level_started 5");
+    EXPECT_TRUE(InOrder(Events(levelEvents.size()), levelEvents));
 }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/audio/AudioSystem.h"
@@ -22,8 +24,11 @@
 #include "game/flow/Level.h"
 #include "game/flow/SaveLoad.h"
 #include "game/hazards/Cat.h"
+#include "game/hazards/ChoppedObject.h"
 #include "game/hazards/Fire.h"
 #include "game/hazards/HostageController.h"
+#include "game/hazards/SafeZone.h"
+#include "game/screens/Timer.h"
 #include "game/screens/Tutorial.h"
 #include "tests/engine/services/TempFolder.h"
 
@@ -49,18 +54,28 @@ class LevelPlayTest : public ::testing::Test {
 struct LevelCase {
     int level;
     size_t fires, hostages, cats;
-    int frameLimit;
 };
 
-class LevelPlayCaseTest : public LevelPlayTest, public testing::WithParamInterface<LevelCase> {};
+// The crew a player has: a new player's three firemen without upgrades, and one that has bought
+// all the firemen worth having and a faster hose. Every level is won by both within its timer.
+struct Crew {
+    std::string name;
+    int firemen, fireFightSpeed;
+};
 
-TEST_P(LevelPlayCaseTest, TheAutopilotRescuesEveryoneAndWins) {
-    const LevelCase c = GetParam();
-    SaveLoad::Save(c.level, 0, 3, 0, 1);
+class LevelPlayCaseTest : public LevelPlayTest,
+                          public testing::WithParamInterface<std::tuple<LevelCase, Crew>> {};
+
+TEST_P(LevelPlayCaseTest, TheAutopilotRescuesEveryoneAndWinsWithinTheTimer) {
+    const auto& [c, crew] = GetParam();
+    SaveLoad::Save(c.level, 0, crew.firemen, crew.fireFightSpeed, 1);
     runner.frameTime = 0.02f;
     runner.LoadSceneFile("scenes/level" + std::to_string(c.level) + ".json");
     Level* level = runner.scene().FindComponent<Level>();
     ASSERT_NE(level, nullptr);
+    const Timer* timer = runner.scene().FindComponent<Timer>(true);
+    ASSERT_NE(timer, nullptr) << "every level has its timer";
+    const int frameLimit = static_cast<int>(timer->initialTime / runner.frameTime);
     Autopilot::Attach(runner.scene());
     runner.Step();
     EXPECT_EQ(level->levelCount, c.level);
@@ -68,7 +83,7 @@ TEST_P(LevelPlayCaseTest, TheAutopilotRescuesEveryoneAndWins) {
     ASSERT_EQ(level->hostages.size(), c.hostages);
     ASSERT_EQ(level->cats.size(), c.cats);
     ASSERT_NE(level->firemen, nullptr);
-    EXPECT_EQ(level->firemen->count(), 3);
+    EXPECT_EQ(level->firemen->count(), crew.firemen);
     for (const auto& fireman : level->firemen->firemen)
         EXPECT_EQ(fireman->object().layer(), 6) << "hostages react to layer 6 only";
     ASSERT_NE(level->followedObject, nullptr);
@@ -77,11 +92,11 @@ TEST_P(LevelPlayCaseTest, TheAutopilotRescuesEveryoneAndWins) {
     const engine::NavigationSystem* nav = engine::NavigationSystem::Find(runner.scene());
     ASSERT_TRUE(nav && nav->mesh()) << "the yard has a nav mesh";
 
-    const int frames = runner.StepUntil([&] { return level->LvlFinishedSuccess(); }, c.frameLimit);
+    const int frames = runner.StepUntil([&] { return level->LvlFinishedSuccess(); }, frameLimit);
     ASSERT_TRUE(level->LvlFinishedSuccess())
         << "left: " << level->fires.size() << " fires, " << level->hostages.size() << " hostages, "
         << level->cats.size() << " cats";
-    std::printf("level %d won after %d frames\n", c.level, frames);
+    std::printf("level %d won by %s after %d frames of %d\n", c.level, crew.name.c_str(), frames, frameLimit);
     EXPECT_EQ(level->moneyCount, 100 * static_cast<int>(c.fires + c.hostages + c.cats));
     runner.Step();
     EXPECT_EQ(log.Count("level " + std::to_string(c.level) + " won"), 1);
@@ -97,8 +112,73 @@ TEST_P(LevelPlayCaseTest, TheAutopilotRescuesEveryoneAndWins) {
         EXPECT_EQ(line.level, engine::LogLevel::Info) << line.text;
 }
 
+// Everything a level asks for lies on its nav mesh's part that the fire engine starts on: the path
+// from the engine's start to each fire, hostage, cat, obstacle and the safe zone is complete and ends
+// where the crew around the engine reaches it. A wall drawn one step too far, a hostage placed inside
+// a solid house, a fire beyond the fence would each fail here, before any autopilot plays the level.
+class LevelContentTest : public LevelPlayTest, public testing::WithParamInterface<LevelCase> {};
+
+TEST_P(LevelContentTest, EveryHazardCanBeReachedOnTheNavMeshFromTheEngineStart) {
+    const LevelCase c = GetParam();
+    SaveLoad::Save(c.level, 0, 3, 0, 1);
+    runner.frameTime = 0.02f;
+    runner.LoadSceneFile("scenes/level" + std::to_string(c.level) + ".json");
+    runner.Step();
+    Level* level = runner.scene().FindComponent<Level>();
+    ASSERT_NE(level, nullptr);
+    ASSERT_NE(level->followedObject, nullptr);
+    const engine::NavigationSystem* nav = engine::NavigationSystem::Find(runner.scene());
+    ASSERT_TRUE(nav && nav->mesh());
+    const engine::Vector3 start = level->followedObject->transform().position();
+
+    struct Target {
+        std::string what;
+        engine::Vector3 at;
+        float reach;  // how far from it the engine's centre may stop
+    };
+    // The crew's slots lie 0.2 from the engine's centre, a fireman reaches a little further; fires
+    // are 0.6 wide and the engine stands on them; before a door the engine stops 0.32 from its face.
+    std::vector<Target> targets;
+    for (const auto& f : level->fires)
+        if (f) targets.push_back({"fire " + f->object().name(), f->transform().position(), 0.3f});
+    for (const auto& h : level->hostages)
+        if (h) targets.push_back({"hostage " + h->object().name(), h->transform().position(), 0.3f});
+    for (const auto& cat : level->cats)
+        if (cat) targets.push_back({"cat " + cat->object().name(), cat->transform().position(), 0.3f});
+    for (const ChoppedObject* o : runner.scene().FindComponents<ChoppedObject>())
+        targets.push_back({"obstacle " + o->object().name(), o->transform().position(), 0.55f});
+    for (const SafeZone* zone : runner.scene().FindComponents<SafeZone>())
+        targets.push_back({"safe zone", zone->transform().position(), 0.3f});
+    EXPECT_EQ(targets.size() - runner.scene().FindComponents<ChoppedObject>().size() - 1,
+              c.fires + c.hostages + c.cats);
+
+    std::vector<engine::Vector3> corners;
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.what);
+        ASSERT_EQ(nav->mesh()->CalculatePath(start, t.at, corners), engine::NavMeshPathStatus::Complete);
+        ASSERT_FALSE(corners.empty());
+        const engine::Vector3 end = corners.back();
+        EXPECT_LE(std::hypot(end.x - t.at.x, end.z - t.at.z), t.reach)
+            << "the path ends at (" << end.x << ", " << end.z << "), the target is at (" << t.at.x << ", "
+            << t.at.z << ")";
+    }
+    for (const auto& line : log.Lines())
+        EXPECT_EQ(line.level, engine::LogLevel::Info) << line.text;
+}
+
+const LevelCase kLevels[] = {{1, 1, 2, 2}, {2, 3, 1, 1}, {3, 5, 2, 2}, {4, 6, 2, 3},
+                             {5, 7, 3, 2}, {6, 7, 3, 3}, {7, 8, 3, 3}, {8, 9, 4, 3}};
+
 INSTANTIATE_TEST_SUITE_P(Shipped, LevelPlayCaseTest,
-                         testing::Values(LevelCase{1, 1, 2, 2, 4000}, LevelCase{2, 3, 1, 1, 4000}),
+                         testing::Combine(testing::ValuesIn(kLevels),
+                                          testing::Values(Crew{"NewCrew", 3, 0},
+                                                          Crew{"UpgradedCrew", 10, 8})),
+                         [](const testing::TestParamInfo<std::tuple<LevelCase, Crew>>& param) {
+                             return "Level" + std::to_string(std::get<0>(param.param).level) + "_" +
+                                    std::get<1>(param.param).name;
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Shipped, LevelContentTest, testing::ValuesIn(kLevels),
                          [](const testing::TestParamInfo<LevelCase>& param) {
                              return "Level" + std::to_string(param.param.level);
                          });
