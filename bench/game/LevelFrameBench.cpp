@@ -2,7 +2,8 @@
 // after it: physics, the firemen's agents and drives, their animation and facing, the level's checks.
 // Frames are 1/50 s, one physics step each. The run without a crew is the floor: the yard, the engine
 // and the level alone. The rescue cases add hostages who follow the crew round the circle and cats
-// that ride in the firemen's hands.
+// that ride in the firemen's hands. The heaviest level, level 8 (the most fires, hostages, cats,
+// obstacles and scenery objects), is measured while the autopilot plays it with a crew of 10.
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +22,7 @@
 #include "engine/core/Log.h"
 #include "engine/services/AnalyticsClient.h"
 #include "game/Registration.h"
+#include "game/controls/Autopilot.h"
 #include "game/crew/CharacterController.h"
 #include "game/crew/Firemen.h"
 #include "game/crew/FollowedObject.h"
@@ -46,24 +48,24 @@ void SteerRoundTheCircle(FollowedObject& fireEngine) {
     fireEngine.joystick->SetAxes(-z / n, x / n);  // the drive goes along +X for vertical, -Z for horizontal
 }
 
-// The level 2 scene started with a crew of `crew`, in a fresh data folder, for `measure`.
+// The scene of level `number` started with a crew of `crew`, in a fresh data folder, for `measure`.
 template <class Measure>
-void WithLevelTwo(benchmark::State& state, int crew, Measure&& measure) {
+void WithLevel(benchmark::State& state, int number, int crew, Measure&& measure) {
     RegisterGameTypes();
     engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
     const fs::path data = fs::temp_directory_path() / ("fb-bench-game-" + std::to_string(::getpid()));
     fs::remove_all(data);
     engine::Application::SetDataFolder(data);
     engine::AudioSystem::Open(std::make_unique<engine::NullAudioBackend>());
-    SaveLoad::Save(2, 0, crew, 0, 1);
+    SaveLoad::Save(number, 0, crew, 0, 1);
     {
         engine::content::HeadlessRunner runner;
         runner.frameTime = 0.02f;
-        runner.LoadSceneFile("scenes/level2.json");
+        runner.LoadSceneFile("scenes/level" + std::to_string(number) + ".json");
         runner.Step();
         Level* level = runner.scene().FindComponent<Level>();
         if (!level || !level->followedObject || !level->firemen || level->firemen->count() != crew)
-            state.SkipWithError("level 2 did not start with the crew asked for");
+            state.SkipWithError("the level did not start with the crew asked for");
         else
             measure(runner, *level);
         runner.scene().Unload();
@@ -88,7 +90,7 @@ void Circle(benchmark::State& state, engine::content::HeadlessRunner& runner, Fo
 
 void BM_LevelFrame(benchmark::State& state) {
     const int crew = static_cast<int>(state.range(0));
-    WithLevelTwo(state, crew, [&](engine::content::HeadlessRunner& runner, Level& level) {
+    WithLevel(state, 2, crew, [&](engine::content::HeadlessRunner& runner, Level& level) {
         Circle(state, runner, *level.followedObject);
         state.counters["firemen"] = static_cast<double>(level.firemen->count());
         state.counters["fires"] = static_cast<double>(level.fires.size());
@@ -102,7 +104,7 @@ BENCHMARK(BM_LevelFrame)->Arg(0)->Arg(3)->Arg(30)->Arg(Firemen::kMaxCrew)->Unit(
 // level's hostage and cat wait in the shed and the pen, as at the start.
 void BM_RescueFrame(benchmark::State& state) {
     const int following = static_cast<int>(state.range(0)), carried = static_cast<int>(state.range(1));
-    WithLevelTwo(state, 3, [&](engine::content::HeadlessRunner& runner, Level& level) {
+    WithLevel(state, 2, 3, [&](engine::content::HeadlessRunner& runner, Level& level) {
         engine::Scene& scene = runner.scene();
         auto& store = engine::content::AssetStore::Default();
         const auto& crew = level.firemen->firemen;
@@ -145,6 +147,35 @@ void BM_RescueFrame(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_RescueFrame)->Args({0, 0})->Args({1, 1})->Args({6, 3})->Unit(benchmark::kMicrosecond);
+
+// A frame of level 8 while the autopilot plays it with a crew of 10: fires fought, doors chopped,
+// crates pushed, hostages led and cats carried, as in a real play (the autopilot's own choice of
+// goal and its path query included, so a player's frame costs a little less). When the level is won,
+// it is loaded again untimed, so every measured frame is one of play.
+void BM_HeaviestLevelFrame(benchmark::State& state) {
+    const int crew = static_cast<int>(state.range(0));
+    WithLevel(state, 8, crew, [&](engine::content::HeadlessRunner& runner, Level& started) {
+        Level* level = &started;
+        Autopilot::Attach(runner.scene());
+        int plays = 1;
+        for (auto _ : state) {
+            runner.Step();
+            if (level->LvlFinishedSuccess() || level->LvlFinishedUnsuccess()) {
+                state.PauseTiming();
+                runner.LoadSceneFile("scenes/level8.json");
+                Autopilot::Attach(runner.scene());
+                runner.Step();
+                level = runner.scene().FindComponent<Level>();
+                ++plays;
+                state.ResumeTiming();
+            }
+        }
+        state.counters["firemen"] = static_cast<double>(level->firemen->count());
+        state.counters["plays"] = plays;
+        state.counters["objects"] = static_cast<double>(runner.scene().objectCount());
+    });
+}
+BENCHMARK(BM_HeaviestLevelFrame)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -201,7 +201,21 @@ bool Autopilot::Leading() const {
 }
 
 SafeZone* Autopilot::Zone() const {
-    return scene().FindComponent<SafeZone>();
+    Obstacles();
+    return zone_.Get();
+}
+
+const std::vector<engine::Ref<ChoppedObject>>& Autopilot::Obstacles() const {
+    // Walking a dressed level's thousands of objects every frame would cost more than the rest of
+    // the choice: the obstacles and the zone are looked up again only when objects come or go.
+    if (lookedUpAt_ != scene().objectCount()) {
+        lookedUpAt_ = scene().objectCount();
+        obstacles_.clear();
+        for (ChoppedObject* o : scene().FindComponents<ChoppedObject>())
+            obstacles_.emplace_back(o);
+        zone_ = scene().FindComponent<SafeZone>();
+    }
+    return obstacles_;
 }
 
 // --- goals ----------------------------------------------------------------------------------------
@@ -613,8 +627,9 @@ ChoppedObject* Autopilot::Blocker(const Vector3& from, const Vector3& to, const 
     way.push_back(to);
     ChoppedObject* first = nullptr;
     float firstAt = std::numeric_limits<float>::max();
-    for (ChoppedObject* obstacle : scene().FindComponents<ChoppedObject>()) {
-        if (obstacle == goal || !Standing(*obstacle)) continue;
+    for (const engine::Ref<ChoppedObject>& ref : Obstacles()) {
+        ChoppedObject* obstacle = ref.Get();
+        if (!obstacle || obstacle == goal || !Standing(*obstacle)) continue;
         const Vector3 c = obstacle->transform().position();
         const float reach = Radius(*obstacle) + kEngineHalfWidth;
         float along = 0;

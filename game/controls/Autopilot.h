@@ -149,6 +149,11 @@ class Autopilot : public engine::Component {
     std::vector<Skip> skipped_;                // left for a while after a long try
     size_t leftAtSkip_ = 0;                    // hostages and cats still in the level's lists
     engine::Ref<engine::Component> blocking_;  // the obstacle in the way last frame
+    // The scene's obstacles and safe zone, as of when it held `lookedUpAt_` objects.
+    const std::vector<engine::Ref<ChoppedObject>>& Obstacles() const;
+    mutable std::vector<engine::Ref<ChoppedObject>> obstacles_;
+    mutable engine::Ref<SafeZone> zone_;
+    mutable size_t lookedUpAt_ = static_cast<size_t>(-1);
     // The obstacle being pressed against, and since when.
     engine::Ref<engine::Component> pushing_;
     float pushSince_ = 0;

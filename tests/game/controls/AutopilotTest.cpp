@@ -372,3 +372,26 @@ TEST_F(AutopilotChoiceTest, OnTheTutorialLevelItGoesWhereThePointerShowsWhenTher
 }
 
 }  // namespace
+
+TEST(AutopilotUpgradeTest, BuysMoreHandsFirstThenAFasterHoseInTurnsUpToACrewOfTen) {
+    using Upgrade = Autopilot::Upgrade;
+    struct Case {
+        int gold, firemen, fireFightSpeed;
+        Upgrade expected;
+    };
+    const Case cases[] = {
+        {499, 3, 0, Upgrade::None},              // below the price
+        {500, 3, 0, Upgrade::FireMan},           // a new player's first purchase
+        {500, 4, 0, Upgrade::FireFightSpeed},    // more than three ahead of the hose
+        {900, 4, 1, Upgrade::FireMan},           // the hose caught up
+        {1000, 9, 6, Upgrade::FireMan},          // the last fireman worth having
+        {1000, 10, 7, Upgrade::FireFightSpeed},  // a full crew: only the hose
+        {5000, 10, 40, Upgrade::FireFightSpeed},
+        {-100, 3, 0, Upgrade::None},  // a debt buys nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.gold) + " gold, " + std::to_string(c.firemen) + " firemen, hose " +
+                     std::to_string(c.fireFightSpeed));
+        EXPECT_EQ(Autopilot::UpgradeToBuy(GameData(5, c.gold, c.firemen, c.fireFightSpeed, 1)), c.expected);
+    }
+}
