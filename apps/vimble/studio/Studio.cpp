@@ -10,11 +10,13 @@
 #include "blockmap/core/VimbleMap.h"
 #include "blockmap/core/VimbleMapFile.h"
 #include "blockmap/core/VimblePalette.h"
+#include "blockmap/demo/VimbleTestGUI_Animator.h"
 #include "blockmap/demo/VimbleTestGUI_Generator.h"
 #include "blockmap/export/BlockColours.h"
 #include "blockmap/scene/JuicyAnimator.h"
 #include "blockmap/scene/VimbleRenderer.h"
 #include "engine/content/AssetStore.h"
+#include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/gui/DrawSurface.h"
 #include "engine/gui/Gui.h"
@@ -65,19 +67,38 @@ engine::Color CursorColour(Studio::Tool tool) {
 }
 
 constexpr float kLeft = 12, kBarsTop = 80, kBarsWidening = 1.25f, kSettingsTop = 212, kRightWidth = 232,
-                kLeftWidth = 318;
+                kLeftWidth = 318, kRow = 24;
+// A list box: its title row above the rows (and the gap below it), and the layers' "Add layer" row.
+constexpr float kListHead = 34, kListGap = 6, kAddLayerRow = 28;
+
+// `text` cut at its end with "…" so that it fits `width` GUI units at the GUI's font size.
+std::string Fit(std::string text, float width) {
+    const gui::DrawSurface& surface = gui::DrawSurface::Current();
+    if (surface.MeasureText(text, gui::kFontSize).x <= width) return text;
+    while (!text.empty() && surface.MeasureText(text + "\u2026", gui::kFontSize).x > width) {
+        // Whole UTF-8 sequences only: continuation bytes go with their lead byte.
+        while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
+            text.pop_back();
+        if (!text.empty()) text.pop_back();
+    }
+    return text + "\u2026";
+}
 
 }  // namespace
 
 Studio::~Studio() = default;
 
 void Studio::Attach(engine::SceneObject& mapRoot, StudioCamera& camera, engine::SceneObject& cursor,
+                    VimbleMapEditor::Test::VimbleTestGUI_Animator& buttonsPanel,
                     VimbleMapEditor::Test::VimbleTestGUI_Generator& barsPanel,
                     engine::content::AssetStore& store) {
     mapRoot_ = &mapRoot;
     camera_ = &camera;
     cursor_ = &cursor;
+    buttonsPanel_ = &buttonsPanel;
     barsPanel_ = &barsPanel;
+    // The wheel over the GUI scrolls the lists; elsewhere it zooms.
+    camera.wheelTaken = [this](const engine::Vector2& p) { return PointerOnGui(p); };
     store_ = &store;
     generator_ = mapRoot.Find<VimbleGenerator>();
     renderer_ = mapRoot.Find<VimbleRenderer>();
@@ -141,12 +162,15 @@ bool Studio::Save(bool binary) {
     try {
         VimbleMapFile::Save(*map_, path, *store_);
     } catch (const std::exception& e) {
+        // The status line may be too short for the whole reason: the log keeps it.
         status_ = fmt::format("Not saved: {}", e.what());
+        engine::Log::Error(status_);
         return false;
     }
     savedAtChange_ = editor_->Changes();
     confirmGenerate_ = false;
     status_ = fmt::format("Saved {} blocks to {}.", map_->GetBlockCount(), path.string());
+    engine::Log::Info(status_);
     return true;
 }
 
@@ -160,6 +184,24 @@ void Studio::FrameMap() {
     const auto bounds = map_->GetMapBounds(cell);
     const engine::Transform& root = renderer_->transform();
     camera_->Frame(root.ToWorldPoint(bounds.center), glm::length(bounds.size * root.worldScale()) * 0.5f);
+}
+
+engine::Vector2 Studio::ToGui(const engine::Vector2& p) const {
+    return engine::Vector2(p.x, static_cast<float>(engine::Screen::height() - 1) - p.y) / guiScale_;
+}
+
+bool Studio::ScrollLists(const engine::Vector2& screenPoint, float wheel) {
+    const engine::Vector2 g = ToGui(screenPoint);
+    const int step = wheel > 0 ? -1 : 1;  // the wheel away from the user shows earlier rows
+    if (paletteBox_.Contains(g)) {
+        paletteTop += step;
+        return true;
+    }
+    if (layersBox_.Contains(g)) {
+        layerTop += step;
+        return true;
+    }
+    return false;
 }
 
 bool Studio::PointerOnGui(const engine::Vector2& p) const {
@@ -232,8 +274,15 @@ void Studio::UpdateHover() {
     if (auto* shape = cursor->Find<engine::render::ShapeRenderer>()) shape->color = CursorColour(tool);
 }
 
+void Studio::OnStart() {
+    // The studio draws the build-up buttons itself (under its scale), so the engine does not start
+    // that panel: its start, which asks for the frame rate, runs here.
+    if (auto* buttons = buttonsPanel_.Get()) buttons->OnStart();
+}
+
 void Studio::OnFrame() {
     Keys();
+    if (const float wheel = Input::MouseWheel().y; wheel != 0) ScrollLists(Input::MousePosition(), wheel);
     for (const engine::PointerEvent& e : Input::pointerEvents())
         if (e.type == engine::PointerEvent::Type::Down && !PointerOnGui(e.position)) ApplyTool(e.position);
     UpdateHover();
@@ -245,46 +294,81 @@ std::string Studio::EntryName(int index) const {
     return fmt::format("entry {} ({})", index, t ? t->name() : "nothing");
 }
 
-void Studio::DrawPalette(float x, float y) {
+namespace {
+
+// A list box with its title; when the list is longer than its rows, the title says which rows show
+// (left, so that it leaves room) and ▲ ▼ at the right move `top`.
+void ListBox(const gui::Rect& box, const char* title, int count, int rows, int& top) {
+    if (count <= rows) {
+        gui::Box(box, title);
+        return;
+    }
+    gui::Box(box);
+    const float x = box.x + 6, y = box.y + 6;
+    const std::string shown = fmt::format("{} {}\u2013{} of {}", title, top, top + rows - 1, count);
+    gui::Label({x, y - 2, 160, 20}, Fit(shown, 160));
+    if (gui::Button({x + 166, y - 2, 24, 20}, "\u25B2")) --top;
+    if (gui::Button({x + 192, y - 2, 24, 20}, "\u25BC")) ++top;
+}
+
+}  // namespace
+
+float Studio::DrawPalette(float x, float y, int rows) {
     const VimblePalette* palette = renderer_ ? renderer_->Palette() : nullptr;
     const int count = palette ? palette->Count() : 0;
-    gui::Box({x - 6, y - 6, kRightWidth, 34.0f + 24.0f * static_cast<float>(count)}, "Palette");
+    rows = std::clamp(rows, 0, count);
+    paletteTop = std::clamp(paletteTop, 0, count - rows);
+    const float height = kListHead + kRow * static_cast<float>(rows);
+    paletteBox_ = {x - 6, y - 6, kRightWidth, height};
+    ListBox(paletteBox_, "Palette", count, rows, paletteTop);
+    paletteTop = std::clamp(paletteTop, 0, count - rows);
     y += 22;
     gui::DrawSurface& surface = gui::DrawSurface::Current();
-    for (int i = 0; i < count; ++i) {
+    for (int i = paletteTop; i < paletteTop + rows; ++i) {
         const engine::SceneObject* t = (*palette)[i];
         const std::string name = t ? t->name() : "(empty)";
-        if (gui::Button({x, y, 164, 22}, Marked(i == selectedEntry, fmt::format("{} {}", i, name)))) {
+        if (gui::Button({x, y, 164, 22},
+                        Fit(Marked(i == selectedEntry, fmt::format("{} {}", i, name)), 156))) {
             selectedEntry = i;
             tool = tool == Tool::Pick || tool == Tool::Erase ? Tool::Paint : tool;
         }
-        // The special-block label, and the colour the entry stands for.
+        // The special-block label, and the colour the entry stands for (drawn in screen pixels).
         gui::Label({x + 170, y, 22, 22}, MapEditor::PaletteLabel(t));
         if (static_cast<size_t>(i) < entryColours_.size())
-            surface.FillRect({x + 196, y + 3, 16, 16}, entryColours_[static_cast<size_t>(i)], 2);
-        y += 24;
+            surface.FillRect({(x + 196) * guiScale_, (y + 3) * guiScale_, 16 * guiScale_, 16 * guiScale_},
+                             entryColours_[static_cast<size_t>(i)], 2 * guiScale_);
+        y += kRow;
     }
+    return height;
 }
 
-void Studio::DrawLayers(float x, float y) {
+float Studio::DrawLayers(float x, float y, int rows) {
     const int count = map_ ? map_->LayerCount() : 0;
-    gui::Box({x - 6, y - 6, kRightWidth, 62.0f + 24.0f * static_cast<float>(count)}, "Layers");
+    rows = std::clamp(rows, 0, count);
+    layerTop = std::clamp(layerTop, 0, count - rows);
+    const float height = kListHead + kAddLayerRow + kRow * static_cast<float>(rows);
+    layersBox_ = {x - 6, y - 6, kRightWidth, height};
+    ListBox(layersBox_, "Layers", count, rows, layerTop);
+    layerTop = std::clamp(layerTop, 0, count - rows);
     y += 22;
-    for (int i = 0; i < count; ++i) {
+    for (int i = layerTop; i < layerTop + rows; ++i) {
         const VimbleLayer* layer = (*map_)[i];
-        if (!layer) continue;
-        if (gui::Button({x, y, 156, 22}, Marked(i == currentLayer, fmt::format("{} ({})", layer->LayerName,
-                                                                               layer->BlockCount()))))
+        if (layer && gui::Button({x, y, 156, 22},
+                                 Fit(Marked(i == currentLayer,
+                                            fmt::format("{} ({})", layer->LayerName, layer->BlockCount())),
+                                     148)))
             currentLayer = i;
         const bool visible = renderer_->GetLayerVisible(i);
-        if (gui::Button({x + 160, y, 56, 22}, visible ? "Hide" : "Show"))
+        if (layer && gui::Button({x + 160, y, 56, 22}, visible ? "Hide" : "Show"))
             editor_->SetLayerVisible(i, !visible);
-        y += 24;
+        y += kRow;
     }
     if (gui::Button({x, y + 4, 216, 22}, "Add layer") && editor_) {
         editor_->AddLayer();
         currentLayer = map_->LayerCount() - 1;
+        layerTop = currentLayer;  // shown: clamped to the last screenful
     }
+    return height;
 }
 
 void Studio::DrawTools(float y) {
@@ -324,10 +408,16 @@ void Studio::DrawTools(float y) {
 }
 
 void Studio::OnGui() {
-    const float width = static_cast<float>(engine::Screen::width());
-    const float height = static_cast<float>(engine::Screen::height());
+    // Everything below is in GUI units: the screen divided by the scale that fits the layout in.
+    const float screenWidth = static_cast<float>(engine::Screen::width());
+    const float screenHeight = static_cast<float>(engine::Screen::height());
+    guiScale_ = std::clamp(std::min(screenWidth / kDesignWidth, screenHeight / kDesignHeight), 0.1f, 1.0f);
+    const float width = screenWidth / guiScale_, height = screenHeight / guiScale_;
+    const engine::Matrix4x4 screen = gui::GetMatrix();
+    gui::SetMatrix(screen * gui::ScaleMatrix(guiScale_));
 
-    // Left: the demo's bars of the main settings under the build-up buttons, then every setting.
+    // Left: the demo's build-up buttons, its bars of the main settings, then every setting.
+    if (auto* buttons = buttonsPanel_.Get()) buttons->OnGui();
     gui::Box({kLeft - 6, kBarsTop + 6, kLeftWidth,
               kSettingsTop - kBarsTop +
                   SettingsPanel::ROW_HEIGHT * static_cast<float>(SettingsPanel::RowCount()) + 44},
@@ -351,11 +441,22 @@ void Studio::OnGui() {
         Generate();
     }
 
-    // Right: the palette, then the layers.
+    // Right: the palette, then the layers, down to the bottom of the window. When both lists do not
+    // fit, the layers keep a third of the rows (at least two) and both scroll.
     const float right = width - kRightWidth;
     const VimblePalette* palette = renderer_ ? renderer_->Palette() : nullptr;
-    DrawPalette(right, 12);
-    DrawLayers(right, 12 + 40 + 24.0f * static_cast<float>(palette ? palette->Count() : 0));
+    const int entries = palette ? palette->Count() : 0, layers = map_ ? map_->LayerCount() : 0;
+    const int room =
+        std::max(2, static_cast<int>((height - 12 - 6 - 2 * kListHead - kListGap - kAddLayerRow) / kRow));
+    paletteRows_ = entries;
+    layerRows_ = layers;
+    if (entries + layers > room) {
+        layerRows_ = std::min(layers, std::max(2, room / 3));
+        paletteRows_ = std::min(entries, std::max(1, room - layerRows_));
+        layerRows_ = std::min(layers, std::max(1, room - paletteRows_));
+    }
+    const float paletteHeight = DrawPalette(right, 12, paletteRows_);
+    DrawLayers(right, 12 + paletteHeight + kListGap, layerRows_);
 
     // Bottom: what is under the pointer, the last message, then the tools.
     std::string line;
@@ -371,9 +472,11 @@ void Studio::OnGui() {
         else
             line += fmt::format("   Ground at ({}, {}).", c.x, c.z);
     }
-    gui::Label({kLeft, height - 98, width - kRightWidth - 2 * kLeft, 22}, line);
-    gui::Label({kLeft, height - 74, width - kRightWidth - 2 * kLeft, 22}, status_);
+    const float lineWidth = width - kRightWidth - 2 * kLeft;
+    gui::Label({kLeft, height - 98, lineWidth, 22}, Fit(line, lineWidth));
+    gui::Label({kLeft, height - 74, lineWidth, 22}, Fit(status_, lineWidth));
     DrawTools(height - 44);
+    gui::SetMatrix(screen);
 }
 
 }  // namespace vimble::studio

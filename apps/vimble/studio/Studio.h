@@ -18,6 +18,7 @@
 #include "GridPicker.h"
 #include "MapEditor.h"
 #include "engine/core/Component.h"
+#include "engine/gui/Rect.h"
 
 namespace engine {
 class SceneObject;
@@ -33,8 +34,9 @@ class VimblePalette;
 class VimbleRenderer;
 }  // namespace VimbleMapEditor::Core
 namespace VimbleMapEditor::Test {
+class VimbleTestGUI_Animator;
 class VimbleTestGUI_Generator;
-}
+}  // namespace VimbleMapEditor::Test
 
 namespace vimble::studio {
 
@@ -48,6 +50,7 @@ class Studio final : public engine::Component {
 
     // The parts it works with (the scene builder sets them).
     void Attach(engine::SceneObject& mapRoot, StudioCamera& camera, engine::SceneObject& cursor,
+                VimbleMapEditor::Test::VimbleTestGUI_Animator& buttonsPanel,
                 VimbleMapEditor::Test::VimbleTestGUI_Generator& barsPanel,
                 engine::content::AssetStore& store);
     // Where Save writes: `file` with its own form, and the same name with the other form's extension.
@@ -74,16 +77,29 @@ class Studio final : public engine::Component {
     // Edits since the map was saved, opened or made.
     bool Unsaved() const;
 
+    // The layout is made for kDesignWidth × kDesignHeight GUI units; a smaller window shows all of
+    // it scaled down (text included), a larger one spreads it out.
+    static constexpr float kDesignWidth = 1200, kDesignHeight = 640;
+    // The first palette entry and layer shown when their lists are longer than the room for them.
+    int paletteTop = 0;
+    int layerTop = 0;
+
+    void OnStart();
     void OnFrame();
     void OnGui();
 
   private:
     bool PointerOnGui(const engine::Vector2& screenPoint) const;
+    // The point in the studio's GUI units.
+    engine::Vector2 ToGui(const engine::Vector2& screenPoint) const;
+    // Mouse wheel over a list that scrolls: the list takes it, the camera does not zoom.
+    bool ScrollLists(const engine::Vector2& screenPoint, float wheel);
     void Keys();
     void UpdateHover();
     void FrameMap();
-    void DrawPalette(float x, float y);
-    void DrawLayers(float x, float y);
+    // Each draws `rows` of its list from its top entry and returns the height it took.
+    float DrawPalette(float x, float y, int rows);
+    float DrawLayers(float x, float y, int rows);
     void DrawTools(float y);
     std::string EntryName(int index) const;
 
@@ -92,6 +108,7 @@ class Studio final : public engine::Component {
     engine::Ref<VimbleMapEditor::Core::VimbleGenerator> generator_;
     engine::Ref<VimbleMapEditor::Core::VimbleRenderer> renderer_;
     engine::Ref<VimbleMapEditor::Core::JuicyAnimator> animator_;
+    engine::Ref<VimbleMapEditor::Test::VimbleTestGUI_Animator> buttonsPanel_;
     engine::Ref<VimbleMapEditor::Test::VimbleTestGUI_Generator> barsPanel_;
     engine::content::AssetStore* store_ = nullptr;
     std::unique_ptr<VimbleMapEditor::Core::VimbleMap> map_;
@@ -100,6 +117,9 @@ class Studio final : public engine::Component {
     std::vector<engine::Color> entryColours_;  // the palette's, worked out once
     std::optional<GridHit> hover_;
     std::string status_;
+    float guiScale_ = 1;                        // screen pixels per GUI unit, for the last frame drawn
+    engine::gui::Rect paletteBox_, layersBox_;  // in GUI units, for the last frame drawn
+    int paletteRows_ = 0, layerRows_ = 0;       // rows shown in the last frame
     uint64_t savedAtChange_ = 0;  // the editor's change count when the map was last saved or made
     bool confirmGenerate_ = false;
 };

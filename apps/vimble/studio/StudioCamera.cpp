@@ -51,7 +51,7 @@ void StudioCamera::OnFrame() {
     dragging_ = turnButton || panButton;
     lastMouse_ = mouse;
 
-    float zoom = -Input::MouseWheel().y * 0.1f;
+    float zoom = wheelTaken && wheelTaken(mouse) ? 0.0f : -Input::MouseWheel().y * 0.1f;
     if (Input::KeyHeld(InputKey::Q)) zoom -= dt;
     if (Input::KeyHeld(InputKey::E)) zoom += dt;  // nearer, farther
     distance = std::clamp(distance * std::exp(zoom), 0.5f, 5000.0f);

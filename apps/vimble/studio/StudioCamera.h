@@ -4,6 +4,8 @@
 // Q / E bring it nearer or farther, the arrow keys turn it. The left button and the letters other
 // than Q and E are left to the tools.
 
+#include <functional>
+
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
@@ -16,6 +18,9 @@ class StudioCamera final : public engine::Component {
     float yaw = 35;    // degrees about +Y
     float pitch = 35;  // degrees above the horizon
     float turnSpeed = 90;
+    // Asked with the pointer's screen position: true when the wheel is something else's there (a list
+    // that scrolls), so the view does not zoom.
+    std::function<bool(const engine::Vector2&)> wheelTaken;
 
     // Looks at a sphere of `radius` about `center` so that it fills the view's height.
     void Frame(const engine::Vector3& center, float radius);

@@ -58,12 +58,13 @@ Studio& StudioScene::Build(engine::Engine& engine, engine::content::AssetStore& 
     // Lookups from the map data: a big map needs no edit colliders.
     renderer->SetMode(VimbleRendererMode::Release);
     root->AddComponent<JuicyAnimator>()->SetPlayOnStart(false);
-    root->AddComponent<VimbleMapEditor::Test::VimbleTestGUI_Animator>();
+    auto* buttons = root->AddComponent<VimbleMapEditor::Test::VimbleTestGUI_Animator>();
     auto* bars = root->AddComponent<VimbleMapEditor::Test::VimbleTestGUI_Generator>();
     bars->Reset();
     bars->GUIScale = 1;
     bars->ShowGroundHeightMin = bars->ShowGroundHeightMax = bars->ShowWaterHeight = true;
-    // The studio draws the bars itself, below the build-up buttons.
+    // The studio draws both panels itself, under the scale that fits its layout into the window.
+    buttons->SetEnabled(false);
     bars->SetEnabled(false);
 
     engine::SceneObject* cursor = scene->CreateObject("Cursor");
@@ -71,7 +72,7 @@ Studio& StudioScene::Build(engine::Engine& engine, engine::content::AssetStore& 
     cursor->SetActive(false);
 
     auto* studio = scene->CreateObject("Studio")->AddComponent<Studio>();
-    studio->Attach(*root, *orbit, *cursor, *bars, store);
+    studio->Attach(*root, *orbit, *cursor, *buttons, *bars, store);
     studio->SetSaveTarget(!setup.saveTarget.empty() ? setup.saveTarget
                           : !setup.map.empty()      ? setup.map
                                                     : std::filesystem::path("map.json"));

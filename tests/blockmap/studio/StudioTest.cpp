@@ -11,18 +11,22 @@
 #include "GridPicker.h"
 #include "MapEditor.h"
 #include "Studio.h"
+#include "StudioCamera.h"
 #include "StudioScene.h"
 #include "apps/vimble/GeneratorSettingsFile.h"
 #include "blockmap/core/VimbleGenerator.h"
 #include "blockmap/core/VimbleMap.h"
 #include "blockmap/core/VimbleMapFile.h"
 #include "blockmap/core/VimblePalette.h"
+#include "blockmap/demo/VimbleTestGUI_Animator.h"
 #include "blockmap/scene/JuicyAnimator.h"
 #include "blockmap/scene/VBlock.h"
 #include "blockmap/scene/VimbleRenderer.h"
 #include "engine/content/AssetStore.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+#include "engine/gui/DrawSurface.h"
 #include "engine/gui/GuiFrame.h"
 #include "engine/gui/GuiPass.h"
 #include "engine/gui/ScopedHook.h"
@@ -75,15 +79,25 @@ Vector2 ToInput(Vector2 gui) {
 struct Session {
     engine::Engine engine;
     engine::content::AssetStore store{kSource / "content"};
+    VimblePalette longPalette;
     Driver* driver = nullptr;
     Studio* studio = nullptr;
 
-    explicit Session(const std::filesystem::path& saveTarget) {
-        engine::Screen::SetSize(1280, 720);
+    // The default palette, or its entries `paletteCopies` times over; a screen of width × height.
+    explicit Session(const std::filesystem::path& saveTarget, int paletteCopies = 1, int width = 1280,
+                     int height = 720) {
+        engine::Screen::SetSize(width, height);
         engine::Input::Reset();
         vimble::studio::StudioSetup setup;
         vimble::studio::StudioScene::RegisterTypes();
         setup.palette = &store.LoadAsset<VimblePalette>("vimble/default-palette.json");
+        if (paletteCopies > 1) {
+            longPalette.SetFailback(setup.palette->Failback());
+            for (int copy = 0; copy < paletteCopies; ++copy)
+                for (int i = 0; i < setup.palette->Count(); ++i)
+                    longPalette.AddItem((*setup.palette)[i]);
+            setup.palette = &longPalette;
+        }
         setup.configure = [this](VimbleGenerator& g) {
             GeneratorSettingsFile::Read(kSource / "content/vimble/sample-settings.json", g, store);
             g.SetSizeX(32);
@@ -165,6 +179,128 @@ TEST(StudioPanels, PaletteLabelsAndTurningFollowTheSpecialBlocks) {
     const int rot = at.block->RotZ();
     EXPECT_FALSE(s.studio->editor()->Turn(at));
     EXPECT_EQ(at.block->RotZ(), rot);
+}
+
+// Whatever the window and however long the lists: every GUI item stays on the screen, no two buttons
+// or labels overlap, and none crosses the edge of a box; text fits its rectangle. Lists that do not fit
+// scroll with ▼ and the wheel, and the wheel over them leaves the view's zoom alone.
+TEST(StudioPanels, LayoutFitsTheWindowAndLongListsScroll) {
+    struct Case {
+        int width, height, paletteCopies, extraLayers;
+    };
+    const Case cases[] = {
+        {1280, 720, 1, 0}, {640, 480, 1, 0},   {800, 520, 1, 0},   {1920, 1080, 1, 0},
+        {1280, 720, 3, 0}, {1024, 600, 3, 12}, {1280, 720, 1, 30},
+    };
+    using engine::gui::GuiItem;
+    using engine::gui::Rect;
+    auto overlap = [](const Rect& a, const Rect& b) {
+        return std::min(a.xMax(), b.xMax()) - std::max(a.x, b.x) > 0.5f &&
+               std::min(a.yMax(), b.yMax()) - std::max(a.y, b.y) > 0.5f;
+    };
+    auto inside = [](const Rect& a, const Rect& box) {
+        return a.x >= box.x - 0.5f && a.y >= box.y - 0.5f && a.xMax() <= box.xMax() + 0.5f &&
+               a.yMax() <= box.yMax() + 0.5f;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", palette x" +
+                     std::to_string(c.paletteCopies) + ", " + std::to_string(c.extraLayers) + " more layers");
+        engine::Time::SetTargetFrameRate(-1);
+        Session s(Scratch("layout.json"), c.paletteCopies, c.width, c.height);
+        engine::gui::GuiPass pass(s.engine);
+        for (int i = 0; i < c.extraLayers; ++i) {
+            s.studio->editor()->AddLayer();
+            // The first with a name longer than its button: cut to fit.
+            (*s.studio->map())[s.studio->map()->LayerCount() - 1]->LayerName =
+                i == 0 ? "A layer whose name is far longer than any button" : "Extra " + std::to_string(i);
+        }
+        s.engine.Tick(1.0f / 60);
+        // The studio draws the build-up buttons' panel itself, and starts it too.
+        EXPECT_EQ(engine::Time::targetFrameRate(),
+                  VimbleMapEditor::Test::VimbleTestGUI_Animator::TARGET_FRAME_RATE);
+        const auto& items = engine::gui::GuiFrame::Current().items();
+        ASSERT_FALSE(items.empty());
+        const Rect screen{0, 0, static_cast<float>(c.width), static_cast<float>(c.height)};
+        for (size_t i = 0; i < items.size(); ++i) {
+            const GuiItem& a = items[i];
+            EXPECT_TRUE(inside(a.rect, screen)) << "\"" << a.text << "\" leaves the screen";
+            if (a.kind != GuiItem::Kind::Box) {
+                const float textWidth = engine::gui::DrawSurface::Current().MeasureText(a.text, a.fontSize).x;
+                EXPECT_LE(textWidth, a.rect.width + 0.5f) << "\"" << a.text << "\" is wider than its place";
+            }
+            for (size_t j = i + 1; j < items.size(); ++j) {
+                const GuiItem& b = items[j];
+                if (!overlap(a.rect, b.rect)) continue;
+                const bool aBox = a.kind == GuiItem::Kind::Box, bBox = b.kind == GuiItem::Kind::Box;
+                if (aBox && bBox)
+                    ADD_FAILURE() << "boxes \"" << a.text << "\" and \"" << b.text << "\" overlap";
+                else if (aBox || bBox)
+                    EXPECT_TRUE(aBox ? inside(b.rect, a.rect) : inside(a.rect, b.rect))
+                        << "\"" << (aBox ? b.text : a.text) << "\" crosses the edge of a box";
+                else
+                    ADD_FAILURE() << "\"" << a.text << "\" and \"" << b.text << "\" overlap";
+            }
+        }
+
+        // The last palette entry and the last layer are reached, by ▼ for the one and the wheel for the
+        // other; the wheel over a list does not zoom.
+        const VimblePalette& palette = *s.renderer().Palette();
+        const std::string lastEntry =
+            std::to_string(palette.Count() - 1) + " " + palette[palette.Count() - 1]->name();
+        const int lastLayer = s.studio->map()->LayerCount() - 1;
+        const std::string lastLayerName = (*s.studio->map())[lastLayer]->LayerName + " (";
+        auto shown = [&](const std::string& text) {
+            engine::Input::BeginFrame();  // the last frame's presses are over
+            s.engine.Tick(1.0f / 60);
+            return Item(text, true) != nullptr;
+        };
+        const bool paletteFits = shown(lastEntry);
+        EXPECT_EQ(paletteFits, c.paletteCopies == 1);
+        // Presses the first button of the last frame with `text`, in the next frame.
+        auto press = [&](const char* text) {
+            const engine::gui::GuiItem* button = Item(text);
+            if (!button) return false;
+            const Vector2 p = ToInput(button->rect.center());
+            s.driver->step = [&, p](int) {
+                engine::Input::FeedMouseButton(0, true, p);
+                engine::Input::FeedMouseButton(0, false, p);
+                s.driver->step = nullptr;
+            };
+            return true;
+        };
+        for (int n = 0; n < palette.Count() && !shown(lastEntry); ++n)
+            ASSERT_TRUE(press("\u25BC"));
+        EXPECT_TRUE(shown(lastEntry));
+        if (!paletteFits) {  // past either end: the list stays where it is
+            ASSERT_TRUE(press("\u25BC"));
+            EXPECT_TRUE(shown(lastEntry));
+            s.studio->paletteTop = 0;
+            ASSERT_TRUE(shown("0 " + palette[0]->name()));
+            ASSERT_TRUE(press("\u25B2"));
+            EXPECT_TRUE(shown("0 " + palette[0]->name()));
+            EXPECT_EQ(s.studio->paletteTop, 0);
+        }
+
+        if (c.extraLayers > 0) {
+            s.studio->layerTop = 0;
+            ASSERT_FALSE(shown(lastLayerName));
+            const engine::gui::GuiItem* firstLayer = Item("\u25CF Ground (", true);
+            ASSERT_NE(firstLayer, nullptr);
+            const Vector2 over = ToInput(firstLayer->rect.center());
+            const float distance =
+                s.studio->object().scene().FindComponent<vimble::studio::StudioCamera>()->distance;
+            for (int notch = 0; notch <= lastLayer && !shown(lastLayerName); ++notch) {
+                s.driver->step = [&, over](int) {
+                    engine::Input::FeedMouseMove(over);
+                    engine::Input::FeedMouseWheel({0, -1});
+                    s.driver->step = nullptr;
+                };
+            }
+            EXPECT_TRUE(shown(lastLayerName));
+            EXPECT_EQ(s.studio->object().scene().FindComponent<vimble::studio::StudioCamera>()->distance,
+                      distance);
+        }
+    }
 }
 
 TEST(StudioPanels, LayersAreAddedHiddenAndUndone) {
@@ -351,7 +487,9 @@ TEST(StudioPanels, UnsavedEditsAreKeptAndSavedInEitherForm) {
     // An entry that may turn, so the saved rotation shows.
     int turnable = -1;
     for (int i = s.renderer().Palette()->Count() - 1; i >= 0 && turnable < 0; --i)
-        if (vimble::studio::MapEditor::AllowsRotation(vimble::studio::MapEditor::TemplateOf(s.renderer().Palette(), i))) turnable = i;
+        if (vimble::studio::MapEditor::AllowsRotation(
+                vimble::studio::MapEditor::TemplateOf(s.renderer().Palette(), i)))
+            turnable = i;
     ASSERT_GE(turnable, 0);
     ASSERT_TRUE(s.studio->editor()->Paint(0, {5, 30, 5}, turnable, 1));
     s.studio->ApplyTool({-1, -1});  // off the map: nothing
