@@ -63,11 +63,20 @@ struct Crew {
     int firemen, fireFightSpeed;
 };
 
+// Where the play starts: as stored, or the engine a few centimetres off or the autopilot a few frames
+// late, as a player's first touch would be. A level whose win hangs on the exact start (a hostage who
+// walks into a jamb unless the crew comes by just so) fails one of them.
+struct Start {
+    std::string name;
+    engine::Vector3 moved;
+    int lateFrames;
+};
+
 class LevelPlayCaseTest : public LevelPlayTest,
-                          public testing::WithParamInterface<std::tuple<LevelCase, Crew>> {};
+                          public testing::WithParamInterface<std::tuple<LevelCase, Crew, Start>> {};
 
 TEST_P(LevelPlayCaseTest, TheAutopilotRescuesEveryoneAndWinsWithinTheTimer) {
-    const auto& [c, crew] = GetParam();
+    const auto& [c, crew, start] = GetParam();
     SaveLoad::Save(c.level, 0, crew.firemen, crew.fireFightSpeed, 1);
     runner.frameTime = 0.02f;
     runner.LoadSceneFile("scenes/level" + std::to_string(c.level) + ".json");
@@ -75,7 +84,11 @@ TEST_P(LevelPlayCaseTest, TheAutopilotRescuesEveryoneAndWinsWithinTheTimer) {
     ASSERT_NE(level, nullptr);
     const Timer* timer = runner.scene().FindComponent<Timer>(true);
     ASSERT_NE(timer, nullptr) << "every level has its timer";
-    const int frameLimit = static_cast<int>(timer->initialTime / runner.frameTime);
+    const int frameLimit = static_cast<int>(timer->initialTime / runner.frameTime) - start.lateFrames;
+    ASSERT_NE(level->followedObject, nullptr);
+    engine::Transform& engineAt = level->followedObject->transform();
+    engineAt.SetPosition(engineAt.position() + start.moved);
+    runner.Step(start.lateFrames);
     Autopilot::Attach(runner.scene());
     runner.Step();
     EXPECT_EQ(level->levelCount, c.level);
@@ -96,7 +109,8 @@ TEST_P(LevelPlayCaseTest, TheAutopilotRescuesEveryoneAndWinsWithinTheTimer) {
     ASSERT_TRUE(level->LvlFinishedSuccess())
         << "left: " << level->fires.size() << " fires, " << level->hostages.size() << " hostages, "
         << level->cats.size() << " cats";
-    std::printf("level %d won by %s after %d frames of %d\n", c.level, crew.name.c_str(), frames, frameLimit);
+    std::printf("level %d won by %s (%s) after %d frames of %d\n", c.level, crew.name.c_str(),
+                start.name.c_str(), frames, frameLimit);
     EXPECT_EQ(level->moneyCount, 100 * static_cast<int>(c.fires + c.hostages + c.cats));
     runner.Step();
     EXPECT_EQ(log.Count("level " + std::to_string(c.level) + " won"), 1);
@@ -171,11 +185,13 @@ const LevelCase kLevels[] = {{1, 1, 2, 2}, {2, 3, 1, 1}, {3, 5, 2, 2}, {4, 6, 2,
 
 INSTANTIATE_TEST_SUITE_P(Shipped, LevelPlayCaseTest,
                          testing::Combine(testing::ValuesIn(kLevels),
-                                          testing::Values(Crew{"NewCrew", 3, 0},
-                                                          Crew{"UpgradedCrew", 10, 8})),
-                         [](const testing::TestParamInfo<std::tuple<LevelCase, Crew>>& param) {
+                                          testing::Values(Crew{"NewCrew", 3, 0}, Crew{"UpgradedCrew", 10, 8}),
+                                          testing::Values(Start{"AsStored", {0, 0, 0}, 0},
+                                                          Start{"Moved", {0.04f, 0, -0.03f}, 0},
+                                                          Start{"Late", {0, 0, 0}, 17})),
+                         [](const testing::TestParamInfo<std::tuple<LevelCase, Crew, Start>>& param) {
                              return "Level" + std::to_string(std::get<0>(param.param).level) + "_" +
-                                    std::get<1>(param.param).name;
+                                    std::get<1>(param.param).name + "_" + std::get<2>(param.param).name;
                          });
 
 INSTANTIATE_TEST_SUITE_P(Shipped, LevelContentTest, testing::ValuesIn(kLevels),
