@@ -57,6 +57,7 @@ void DrawList::Build(const RenderList& list, const Matrix4x4& viewProjection, co
         for (const ShapeRenderer* r : group->renderers())
             AddRenderer(*r, world.Of(r->transform()), frustum, cameraPosition);
     }
+    MakeMeshBatches();
 
     // Near chunks first: what they cover farther away then fails the depth test before it is shaded.
     std::sort(staticChunks_.begin(), staticChunks_.end(), [&](const StaticDraw& a, const StaticDraw& b) {
@@ -64,6 +65,42 @@ void DrawList::Build(const RenderList& list, const Matrix4x4& viewProjection, co
         const Vector3 db = (b.chunk->boundsMin + b.chunk->boundsMax) * 0.5f - cameraPosition;
         return glm::dot(da, da) < glm::dot(db, db);
     });
+    for (ParticleEffect* p : list.particleSystems())
+        AddParticles(*p, frustum, particleSeconds);
+    if (!blendedParticles_.empty()) {
+        particleBatches_.push_back({false, 0, static_cast<uint32_t>(blendedParticles_.size())});
+        particles_.insert(particles_.end(), blendedParticles_.begin(), blendedParticles_.end());
+    }
+    if (!additiveParticles_.empty()) {
+        particleBatches_.push_back({true, static_cast<uint32_t>(particles_.size()),
+                                    static_cast<uint32_t>(additiveParticles_.size())});
+        particles_.insert(particles_.end(), additiveParticles_.begin(), additiveParticles_.end());
+    }
+}
+
+void DrawList::BuildCasters(const RenderList& list, const Matrix4x4& viewProjection) {
+    Clear();
+    const Frustum frustum(viewProjection);
+    const Vector3 nowhere(0);  // blended renderers are left out, so no depth order is needed
+    WorldMatrixCache world;
+    for (const ShapeRenderer* r : list.renderers()) {
+        ++considered_;
+        if (!r->transparent()) AddRenderer(*r, world.Of(r->transform()), frustum, nowhere);
+    }
+    for (StaticGroup* group : list.groups()) {
+        if (useStaticGroups) {
+            AddChunks(*group, frustum, nullptr);
+            continue;
+        }
+        for (const ShapeRenderer* r : group->renderers()) {
+            ++considered_;
+            if (!r->transparent()) AddRenderer(*r, world.Of(r->transform()), frustum, nowhere);
+        }
+    }
+    MakeMeshBatches();
+}
+
+void DrawList::MakeMeshBatches() {
     instances_.reserve(considered_ - culled_);
     for (int k = 0; k < kPrimitiveMeshCount; ++k) {
         auto& group = opaque_[static_cast<size_t>(k)];
@@ -81,18 +118,6 @@ void DrawList::Build(const RenderList& list, const Matrix4x4& viewProjection, co
                             static_cast<uint32_t>(group.size())});
         for (const Sorted& s : group)
             instances_.push_back(s.instance);
-    }
-
-    for (ParticleEffect* p : list.particleSystems())
-        AddParticles(*p, frustum, particleSeconds);
-    if (!blendedParticles_.empty()) {
-        particleBatches_.push_back({false, 0, static_cast<uint32_t>(blendedParticles_.size())});
-        particles_.insert(particles_.end(), blendedParticles_.begin(), blendedParticles_.end());
-    }
-    if (!additiveParticles_.empty()) {
-        particleBatches_.push_back({true, static_cast<uint32_t>(particles_.size()),
-                                    static_cast<uint32_t>(additiveParticles_.size())});
-        particles_.insert(particles_.end(), additiveParticles_.begin(), additiveParticles_.end());
     }
 }
 
@@ -116,9 +141,22 @@ void DrawList::AddRenderer(const ShapeRenderer& r, const Matrix4x4& m, const Fru
 void DrawList::AddGroup(StaticGroup& group, const Frustum& frustum, const Vector3& cameraPosition) {
     group.Prepare();
     chunksPrepared_ += group.lastPrepare().chunksPrepared;
+    AddChunks(group, frustum, &cameraPosition);
+    group.ForEachBlended([&](const StaticGroup::BlendedInstance& b) {
+        if (!frustum.Intersects(b.center, b.radius)) {
+            ++culled_;
+            return;
+        }
+        const Vector3 d = b.center - cameraPosition;
+        blended_[static_cast<size_t>(b.mesh)].push_back({glm::dot(d, d), *b.instance});
+    });
+}
+
+void DrawList::AddChunks(const StaticGroup& group, const Frustum& frustum, const Vector3* cameraPosition) {
     considered_ += group.renderers().size();
     // Face planes are in the group's space: so is the camera for the test of which way they turn.
-    const Vector3 eye(glm::inverse(group.preparedWorld()) * Vector4(cameraPosition, 1.0f));
+    const Vector3 eye = cameraPosition ? Vector3(glm::inverse(group.preparedWorld()) * Vector4(*cameraPosition, 1.0f))
+                                       : Vector3(0);
     for (const auto& chunk : group.chunks()) {
         liveChunkIds_.push_back(chunk->id);
         if (chunk->memberCount == 0) continue;
@@ -132,6 +170,10 @@ void DrawList::AddGroup(StaticGroup& group, const Frustum& frustum, const Vector
         for (int d = 0; d < kBoxFaceCount; ++d) {
             const FaceSlice& slice = chunk->faces[static_cast<size_t>(d)];
             if (slice.count == 0) continue;
+            if (!cameraPosition) {
+                draw.faceMask |= static_cast<uint8_t>(1u << d);
+                continue;
+            }
             // A face turns its back when the eye lies behind its plane; only when every face of the
             // slice clearly does is the slice left out (a face seen edge-on is kept).
             const int axis = d / 2;
@@ -141,14 +183,6 @@ void DrawList::AddGroup(StaticGroup& group, const Frustum& frustum, const Vector
         }
         staticChunks_.push_back(draw);
     }
-    group.ForEachBlended([&](const StaticGroup::BlendedInstance& b) {
-        if (!frustum.Intersects(b.center, b.radius)) {
-            ++culled_;
-            return;
-        }
-        const Vector3 d = b.center - cameraPosition;
-        blended_[static_cast<size_t>(b.mesh)].push_back({glm::dot(d, d), *b.instance});
-    });
 }
 
 void DrawList::AddParticles(ParticleEffect& system, const Frustum& frustum, float seconds) {

@@ -60,6 +60,10 @@ class DrawList {
     // The same with an explicit view (benchmarks and tests without a camera component).
     void Build(const RenderList& list, const Matrix4x4& viewProjection, const Vector3& cameraPosition,
                float particleSeconds);
+    // What casts shadows into a light's view `viewProjection`: the opaque renderers and the chunks of
+    // static groups in it. Blended renderers and particles cast none. Static groups are taken as the
+    // last Build prepared them, so this comes after the camera's Build of the same frame.
+    void BuildCasters(const RenderList& list, const Matrix4x4& viewProjection);
     void Clear();
 
     const std::vector<MeshInstance>& instances() const { return instances_; }
@@ -84,6 +88,9 @@ class DrawList {
     void AddRenderer(const ShapeRenderer& r, const Matrix4x4& m, const Frustum& frustum,
                      const Vector3& cameraPosition);
     void AddGroup(StaticGroup& group, const Frustum& frustum, const Vector3& cameraPosition);
+    // Without a camera position every face slice is kept (a light's view: both sides cast).
+    void AddChunks(const StaticGroup& group, const Frustum& frustum, const Vector3* cameraPosition);
+    void MakeMeshBatches();
 
     std::vector<MeshInstance> instances_;
     std::vector<DrawBatch> batches_;

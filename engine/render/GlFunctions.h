@@ -32,6 +32,18 @@
     X(Finish, FINISH)                                   \
     X(ReadBuffer, READBUFFER)                           \
     X(BindFramebuffer, BINDFRAMEBUFFER)                 \
+    X(GenFramebuffers, GENFRAMEBUFFERS)                 \
+    X(DeleteFramebuffers, DELETEFRAMEBUFFERS)           \
+    X(FramebufferTexture2D, FRAMEBUFFERTEXTURE2D)       \
+    X(CheckFramebufferStatus, CHECKFRAMEBUFFERSTATUS)   \
+    X(DrawBuffers, DRAWBUFFERS)                         \
+    X(GenTextures, GENTEXTURES)                         \
+    X(DeleteTextures, DELETETEXTURES)                   \
+    X(BindTexture, BINDTEXTURE)                         \
+    X(ActiveTexture, ACTIVETEXTURE)                     \
+    X(TexImage2D, TEXIMAGE2D)                           \
+    X(TexParameteri, TEXPARAMETERI)                     \
+    X(PolygonOffset, POLYGONOFFSET)                     \
     X(GenBuffers, GENBUFFERS)                           \
     X(DeleteBuffers, DELETEBUFFERS)                     \
     X(BindBuffer, BINDBUFFER)                           \
@@ -58,7 +70,9 @@
     X(DeleteProgram, DELETEPROGRAM)                     \
     X(UseProgram, USEPROGRAM)                           \
     X(GetUniformLocation, GETUNIFORMLOCATION)           \
+    X(Uniform1i, UNIFORM1I)                             \
     X(Uniform1f, UNIFORM1F)                             \
+    X(Uniform2f, UNIFORM2F)                             \
     X(Uniform3f, UNIFORM3F)                             \
     X(Uniform4f, UNIFORM4F)                             \
     X(Uniform4fv, UNIFORM4FV)                           \

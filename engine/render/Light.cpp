@@ -9,6 +9,9 @@ void Light::Reflect(TypeBuilder& b) {
     b.Field("color", &Light::color);
     b.Field("intensity", &Light::intensity);
     b.Field("ambientColor", &Light::ambientColor);
+    b.Field("shadows", &Light::shadows);
+    b.Field("shadowStrength", &Light::shadowStrength).With<RangeAttribute>(0.0f, 1.0f);
+    b.Field("shadowDistance", &Light::shadowDistance);
 }
 
 void Light::OnEnabled() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Screen.h"
@@ -14,6 +15,7 @@
 #include "engine/render/MeshData.h"
 #include "engine/render/RenderList.h"
 #include "engine/render/Shaders.h"
+#include "engine/render/ShadowView.h"
 
 namespace engine::render {
 namespace {
@@ -21,6 +23,14 @@ namespace {
 constexpr GLsizei kInstanceStride = sizeof(MeshInstance);
 constexpr GLsizei kParticleStride = sizeof(ParticleInstance);
 static_assert(sizeof(MeshInstance) == 52 && sizeof(ParticleInstance) == 20, "instance records are packed");
+constexpr int kShadowTextureUnit = 1;  // unit 0 stays the GUI's
+
+// Slope-scaled depth offset of the shadow map's casters, with the normal offset of the lookups
+// (in map texels) and a constant bias (in texels of the world's depth): together they keep lit faces
+// free of self-shadowing stripes while shadows still meet their casters.
+constexpr float kShadowSlopeOffset = 1.5f, kShadowUnitsOffset = 2.0f;
+constexpr float kShadowNormalOffsetTexels = 1.5f, kShadowDepthBiasTexels = 0.5f;
+constexpr float kShadowFadeShare = 0.2f;  // of the shadow distance, fading out towards its end
 
 const void* Offset(size_t bytes) {
     return reinterpret_cast<const void*>(bytes);
@@ -46,11 +56,19 @@ Renderer::Renderer(RendererOptions opts) : options(opts) {
     std::string log;
     if (!meshProgram_.Build(shaders::kMeshVertex, shaders::kMeshFragment, dialect, &log) ||
         !faceProgram_.Build(BoxFaceVertexShader(), shaders::kMeshFragment, dialect, &log) ||
-        !particleProgram_.Build(shaders::kParticleVertex, shaders::kParticleFragment, dialect, &log)) {
+        !particleProgram_.Build(shaders::kParticleVertex, shaders::kParticleFragment, dialect, &log) ||
+        !shadowProgram_.Build(shaders::kShadowVertex, shaders::kShadowFragment, dialect, &log) ||
+        !shadowFaceProgram_.Build(BoxFaceVertexShader(), shaders::kShadowFragment, dialect, &log)) {
         error_ = "shader build failed: " + log;
         return;
     }
+    for (const ShaderProgram* program : {&meshProgram_, &faceProgram_}) {
+        program->Use();
+        gl::Uniform1i(program->Uniform("uShadowMap"), kShadowTextureUnit);
+    }
+    gl::UseProgram(0);
     gl::GenBuffers(1, &instanceBuffer_);
+    gl::GenBuffers(1, &shadowInstanceBuffer_);
     gl::GenBuffers(1, &particleBuffer_);
     CreateMeshes();
     ok_ = true;
@@ -68,6 +86,9 @@ Renderer::~Renderer() {
     gl::DeleteBuffers(1, &cornerBuffer_);
     gl::DeleteBuffers(1, &particleBuffer_);
     gl::DeleteBuffers(1, &instanceBuffer_);
+    gl::DeleteBuffers(1, &shadowInstanceBuffer_);
+    gl::DeleteFramebuffers(1, &shadowFramebuffer_);
+    gl::DeleteTextures(1, &shadowTexture_);
     for (auto& [id, gpu] : chunkBuffers_)
         gl::DeleteBuffers(1, &gpu.buffer);
 }
@@ -142,31 +163,32 @@ void Renderer::BindInstanceAttributes(unsigned buffer, size_t firstInstance) con
                             Offset(base + offsetof(MeshInstance, color)));
 }
 
-void Renderer::DrawBatches(bool transparent) {
-    for (const DrawBatch& batch : drawList_.batches()) {
+void Renderer::DrawBatches(const DrawList& list, unsigned buffer, bool transparent, PassCounts& counts) {
+    for (const DrawBatch& batch : list.batches()) {
         if (batch.transparent != transparent) continue;
         const GpuMesh& m = meshes_[static_cast<size_t>(batch.mesh)];
         gl::BindVertexArray(m.vao);
         if (options.instancing) {
-            BindInstanceAttributes(instanceBuffer_, batch.first);
+            BindInstanceAttributes(buffer, batch.first);
             gl::DrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr,
                                       static_cast<GLsizei>(batch.count));
-            ++stats_.drawCalls;
+            ++counts.drawCalls;
         } else {
             for (uint32_t i = 0; i < batch.count; ++i) {
-                BindInstanceAttributes(instanceBuffer_, batch.first + i);
+                BindInstanceAttributes(buffer, batch.first + i);
                 gl::DrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr, 1);
-                ++stats_.drawCalls;
+                ++counts.drawCalls;
             }
         }
-        stats_.instancesDrawn += batch.count;
-        stats_.verticesSubmitted += static_cast<size_t>(m.vertexCount) * batch.count;
+        counts.instances += batch.count;
+        counts.vertices += static_cast<size_t>(m.vertexCount) * batch.count;
     }
 }
 
-void Renderer::DrawStaticChunks() {
+void Renderer::DrawStaticChunks(const DrawList& list, const ShaderProgram& faceProgram,
+                                const ShaderProgram& meshProgram, PassCounts& counts) {
     // Upload what changed, then every face slice with the face program, then the whole meshes.
-    for (const StaticDraw& draw : drawList_.staticChunks()) {
+    for (const StaticDraw& draw : list.staticChunks()) {
         const StaticChunk& chunk = *draw.chunk;
         GpuChunk& gpu = chunkBuffers_[chunk.id];
         if (!gpu.buffer) gl::GenBuffers(1, &gpu.buffer);
@@ -178,25 +200,25 @@ void Renderer::DrawStaticChunks() {
             gpu.uploaded = true;
             ++stats_.staticChunksUploaded;
         }
-        ++stats_.staticChunksDrawn;
+        ++counts.chunks;
     }
     constexpr int kFaceVertices = 6;  // two triangles per face of the box mesh
-    faceProgram_.Use();
+    faceProgram.Use();
     gl::BindVertexArray(faceVao_);
-    for (const StaticDraw& draw : drawList_.staticChunks()) {
+    for (const StaticDraw& draw : list.staticChunks()) {
         const GpuChunk& gpu = chunkBuffers_[draw.chunk->id];
         for (int d = 0; d < kBoxFaceCount; ++d) {
             if (!(draw.faceMask & (1u << d))) continue;
             const FaceSlice& slice = draw.chunk->faces[static_cast<size_t>(d)];
             BindInstanceAttributes(gpu.buffer, slice.first);
             gl::DrawArraysInstanced(GL_TRIANGLES, 0, kFaceVertices, static_cast<GLsizei>(slice.count));
-            ++stats_.drawCalls;
-            stats_.facesDrawn += slice.count;
-            stats_.verticesSubmitted += 4u * slice.count;
+            ++counts.drawCalls;
+            counts.faces += slice.count;
+            counts.vertices += 4u * slice.count;
         }
     }
-    meshProgram_.Use();
-    for (const StaticDraw& draw : drawList_.staticChunks()) {
+    meshProgram.Use();
+    for (const StaticDraw& draw : list.staticChunks()) {
         const GpuChunk& gpu = chunkBuffers_[draw.chunk->id];
         for (int k = 0; k < kPrimitiveMeshCount; ++k) {
             const InstanceSlice& slice = draw.chunk->meshes[static_cast<size_t>(k)];
@@ -206,11 +228,107 @@ void Renderer::DrawStaticChunks() {
             BindInstanceAttributes(gpu.buffer, slice.first);
             gl::DrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr,
                                       static_cast<GLsizei>(slice.count));
-            ++stats_.drawCalls;
-            stats_.instancesDrawn += slice.count;
-            stats_.verticesSubmitted += static_cast<size_t>(m.vertexCount) * slice.count;
+            ++counts.drawCalls;
+            counts.instances += slice.count;
+            counts.vertices += static_cast<size_t>(m.vertexCount) * slice.count;
         }
     }
+}
+
+bool Renderer::EnsureShadowMap(int size) {
+    if (shadowMapFailed_) return false;
+    GLint largest = 0;
+    gl::GetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    size = std::clamp(size, 16, std::max<GLint>(largest, 16));
+    if (shadowTexture_ && shadowTextureSize_ == size) return true;
+    if (!shadowTexture_) gl::GenTextures(1, &shadowTexture_);
+    if (!shadowFramebuffer_) gl::GenFramebuffers(1, &shadowFramebuffer_);
+    gl::ActiveTexture(GL_TEXTURE0 + kShadowTextureUnit);
+    gl::BindTexture(GL_TEXTURE_2D, shadowTexture_);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                   nullptr);
+    // Filtered comparisons: each lookup blends the results of the four nearest texels.
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    gl::ActiveTexture(GL_TEXTURE0);
+
+    GLint previous = 0;
+    gl::GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
+    gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+    const GLenum none = GL_NONE;
+    gl::DrawBuffers(1, &none);
+    gl::ReadBuffer(GL_NONE);
+    const GLenum status = gl::CheckFramebufferStatus(GL_FRAMEBUFFER);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        Log::Warning("shadows off: this OpenGL context cannot draw into a depth texture (framebuffer status " +
+                     std::to_string(status) + ")");
+        shadowMapFailed_ = true;
+        return false;
+    }
+    shadowTextureSize_ = size;
+    return true;
+}
+
+bool Renderer::DrawShadowMap(const RenderList& list, const Camera& camera, const Light& light, unsigned framebuffer,
+                             ShadowUniforms& shadow) {
+    if (!EnsureShadowMap(options.shadowMapSize)) return false;
+    const Transform& eye = camera.transform();
+    const ShadowView::CameraView view{eye.position(),  eye.rotation(),       camera.fieldOfView,
+                                      camera.aspect(), camera.nearClipPlane, camera.farClipPlane};
+    const ShadowView fit = ShadowView::Fit(view, light.direction(), light.shadowDistance, shadowTextureSize_);
+    shadowList_.useStaticGroups = options.staticGroups;
+    shadowList_.BuildCasters(list, fit.viewProjection);
+    const auto& instances = shadowList_.instances();
+    Upload(shadowInstanceBuffer_, shadowInstanceCapacity_, instances.data(), instances.size() * sizeof(MeshInstance));
+
+    PassCounts counts;
+    gl::BindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
+    gl::Viewport(0, 0, shadowTextureSize_, shadowTextureSize_);
+    gl::DepthMask(GL_TRUE);
+    gl::ClearDepthf(1.0f);
+    gl::Clear(GL_DEPTH_BUFFER_BIT);
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_LESS);
+    // Only the faces turned towards the sun: the nearest surface of a closed shape is one of them,
+    // so the map is the same as with both sides, for half the work. (The light's view is
+    // left-handed like the camera's, so those faces are clockwise in it too.) A one-sided plane or
+    // quad turned away from the sun casts nothing.
+    gl::Enable(GL_CULL_FACE);
+    gl::CullFace(GL_BACK);
+    gl::FrontFace(GL_CW);
+    gl::Disable(GL_BLEND);
+    gl::Enable(GL_POLYGON_OFFSET_FILL);
+    gl::PolygonOffset(kShadowSlopeOffset, kShadowUnitsOffset);
+    for (const ShaderProgram* program : {&shadowFaceProgram_, &shadowProgram_}) {
+        program->Use();
+        gl::UniformMatrix4fv(program->Uniform("uViewProjection"), 1, GL_FALSE, &fit.viewProjection[0][0]);
+    }
+    DrawBatches(shadowList_, shadowInstanceBuffer_, false, counts);
+    DrawStaticChunks(shadowList_, shadowFaceProgram_, shadowProgram_, counts);
+    gl::Disable(GL_POLYGON_OFFSET_FILL);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+
+    stats_.shadowDrawCalls = counts.drawCalls;
+    stats_.shadowCasters = counts.instances + counts.faces;
+    // Clip space (-1 … 1) to texture space (0 … 1).
+    const Matrix4x4 toTexture(0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 1);
+    shadow.matrix = toTexture * fit.viewProjection;
+    shadow.strength = std::clamp(light.shadowStrength, 0.0f, 1.0f);
+    shadow.normalOffset = fit.texelSize * kShadowNormalOffsetTexels;
+    shadow.texel = 1.0f / static_cast<float>(shadowTextureSize_);
+    shadow.depthBias = fit.texelSize * kShadowDepthBiasTexels / fit.depthRange;
+    const Vector3 forward = camera.forward();
+    shadow.depthPlane = Vector4(forward, -glm::dot(forward, eye.position()));
+    const float end = std::min(light.shadowDistance, camera.farClipPlane);
+    shadow.fadeLength = std::max(end * kShadowFadeShare, 1e-3f);
+    shadow.fadeStart = end - shadow.fadeLength;
+    return true;
 }
 
 void Renderer::DropUnusedChunkBuffers() {
@@ -250,8 +368,8 @@ void Renderer::DrawParticles(const Matrix4x4& viewProjection, const Vector3& rig
     }
 }
 
-void Renderer::SetLightUniforms(const ShaderProgram& program, const Light* light,
-                                const Matrix4x4& viewProjection) const {
+void Renderer::SetLightUniforms(const ShaderProgram& program, const Light* light, const Matrix4x4& viewProjection,
+                                const ShadowUniforms& shadow) const {
     program.Use();
     gl::UniformMatrix4fv(program.Uniform("uViewProjection"), 1, GL_FALSE, &viewProjection[0][0]);
     if (light) {
@@ -263,6 +381,13 @@ void Renderer::SetLightUniforms(const ShaderProgram& program, const Light* light
                       light->ambientColor.b);
     }
     gl::Uniform1f(program.Uniform("uLit"), light ? 1.0f : 0.0f);
+    gl::Uniform3f(program.Uniform("uShadow"), shadow.strength, shadow.texel, shadow.depthBias);
+    if (shadow.strength <= 0) return;
+    gl::UniformMatrix4fv(program.Uniform("uShadowMatrix"), 1, GL_FALSE, &shadow.matrix[0][0]);
+    gl::Uniform1f(program.Uniform("uShadowNormalOffset"), shadow.normalOffset);
+    gl::Uniform4f(program.Uniform("uDepthPlane"), shadow.depthPlane.x, shadow.depthPlane.y, shadow.depthPlane.z,
+                  shadow.depthPlane.w);
+    gl::Uniform2f(program.Uniform("uShadowFade"), shadow.fadeStart, 1.0f / shadow.fadeLength);
 }
 
 void Renderer::Render(Scene& scene, float particleSeconds) {
@@ -270,6 +395,22 @@ void Renderer::Render(Scene& scene, float particleSeconds) {
     const int width = Screen::width(), height = Screen::height();
     const RenderList* list = RenderList::Find(scene);
     const Camera* camera = list && !list->cameras().empty() ? list->cameras().front() : nullptr;
+    // The picture goes wherever the caller pointed the context; the shadow pass draws elsewhere.
+    GLint target = 0;
+    gl::GetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+
+    if (ok_ && camera) {
+        drawList_.useStaticGroups = options.staticGroups;
+        drawList_.Build(*list, *camera, particleSeconds);
+        stats_.objectsConsidered = drawList_.consideredCount();
+        stats_.objectsCulled = drawList_.culledCount();
+        stats_.staticChunksPrepared = drawList_.chunksPrepared();
+    }
+    const Light* light = ok_ && camera && !list->lights().empty() ? list->lights().front() : nullptr;
+    ShadowUniforms shadow;
+    stats_.shadowsDrawn = light && options.shadows && light->shadows && light->shadowStrength > 0 &&
+                          light->shadowDistance > 0 &&
+                          DrawShadowMap(*list, *camera, *light, static_cast<unsigned>(target), shadow);
 
     gl::Viewport(0, 0, width, height);
     const Color bg = camera ? camera->backgroundColor : Color{0, 0, 0, 1};
@@ -282,18 +423,17 @@ void Renderer::Render(Scene& scene, float particleSeconds) {
         return;
     }
 
-    drawList_.useStaticGroups = options.staticGroups;
-    drawList_.Build(*list, *camera, particleSeconds);
-    stats_.objectsConsidered = drawList_.consideredCount();
-    stats_.objectsCulled = drawList_.culledCount();
-    stats_.staticChunksPrepared = drawList_.chunksPrepared();
     const auto& instances = drawList_.instances();
     Upload(instanceBuffer_, instanceCapacity_, instances.data(), instances.size() * sizeof(MeshInstance));
 
     const Matrix4x4 viewProjection = camera->viewProjectionMatrix();
-    const Light* light = list->lights().empty() ? nullptr : list->lights().front();
-    SetLightUniforms(faceProgram_, light, viewProjection);
-    SetLightUniforms(meshProgram_, light, viewProjection);
+    SetLightUniforms(faceProgram_, light, viewProjection, shadow);
+    SetLightUniforms(meshProgram_, light, viewProjection, shadow);
+    if (shadow.strength > 0) {
+        gl::ActiveTexture(GL_TEXTURE0 + kShadowTextureUnit);
+        gl::BindTexture(GL_TEXTURE_2D, shadowTexture_);
+        gl::ActiveTexture(GL_TEXTURE0);
+    }
 
     gl::Enable(GL_DEPTH_TEST);
     gl::DepthFunc(GL_LESS);
@@ -303,14 +443,20 @@ void Renderer::Render(Scene& scene, float particleSeconds) {
     // normal, so a face turned towards the camera appears clockwise on screen.
     gl::FrontFace(GL_CW);
     gl::Disable(GL_BLEND);
-    DrawBatches(false);
-    DrawStaticChunks();
+    PassCounts counts;
+    DrawBatches(drawList_, instanceBuffer_, false, counts);
+    DrawStaticChunks(drawList_, faceProgram_, meshProgram_, counts);
     DropUnusedChunkBuffers();
 
     gl::Enable(GL_BLEND);
     gl::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     gl::DepthMask(GL_FALSE);
-    DrawBatches(true);
+    DrawBatches(drawList_, instanceBuffer_, true, counts);
+    stats_.drawCalls = counts.drawCalls;
+    stats_.instancesDrawn = counts.instances;
+    stats_.verticesSubmitted = counts.vertices;
+    stats_.facesDrawn = counts.faces;
+    stats_.staticChunksDrawn = counts.chunks;
 
     gl::Disable(GL_CULL_FACE);
     DrawParticles(viewProjection, camera->transform().right(), camera->transform().up());

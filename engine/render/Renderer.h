@@ -2,9 +2,11 @@
 // Draws a scene with its main camera into the current OpenGL framebuffer. Needs a current context
 // with gl::Load() done; made once per context.
 //
-// A frame: clear to the camera's background, the opaque batches (one instanced call each), the
-// chunks of static groups (uploaded once per version, a few instanced calls each), the blended
-// batches, then the particles. With no camera the screen is only cleared.
+// A frame: the sun's shadow map (when the scene's light casts shadows: the opaque batches and the
+// chunks of static groups that the light's view of the camera's surroundings holds, depth only),
+// then clear to the camera's background, the opaque batches (one instanced call each), the chunks
+// of static groups (uploaded once per version, a few instanced calls each), the blended batches,
+// then the particles. With no camera the screen is only cleared.
 
 #include <array>
 #include <string>
@@ -20,6 +22,10 @@ class Scene;
 
 namespace engine::render {
 
+class Camera;
+class Light;
+class RenderList;
+
 struct RenderStats {
     int drawCalls = 0;
     size_t objectsConsidered = 0;  // active mesh renderers
@@ -31,6 +37,11 @@ struct RenderStats {
     size_t staticChunksPrepared = 0;  // chunks whose instances were rebuilt for this frame
     size_t staticChunksUploaded = 0;
     size_t facesDrawn = 0;            // single box faces drawn for static groups
+    // The shadow map's pass (not counted above): its draw calls, and the instances and single box
+    // faces drawn into it. Zero when no shadows were drawn.
+    int shadowDrawCalls = 0;
+    size_t shadowCasters = 0;
+    bool shadowsDrawn = false;
 };
 
 struct RendererOptions {
@@ -39,6 +50,10 @@ struct RendererOptions {
     // Off: the renderers of static groups are drawn one by one like all others, every face of every
     // box (the reference the groups' picture equals), for comparison.
     bool staticGroups = true;
+    // Off: no shadow map, whatever the light asks for (for comparison).
+    bool shadows = true;
+    // Edge of the square shadow map in texels (limited by what the context allows).
+    int shadowMapSize = 1024;
 };
 
 class Renderer {
@@ -66,18 +81,47 @@ class Renderer {
         int indexCount = 0;
         int vertexCount = 0;
     };
+    // What the mesh and face programs need of the sun's shadow map; strength 0 for none.
+    struct ShadowUniforms {
+        Matrix4x4 matrix{1.0f};  // world → the map's texture coordinates and depth
+        float strength = 0;
+        float normalOffset = 0;  // world units
+        float texel = 0;         // one map texel in texture units
+        float depthBias = 0;     // in the map's depth units
+        Vector4 depthPlane{0};   // the camera's view depth of a world point: dot(xyz, p) + w
+        float fadeStart = 0, fadeLength = 1;
+    };
+    // What one pass drew.
+    struct PassCounts {
+        int drawCalls = 0;
+        size_t instances = 0;
+        size_t vertices = 0;
+        size_t faces = 0;
+        size_t chunks = 0;
+    };
     void CreateMeshes();
     void BindInstanceAttributes(unsigned buffer, size_t firstInstance) const;
-    void DrawBatches(bool transparent);
-    void DrawStaticChunks();
+    void DrawBatches(const DrawList& list, unsigned buffer, bool transparent, PassCounts& counts);
+    // The chunks of `list` with `faceProgram` for single box faces and `meshProgram` for whole
+    // meshes (the camera's pass or the shadow map's), uploading what changed.
+    void DrawStaticChunks(const DrawList& list, const ShaderProgram& faceProgram, const ShaderProgram& meshProgram,
+                          PassCounts& counts);
+    // Makes (or remakes at another size) the depth texture and its framebuffer; false if the
+    // context cannot render into one.
+    bool EnsureShadowMap(int size);
+    // Draws the shadow map for `light` around `camera`; false when there is none to use.
+    bool DrawShadowMap(const RenderList& list, const Camera& camera, const Light& light, unsigned framebuffer,
+                       ShadowUniforms& shadow);
     void DropUnusedChunkBuffers();
     void DrawParticles(const Matrix4x4& viewProjection, const Vector3& right, const Vector3& up);
 
     bool ok_ = false;
     std::string error_;
-    void SetLightUniforms(const ShaderProgram& program, const class Light* light, const Matrix4x4& viewProjection) const;
+    void SetLightUniforms(const ShaderProgram& program, const Light* light, const Matrix4x4& viewProjection,
+                          const ShadowUniforms& shadow) const;
 
     ShaderProgram meshProgram_, faceProgram_, particleProgram_;
+    ShaderProgram shadowProgram_, shadowFaceProgram_;  // depth only, for the shadow map
     unsigned faceVao_ = 0;  // instance attributes only: the face shader makes its own vertices
     std::array<GpuMesh, kPrimitiveMeshCount> meshes_{};
     unsigned instanceBuffer_ = 0;
@@ -91,6 +135,12 @@ class Renderer {
     };
     std::unordered_map<uint64_t, GpuChunk> chunkBuffers_;  // by StaticChunk::id
     DrawList drawList_;
+    DrawList shadowList_;
+    unsigned shadowInstanceBuffer_ = 0;
+    size_t shadowInstanceCapacity_ = 0;  // bytes
+    unsigned shadowTexture_ = 0, shadowFramebuffer_ = 0;
+    int shadowTextureSize_ = 0;
+    bool shadowMapFailed_ = false;  // the context cannot draw one: drawn without shadows from then on
     RenderStats stats_;
 };
 

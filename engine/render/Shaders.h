@@ -7,6 +7,10 @@ namespace engine::render::shaders {
 // Instanced meshes. Per vertex: position, normal. Per instance: the rows of the object's 3 × 4
 // local-to-world matrix and its colour. Normals go through the inverse transpose, which for a
 // rotation-and-scale matrix M is M with each column divided by its squared length.
+//
+// Shadows: the point is looked up in the sun's shadow map a little way out along its normal (the
+// normal offset, about a texel and a half), which keeps lit faces from shadowing themselves without
+// a depth bias large enough to detach shadows from their casters.
 inline constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -15,8 +19,13 @@ layout(location = 3) in vec4 aRow1;
 layout(location = 4) in vec4 aRow2;
 layout(location = 5) in vec4 aColor;
 uniform mat4 uViewProjection;
+uniform mat4 uShadowMatrix;
+uniform float uShadowNormalOffset;
+uniform vec4 uDepthPlane;
 out vec3 vNormal;
 out vec4 vColor;
+out vec3 vShadowCoord;
+out float vViewDepth;
 void main() {
     vec4 p = vec4(aPosition, 1.0);
     vec3 world = vec3(dot(aRow0, p), dot(aRow1, p), dot(aRow2, p));
@@ -26,24 +35,67 @@ void main() {
     vec3 n = aNormal / max(vec3(dot(c0, c0), dot(c1, c1), dot(c2, c2)), vec3(1e-12));
     vNormal = c0 * n.x + c1 * n.y + c2 * n.z;
     vColor = aColor;
+    float lengthSquared = dot(vNormal, vNormal);
+    vec3 unitNormal = lengthSquared > 0.0 ? vNormal * inversesqrt(lengthSquared) : vec3(0.0);
+    vShadowCoord = (uShadowMatrix * vec4(world + unitNormal * uShadowNormalOffset, 1.0)).xyz;
+    vViewDepth = dot(uDepthPlane.xyz, world) + uDepthPlane.w;
     gl_Position = uViewProjection * vec4(world, 1.0);
 }
 )";
 
+// uShadow: x the strength (0: no shadows), y a map texel in texture units, z the depth bias;
+// uShadowFade: where the fade-out towards the shadow distance starts, and 1 / its length.
+// Four taps of the map's filtered comparison (each one itself a 2 × 2 blend) soften the edges.
 inline constexpr const char* kMeshFragment = R"(
 in vec3 vNormal;
 in vec4 vColor;
+in vec3 vShadowCoord;
+in float vViewDepth;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform float uLit;
+uniform highp sampler2DShadow uShadowMap;
+uniform vec3 uShadow;
+uniform vec2 uShadowFade;
 out vec4 fragColor;
+float Sunlit() {
+    vec3 c = vShadowCoord;
+    if (c.x < 0.0 || c.y < 0.0 || c.x > 1.0 || c.y > 1.0 || c.z > 1.0) return 1.0;
+    float d = c.z - uShadow.z;
+    float t = uShadow.y;
+    float lit = texture(uShadowMap, vec3(c.xy + vec2(-0.7, -0.3) * t, d)) +
+                texture(uShadowMap, vec3(c.xy + vec2(0.3, -0.7) * t, d)) +
+                texture(uShadowMap, vec3(c.xy + vec2(0.7, 0.3) * t, d)) +
+                texture(uShadowMap, vec3(c.xy + vec2(-0.3, 0.7) * t, d));
+    float fade = clamp((vViewDepth - uShadowFade.x) * uShadowFade.y, 0.0, 1.0);
+    return mix(1.0 - uShadow.x * (1.0 - 0.25 * lit), 1.0, fade);
+}
 void main() {
     float lengthSquared = dot(vNormal, vNormal);
     vec3 n = lengthSquared > 0.0 ? vNormal * inversesqrt(lengthSquared) : vec3(0.0);
     float diffuse = max(dot(n, uToLight), 0.0);
+    if (diffuse > 0.0 && uShadow.x > 0.0) diffuse *= Sunlit();
     vec3 shaded = vColor.rgb * (uAmbient + uLightColor * diffuse);
     fragColor = vec4(mix(vColor.rgb, shaded, uLit), vColor.a);
+}
+)";
+
+// The sun's shadow map: depth only, the same instance records as the meshes.
+inline constexpr const char* kShadowVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 2) in vec4 aRow0;
+layout(location = 3) in vec4 aRow1;
+layout(location = 4) in vec4 aRow2;
+uniform mat4 uViewProjection;
+void main() {
+    vec4 p = vec4(aPosition, 1.0);
+    gl_Position = uViewProjection * vec4(dot(aRow0, p), dot(aRow1, p), dot(aRow2, p), 1.0);
+}
+)";
+
+inline constexpr const char* kShadowFragment = R"(
+void main() {
 }
 )";
 

@@ -12,6 +12,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Screenshot.h"
 #include "engine/render/ShapeRenderer.h"
+#include "engine/render/StaticGroup.h"
 #include "engine/render/Window.h"
 
 using namespace engine;
@@ -167,6 +168,72 @@ TEST_F(RendererTest, TheLightShadesFacesByTheirTurnTowardsIt) {
     EXPECT_TRUE(Near(PixelAt(Draw(), {0, 0, 4.5f}), {0.3f, 0.3f, 0.3f, 1}));
 }
 
+TEST_F(RendererTest, TheSunCastsShadowsOfOpaqueShapesOnly) {
+    // A grey floor seen from above at an angle, the sun straight overhead and one box held above the
+    // floor's centre: the spot below it is shaded, a spot a few metres aside is not.
+    camera->transform().SetLocalPosition({0, 8, -8});
+    camera->transform().LookAt({0, 0, 0});
+    const Color grey{0.5f, 0.5f, 0.5f, 1};
+    Add(PrimitiveMesh::Box, {0, -0.5f, 0}, grey)->transform().SetLocalScale({20, 1, 20});
+    auto* sun = engine.scene().CreateObject("Sun")->AddComponent<Light>();
+    sun->transform().SetLocalEuler({90, 0, 0});
+    sun->color = {1, 1, 1, 1};
+    sun->intensity = 0.8f;
+    sun->ambientColor = {0.2f, 0.2f, 0.2f, 1};
+    sun->shadowStrength = 0.75f;
+    const Color lit{0.5f, 0.5f, 0.5f, 1}, shaded{0.2f, 0.2f, 0.2f, 1};
+    const Vector3 below(0, 0, 0), aside(3, 0, 1);
+
+    enum class Caster { Shape, StaticGroupBox, StaticGroupSphere, Blended, OutsideTheView };
+    struct Case {
+        const char* name;
+        Caster caster;
+        bool rendererShadows, lightShadows;
+        bool darkens;
+    };
+    const Case cases[] = {
+        {"an opaque box", Caster::Shape, true, true, true},
+        {"a grid box of a static group", Caster::StaticGroupBox, true, true, true},
+        {"a sphere of a static group", Caster::StaticGroupSphere, true, true, true},
+        {"a box above the top of the picture", Caster::OutsideTheView, true, true, true},
+        {"a blended box", Caster::Blended, true, true, false},
+        {"shadows off in the renderer", Caster::Shape, false, true, false},
+        {"shadows off in the light", Caster::Shape, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneObject* holder = engine.scene().CreateObject("Caster");
+        const auto addChild = [&](PrimitiveMesh mesh, Vector3 at, Color color) {
+            SceneObject* o = engine.scene().CreateObject("Part", &holder->transform());
+            o->transform().SetLocalPosition(at);
+            auto* r = o->AddComponent<ShapeRenderer>();
+            r->mesh = mesh;
+            r->color = color;
+        };
+        switch (c.caster) {
+            case Caster::Shape: addChild(PrimitiveMesh::Box, {0, 2, 0}, {1, 0, 0, 1}); break;
+            case Caster::Blended: addChild(PrimitiveMesh::Box, {0, 2, 0}, {1, 0, 0, 0.5f}); break;
+            case Caster::OutsideTheView: addChild(PrimitiveMesh::Box, {0, 12, 0}, {1, 0, 0, 1}); break;
+            case Caster::StaticGroupBox:
+            case Caster::StaticGroupSphere:
+                holder->AddComponent<StaticGroup>()->gridCell = 1;
+                addChild(c.caster == Caster::StaticGroupBox ? PrimitiveMesh::Box : PrimitiveMesh::Sphere, {0, 2, 0},
+                         {1, 0, 0, 1});
+                break;
+        }
+        renderer->options.shadows = c.rendererShadows;
+        sun->shadows = c.lightShadows;
+        const Image image = Draw();
+        EXPECT_EQ(renderer->stats().shadowsDrawn, c.rendererShadows && c.lightShadows);
+        EXPECT_TRUE(Near(PixelAt(image, aside), lit));
+        EXPECT_TRUE(Near(PixelAt(image, below), c.darkens ? shaded : lit, 6));
+        if (c.caster == Caster::StaticGroupBox) {
+            EXPECT_GT(renderer->stats().facesDrawn, 0u);
+        }
+        engine.scene().DestroyImmediate(holder);
+    }
+}
+
 TEST_F(RendererTest, BlendedColoursMixWithWhatIsBehindThem) {
     Add(PrimitiveMesh::Quad, {0, 0, 5}, {1, 0, 0, 0.5f})->transform().SetLocalScale({4, 4, 1});
     Add(PrimitiveMesh::Quad, {0, 0, 8}, {0, 0, 1, 1})->transform().SetLocalScale({20, 20, 1});
@@ -229,5 +296,13 @@ TEST(GlesRendererTest, TheSameShadersRunOnAnOpenGlEs3Context) {
     renderer.Render(engine.scene(), 0);
     const Image image = Screenshot::Capture(64, 48);
     EXPECT_TRUE(Near(image.AtScreen(32, 24), box->color));
+    // With a sun, the shadow map is drawn on this context too, and the box's lit face stays lit.
+    auto* sun = engine.scene().CreateObject("Sun")->AddComponent<Light>();
+    sun->color = {1, 1, 1, 1};
+    sun->intensity = 1;
+    sun->ambientColor = {0, 0, 0, 1};
+    renderer.Render(engine.scene(), 0);
+    EXPECT_TRUE(renderer.stats().shadowsDrawn);
+    EXPECT_TRUE(Near(Screenshot::Capture(64, 48).AtScreen(32, 24), box->color));
     EXPECT_TRUE(Near(image.At(1, 1), {0, 0, 0, 1}));
 }
