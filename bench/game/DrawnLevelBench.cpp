@@ -107,6 +107,7 @@ void BM_DrawnLevelFrame(benchmark::State& state) {
                 frame();
             double worst = 0, total = 0;
             size_t shadowCasters = 0, instances = 0;
+            int drawCalls = 0, shadowDrawCalls = 0;
             for (auto _ : state) {
                 const auto start = Clock::now();
                 frame();
@@ -116,12 +117,16 @@ void BM_DrawnLevelFrame(benchmark::State& state) {
                 total += seconds;
                 shadowCasters = std::max(shadowCasters, renderer.stats().shadowCasters);
                 instances = std::max(instances, renderer.stats().instancesDrawn);
+                drawCalls = std::max(drawCalls, renderer.stats().drawCalls);
+                shadowDrawCalls = std::max(shadowDrawCalls, renderer.stats().shadowDrawCalls);
             }
             const double frames = static_cast<double>(state.iterations());
             state.counters["fps"] = frames / total;
             state.counters["worst_ms"] = worst * 1000.0;
             state.counters["instances"] = static_cast<double>(instances);
             state.counters["shadow_casters"] = static_cast<double>(shadowCasters);
+            state.counters["draw_calls"] = drawCalls;
+            state.counters["shadow_draw_calls"] = shadowDrawCalls;
             state.SetLabel(game.scene().name());
         } else if (!state.error_occurred()) {
             state.SkipWithError(renderer.error().c_str());

@@ -78,7 +78,7 @@ void DrawList::Build(const RenderList& list, const Matrix4x4& viewProjection, co
     }
 }
 
-void DrawList::BuildCasters(const RenderList& list, const Matrix4x4& viewProjection) {
+void DrawList::BuildCasters(const RenderList& list, const Matrix4x4& viewProjection, const Vector3& lightDirection) {
     Clear();
     const Frustum frustum(viewProjection);
     const Vector3 nowhere(0);  // blended renderers are left out, so no depth order is needed
@@ -89,7 +89,7 @@ void DrawList::BuildCasters(const RenderList& list, const Matrix4x4& viewProject
     }
     for (StaticGroup* group : list.groups()) {
         if (useStaticGroups) {
-            AddChunks(*group, frustum, nullptr);
+            AddChunks(*group, frustum, FaceFilter{false, lightDirection});
             continue;
         }
         for (const ShapeRenderer* r : group->renderers()) {
@@ -141,7 +141,7 @@ void DrawList::AddRenderer(const ShapeRenderer& r, const Matrix4x4& m, const Fru
 void DrawList::AddGroup(StaticGroup& group, const Frustum& frustum, const Vector3& cameraPosition) {
     group.Prepare();
     chunksPrepared_ += group.lastPrepare().chunksPrepared;
-    AddChunks(group, frustum, &cameraPosition);
+    AddChunks(group, frustum, FaceFilter{true, cameraPosition});
     group.ForEachBlended([&](const StaticGroup::BlendedInstance& b) {
         if (!frustum.Intersects(b.center, b.radius)) {
             ++culled_;
@@ -152,11 +152,14 @@ void DrawList::AddGroup(StaticGroup& group, const Frustum& frustum, const Vector
     });
 }
 
-void DrawList::AddChunks(const StaticGroup& group, const Frustum& frustum, const Vector3* cameraPosition) {
+void DrawList::AddChunks(const StaticGroup& group, const Frustum& frustum, const FaceFilter& filter) {
     considered_ += group.renderers().size();
-    // Face planes are in the group's space: so is the camera for the test of which way they turn.
-    const Vector3 eye = cameraPosition ? Vector3(glm::inverse(group.preparedWorld()) * Vector4(*cameraPosition, 1.0f))
-                                       : Vector3(0);
+    // Face planes are in the group's space: so is the eye, or the light's direction, for the test of
+    // which way they turn. (A face's world normal is the inverse transpose of the group's matrix
+    // times its own, so its turn towards a world direction is its own turn towards the inverse
+    // matrix times that direction.)
+    const Matrix4x4 toGroup = glm::inverse(group.preparedWorld());
+    const Vector3 v(toGroup * Vector4(filter.v, filter.fromPoint ? 1.0f : 0.0f));
     for (const auto& chunk : group.chunks()) {
         liveChunkIds_.push_back(chunk->id);
         if (chunk->memberCount == 0) continue;
@@ -170,15 +173,18 @@ void DrawList::AddChunks(const StaticGroup& group, const Frustum& frustum, const
         for (int d = 0; d < kBoxFaceCount; ++d) {
             const FaceSlice& slice = chunk->faces[static_cast<size_t>(d)];
             if (slice.count == 0) continue;
-            if (!cameraPosition) {
-                draw.faceMask |= static_cast<uint8_t>(1u << d);
-                continue;
-            }
-            // A face turns its back when the eye lies behind its plane; only when every face of the
-            // slice clearly does is the slice left out (a face seen edge-on is kept).
             const int axis = d / 2;
-            const float margin = 1e-4f * (std::fabs(slice.planeMin) + std::fabs(slice.planeMax) + 1.0f);
-            const bool away = d % 2 == 0 ? eye[axis] < slice.planeMin - margin : eye[axis] > slice.planeMax + margin;
+            bool away;
+            if (filter.fromPoint) {
+                // A face turns its back when the eye lies behind its plane; only when every face of
+                // the slice clearly does is the slice left out (a face seen edge-on is kept).
+                const float margin = 1e-4f * (std::fabs(slice.planeMin) + std::fabs(slice.planeMax) + 1.0f);
+                away = d % 2 == 0 ? v[axis] < slice.planeMin - margin : v[axis] > slice.planeMax + margin;
+            } else {
+                // Light travelling along v: a face looking along +axis is lit when v goes towards -axis.
+                constexpr float kEdgeOn = 1e-4f;
+                away = d % 2 == 0 ? v[axis] > kEdgeOn : v[axis] < -kEdgeOn;
+            }
             if (!away) draw.faceMask |= static_cast<uint8_t>(1u << d);
         }
         staticChunks_.push_back(draw);

@@ -63,7 +63,9 @@ class DrawList {
     // What casts shadows into a light's view `viewProjection`: the opaque renderers and the chunks of
     // static groups in it. Blended renderers and particles cast none. Static groups are taken as the
     // last Build prepared them, so this comes after the camera's Build of the same frame.
-    void BuildCasters(const RenderList& list, const Matrix4x4& viewProjection);
+    // Of static groups' box faces, only those turned towards the light (travelling along
+    // `lightDirection`) are kept: the others would be culled anyway.
+    void BuildCasters(const RenderList& list, const Matrix4x4& viewProjection, const Vector3& lightDirection);
     void Clear();
 
     const std::vector<MeshInstance>& instances() const { return instances_; }
@@ -88,8 +90,13 @@ class DrawList {
     void AddRenderer(const ShapeRenderer& r, const Matrix4x4& m, const Frustum& frustum,
                      const Vector3& cameraPosition);
     void AddGroup(StaticGroup& group, const Frustum& frustum, const Vector3& cameraPosition);
-    // Without a camera position every face slice is kept (a light's view: both sides cast).
-    void AddChunks(const StaticGroup& group, const Frustum& frustum, const Vector3* cameraPosition);
+    // Which face slices of a chunk are worth drawing: those not all turned away from an eye at a
+    // point (`fromPoint`), or from a light travelling along direction `v`.
+    struct FaceFilter {
+        bool fromPoint;
+        Vector3 v;
+    };
+    void AddChunks(const StaticGroup& group, const Frustum& frustum, const FaceFilter& filter);
     void MakeMeshBatches();
 
     std::vector<MeshInstance> instances_;

@@ -19,7 +19,7 @@ class Light final : public Component {
     Color ambientColor{0.38f, 0.40f, 0.46f, 1.0f};
     bool shadows = true;
     float shadowStrength = 0.75f;  // 0 … 1
-    float shadowDistance = 15.0f;  // world units from the camera; shadows fade out towards it
+    float shadowDistance = 8.0f;   // world units from the camera; shadows fade out towards it
 
     static void Reflect(TypeBuilder& b);
 

@@ -6,8 +6,15 @@
 namespace engine::render {
 namespace {
 
-constexpr int kSegments = 20;  // around the Y axis
-constexpr int kRings = 10;     // from pole to pole of a sphere
+// Round meshes: segments around the Y axis, rings from pole to pole of a sphere.
+struct Detail {
+    int segments;
+    int rings;
+};
+constexpr Detail kFull{20, 10};
+// For the shadow map: a silhouette this coarse is not told apart in a soft-edged shadow, for a
+// fifth of the vertex work.
+constexpr Detail kCoarse{8, 4};
 
 void AddBox(MeshData& m) {
     // One quad per face with its own normal: 24 vertices.
@@ -25,55 +32,55 @@ void AddBox(MeshData& m) {
     }
 }
 
-Vector3 Around(int segment, float radius, float y) {
-    const float a = static_cast<float>(segment) * 2.0f * math::kPi / kSegments;
+Vector3 Around(int segment, int segments, float radius, float y) {
+    const float a = static_cast<float>(segment) * 2.0f * math::kPi / static_cast<float>(segments);
     return {radius * std::cos(a), y, radius * std::sin(a)};
 }
 
 // A band of quads between two rings of the same segment count; normals given per ring.
-void AddBand(MeshData& m, float r0, float y0, float r1, float y1, float ny0, float ny1) {
+void AddBand(MeshData& m, int segments, float r0, float y0, float r1, float y1, float ny0, float ny1) {
     std::vector<uint16_t> lower, upper;
-    for (int s = 0; s <= kSegments; ++s) {
-        const Vector3 p0 = Around(s, r0, y0), p1 = Around(s, r1, y1);
-        const Vector3 radial = glm::normalize(Around(s, 1.0f, 0.0f));
+    for (int s = 0; s <= segments; ++s) {
+        const Vector3 p0 = Around(s, segments, r0, y0), p1 = Around(s, segments, r1, y1);
+        const Vector3 radial = glm::normalize(Around(s, segments, 1.0f, 0.0f));
         const float side0 = std::sqrt(std::max(0.0f, 1.0f - ny0 * ny0));
         const float side1 = std::sqrt(std::max(0.0f, 1.0f - ny1 * ny1));
         lower.push_back(m.AddVertex(p0, radial * side0 + Vector3(0, ny0, 0)));
         upper.push_back(m.AddVertex(p1, radial * side1 + Vector3(0, ny1, 0)));
     }
-    for (int s = 0; s < kSegments; ++s) {
+    for (int s = 0; s < segments; ++s) {
         const auto i = static_cast<size_t>(s);
         // Degenerate triangles at a pole (radius 0) are skipped by AddTriangle.
         m.AddQuad(lower[i], lower[i + 1], upper[i + 1], upper[i]);
     }
 }
 
-void AddDisc(MeshData& m, float radius, float y, float ny) {
+void AddDisc(MeshData& m, int segments, float radius, float y, float ny) {
     const uint16_t centre = m.AddVertex({0, y, 0}, {0, ny, 0});
     std::vector<uint16_t> rim;
-    for (int s = 0; s <= kSegments; ++s)
-        rim.push_back(m.AddVertex(Around(s, radius, y), {0, ny, 0}));
-    for (int s = 0; s < kSegments; ++s)
+    for (int s = 0; s <= segments; ++s)
+        rim.push_back(m.AddVertex(Around(s, segments, radius, y), {0, ny, 0}));
+    for (int s = 0; s < segments; ++s)
         m.AddTriangle(centre, rim[static_cast<size_t>(s)], rim[static_cast<size_t>(s) + 1]);
 }
 
 // Rings of a sphere of `radius` from latitude `from` to `to` (radians, -π/2 south pole), shifted by
 // `yOffset`; the capsule uses two halves of it.
-void AddSphereRings(MeshData& m, float radius, float from, float to, int rings, float yOffset) {
+void AddSphereRings(MeshData& m, int segments, float radius, float from, float to, int rings, float yOffset) {
     for (int r = 0; r < rings; ++r) {
         const float a0 = from + (to - from) * static_cast<float>(r) / static_cast<float>(rings);
         const float a1 = from + (to - from) * static_cast<float>(r + 1) / static_cast<float>(rings);
-        AddBand(m, radius * std::cos(a0), yOffset + radius * std::sin(a0), radius * std::cos(a1),
+        AddBand(m, segments, radius * std::cos(a0), yOffset + radius * std::sin(a0), radius * std::cos(a1),
                 yOffset + radius * std::sin(a1), std::sin(a0), std::sin(a1));
     }
 }
 
-void AddCone(MeshData& m) {
+void AddCone(MeshData& m, int segments) {
     // The side normal leans up by the slope: the cone is as high (1) as its base is wide (1).
     const float slope = 0.5f;  // radius / height
     const float ny = slope / std::sqrt(1.0f + slope * slope);
-    AddBand(m, 0.5f, -0.5f, 0.0f, 0.5f, ny, ny);
-    AddDisc(m, 0.5f, -0.5f, -1.0f);
+    AddBand(m, segments, 0.5f, -0.5f, 0.0f, 0.5f, ny, ny);
+    AddDisc(m, segments, 0.5f, -0.5f, -1.0f);
 }
 
 void AddFlat(MeshData& m, const Vector3& normal, const Vector3& u, const Vector3& v) {
@@ -118,28 +125,31 @@ void MeshData::ComputeBounds() {
         boundsRadius = std::max(boundsRadius, glm::length(p - boundsCenter));
 }
 
-MeshData MeshData::Build(PrimitiveMesh kind) {
+namespace {
+
+MeshData BuildWith(PrimitiveMesh kind, Detail detail) {
     MeshData m;
     constexpr float kHalfPi = math::kPi * 0.5f;
+    const int n = detail.segments, rings = detail.rings;
     switch (kind) {
         case PrimitiveMesh::Box:
             AddBox(m);
             break;
         case PrimitiveMesh::Sphere:
-            AddSphereRings(m, 0.5f, -kHalfPi, kHalfPi, kRings, 0.0f);
+            AddSphereRings(m, n, 0.5f, -kHalfPi, kHalfPi, rings, 0.0f);
             break;
         case PrimitiveMesh::Cylinder:
-            AddBand(m, 0.5f, -0.5f, 0.5f, 0.5f, 0.0f, 0.0f);
-            AddDisc(m, 0.5f, 0.5f, 1.0f);
-            AddDisc(m, 0.5f, -0.5f, -1.0f);
+            AddBand(m, n, 0.5f, -0.5f, 0.5f, 0.5f, 0.0f, 0.0f);
+            AddDisc(m, n, 0.5f, 0.5f, 1.0f);
+            AddDisc(m, n, 0.5f, -0.5f, -1.0f);
             break;
         case PrimitiveMesh::Capsule:
-            AddSphereRings(m, 0.5f, -kHalfPi, 0.0f, kRings / 2, -0.5f);
-            AddBand(m, 0.5f, -0.5f, 0.5f, 0.5f, 0.0f, 0.0f);
-            AddSphereRings(m, 0.5f, 0.0f, kHalfPi, kRings / 2, 0.5f);
+            AddSphereRings(m, n, 0.5f, -kHalfPi, 0.0f, rings / 2, -0.5f);
+            AddBand(m, n, 0.5f, -0.5f, 0.5f, 0.5f, 0.0f, 0.0f);
+            AddSphereRings(m, n, 0.5f, 0.0f, kHalfPi, rings / 2, 0.5f);
             break;
         case PrimitiveMesh::Cone:
-            AddCone(m);
+            AddCone(m, n);
             break;
         case PrimitiveMesh::Plane:
             AddFlat(m, {0, 1, 0}, {1, 0, 0}, {0, 0, 1});
@@ -152,13 +162,29 @@ MeshData MeshData::Build(PrimitiveMesh kind) {
     return m;
 }
 
+using MeshSet = std::array<MeshData, kPrimitiveMeshCount>;
+
+MeshSet BuildAll(Detail detail) {
+    MeshSet all;
+    for (int i = 0; i < kPrimitiveMeshCount; ++i)
+        all[static_cast<size_t>(i)] = BuildWith(static_cast<PrimitiveMesh>(i), detail);
+    return all;
+}
+
+}  // namespace
+
+MeshData MeshData::Build(PrimitiveMesh kind) {
+    return BuildWith(kind, kFull);
+}
+
 const MeshData& MeshData::Primitive(PrimitiveMesh kind) {
-    static const std::array<MeshData, kPrimitiveMeshCount> meshes = [] {
-        std::array<MeshData, kPrimitiveMeshCount> all;
-        for (int i = 0; i < kPrimitiveMeshCount; ++i)
-            all[static_cast<size_t>(i)] = Build(static_cast<PrimitiveMesh>(i));
-        return all;
-    }();
+    static const MeshSet meshes = BuildAll(kFull);
+    const auto i = static_cast<size_t>(kind);
+    return meshes[i < meshes.size() ? i : 0];
+}
+
+const MeshData& MeshData::CoarsePrimitive(PrimitiveMesh kind) {
+    static const MeshSet meshes = BuildAll(kCoarse);
     const auto i = static_cast<size_t>(kind);
     return meshes[i < meshes.size() ? i : 0];
 }

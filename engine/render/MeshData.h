@@ -21,6 +21,9 @@ class MeshData {
     // The shared, immutable data of a procedural mesh.
     static const MeshData& Primitive(PrimitiveMesh kind);
     static MeshData Build(PrimitiveMesh kind);
+    // The same shape with fewer segments and rings (boxes, planes and quads are the same), for
+    // the shadow map. It lies within the full mesh's bounding sphere.
+    static const MeshData& CoarsePrimitive(PrimitiveMesh kind);
 
     size_t vertexCount() const { return positions.size(); }
 

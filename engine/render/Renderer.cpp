@@ -76,11 +76,12 @@ Renderer::Renderer(RendererOptions opts) : options(opts) {
 
 Renderer::~Renderer() {
     if (!gl::Loaded()) return;
-    for (GpuMesh& m : meshes_) {
-        gl::DeleteVertexArrays(1, &m.vao);
-        gl::DeleteBuffers(1, &m.vertices);
-        gl::DeleteBuffers(1, &m.indices);
-    }
+    for (auto* set : {&meshes_, &coarseMeshes_})
+        for (GpuMesh& m : *set) {
+            gl::DeleteVertexArrays(1, &m.vao);
+            gl::DeleteBuffers(1, &m.vertices);
+            gl::DeleteBuffers(1, &m.indices);
+        }
     gl::DeleteVertexArrays(1, &particleVao_);
     gl::DeleteVertexArrays(1, &faceVao_);
     gl::DeleteBuffers(1, &cornerBuffer_);
@@ -94,8 +95,10 @@ Renderer::~Renderer() {
 }
 
 void Renderer::CreateMeshes() {
-    for (int k = 0; k < kPrimitiveMeshCount; ++k) {
-        const MeshData& data = MeshData::Primitive(static_cast<PrimitiveMesh>(k));
+    for (int k = 0; k < 2 * kPrimitiveMeshCount; ++k) {
+        const bool coarse = k >= kPrimitiveMeshCount;
+        const auto kind = static_cast<PrimitiveMesh>(k % kPrimitiveMeshCount);
+        const MeshData& data = coarse ? MeshData::CoarsePrimitive(kind) : MeshData::Primitive(kind);
         std::vector<float> interleaved;
         interleaved.reserve(data.vertexCount() * 6);
         for (size_t i = 0; i < data.vertexCount(); ++i) {
@@ -103,7 +106,7 @@ void Renderer::CreateMeshes() {
             const Vector3& n = data.normals[i];
             interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
         }
-        GpuMesh& m = meshes_[static_cast<size_t>(k)];
+        GpuMesh& m = (coarse ? coarseMeshes_ : meshes_)[static_cast<size_t>(kind)];
         m.indexCount = static_cast<int>(data.indices.size());
         m.vertexCount = static_cast<int>(data.vertexCount());
         gl::GenVertexArrays(1, &m.vao);
@@ -163,10 +166,11 @@ void Renderer::BindInstanceAttributes(unsigned buffer, size_t firstInstance) con
                             Offset(base + offsetof(MeshInstance, color)));
 }
 
-void Renderer::DrawBatches(const DrawList& list, unsigned buffer, bool transparent, PassCounts& counts) {
+void Renderer::DrawBatches(const DrawList& list, const MeshSet& meshes, unsigned buffer, bool transparent,
+                           PassCounts& counts) {
     for (const DrawBatch& batch : list.batches()) {
         if (batch.transparent != transparent) continue;
-        const GpuMesh& m = meshes_[static_cast<size_t>(batch.mesh)];
+        const GpuMesh& m = meshes[static_cast<size_t>(batch.mesh)];
         gl::BindVertexArray(m.vao);
         if (options.instancing) {
             BindInstanceAttributes(buffer, batch.first);
@@ -186,7 +190,7 @@ void Renderer::DrawBatches(const DrawList& list, unsigned buffer, bool transpare
 }
 
 void Renderer::DrawStaticChunks(const DrawList& list, const ShaderProgram& faceProgram,
-                                const ShaderProgram& meshProgram, PassCounts& counts) {
+                                const ShaderProgram& meshProgram, const MeshSet& meshes, PassCounts& counts) {
     // Upload what changed, then every face slice with the face program, then the whole meshes.
     for (const StaticDraw& draw : list.staticChunks()) {
         const StaticChunk& chunk = *draw.chunk;
@@ -223,7 +227,7 @@ void Renderer::DrawStaticChunks(const DrawList& list, const ShaderProgram& faceP
         for (int k = 0; k < kPrimitiveMeshCount; ++k) {
             const InstanceSlice& slice = draw.chunk->meshes[static_cast<size_t>(k)];
             if (slice.count == 0) continue;
-            const GpuMesh& m = meshes_[static_cast<size_t>(k)];
+            const GpuMesh& m = meshes[static_cast<size_t>(k)];
             gl::BindVertexArray(m.vao);
             BindInstanceAttributes(gpu.buffer, slice.first);
             gl::DrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr,
@@ -283,7 +287,7 @@ bool Renderer::DrawShadowMap(const RenderList& list, const Camera& camera, const
                                       camera.aspect(), camera.nearClipPlane, camera.farClipPlane};
     const ShadowView fit = ShadowView::Fit(view, light.direction(), light.shadowDistance, shadowTextureSize_);
     shadowList_.useStaticGroups = options.staticGroups;
-    shadowList_.BuildCasters(list, fit.viewProjection);
+    shadowList_.BuildCasters(list, fit.viewProjection, light.direction());
     const auto& instances = shadowList_.instances();
     Upload(shadowInstanceBuffer_, shadowInstanceCapacity_, instances.data(), instances.size() * sizeof(MeshInstance));
 
@@ -309,8 +313,8 @@ bool Renderer::DrawShadowMap(const RenderList& list, const Camera& camera, const
         program->Use();
         gl::UniformMatrix4fv(program->Uniform("uViewProjection"), 1, GL_FALSE, &fit.viewProjection[0][0]);
     }
-    DrawBatches(shadowList_, shadowInstanceBuffer_, false, counts);
-    DrawStaticChunks(shadowList_, shadowFaceProgram_, shadowProgram_, counts);
+    DrawBatches(shadowList_, coarseMeshes_, shadowInstanceBuffer_, false, counts);
+    DrawStaticChunks(shadowList_, shadowFaceProgram_, shadowProgram_, coarseMeshes_, counts);
     gl::Disable(GL_POLYGON_OFFSET_FILL);
     gl::BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
 
@@ -321,7 +325,6 @@ bool Renderer::DrawShadowMap(const RenderList& list, const Camera& camera, const
     shadow.matrix = toTexture * fit.viewProjection;
     shadow.strength = std::clamp(light.shadowStrength, 0.0f, 1.0f);
     shadow.normalOffset = fit.texelSize * kShadowNormalOffsetTexels;
-    shadow.texel = 1.0f / static_cast<float>(shadowTextureSize_);
     shadow.depthBias = fit.texelSize * kShadowDepthBiasTexels / fit.depthRange;
     const Vector3 forward = camera.forward();
     shadow.depthPlane = Vector4(forward, -glm::dot(forward, eye.position()));
@@ -381,7 +384,7 @@ void Renderer::SetLightUniforms(const ShaderProgram& program, const Light* light
                       light->ambientColor.b);
     }
     gl::Uniform1f(program.Uniform("uLit"), light ? 1.0f : 0.0f);
-    gl::Uniform3f(program.Uniform("uShadow"), shadow.strength, shadow.texel, shadow.depthBias);
+    gl::Uniform2f(program.Uniform("uShadow"), shadow.strength, shadow.depthBias);
     if (shadow.strength <= 0) return;
     gl::UniformMatrix4fv(program.Uniform("uShadowMatrix"), 1, GL_FALSE, &shadow.matrix[0][0]);
     gl::Uniform1f(program.Uniform("uShadowNormalOffset"), shadow.normalOffset);
@@ -411,6 +414,7 @@ void Renderer::Render(Scene& scene, float particleSeconds) {
     stats_.shadowsDrawn = light && options.shadows && light->shadows && light->shadowStrength > 0 &&
                           light->shadowDistance > 0 &&
                           DrawShadowMap(*list, *camera, *light, static_cast<unsigned>(target), shadow);
+
 
     gl::Viewport(0, 0, width, height);
     const Color bg = camera ? camera->backgroundColor : Color{0, 0, 0, 1};
@@ -444,14 +448,14 @@ void Renderer::Render(Scene& scene, float particleSeconds) {
     gl::FrontFace(GL_CW);
     gl::Disable(GL_BLEND);
     PassCounts counts;
-    DrawBatches(drawList_, instanceBuffer_, false, counts);
-    DrawStaticChunks(drawList_, faceProgram_, meshProgram_, counts);
+    DrawBatches(drawList_, meshes_, instanceBuffer_, false, counts);
+    DrawStaticChunks(drawList_, faceProgram_, meshProgram_, meshes_, counts);
     DropUnusedChunkBuffers();
 
     gl::Enable(GL_BLEND);
     gl::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     gl::DepthMask(GL_FALSE);
-    DrawBatches(drawList_, instanceBuffer_, true, counts);
+    DrawBatches(drawList_, meshes_, instanceBuffer_, true, counts);
     stats_.drawCalls = counts.drawCalls;
     stats_.instancesDrawn = counts.instances;
     stats_.verticesSubmitted = counts.vertices;

@@ -86,7 +86,6 @@ class Renderer {
         Matrix4x4 matrix{1.0f};  // world → the map's texture coordinates and depth
         float strength = 0;
         float normalOffset = 0;  // world units
-        float texel = 0;         // one map texel in texture units
         float depthBias = 0;     // in the map's depth units
         Vector4 depthPlane{0};   // the camera's view depth of a world point: dot(xyz, p) + w
         float fadeStart = 0, fadeLength = 1;
@@ -101,11 +100,13 @@ class Renderer {
     };
     void CreateMeshes();
     void BindInstanceAttributes(unsigned buffer, size_t firstInstance) const;
-    void DrawBatches(const DrawList& list, unsigned buffer, bool transparent, PassCounts& counts);
+    using MeshSet = std::array<GpuMesh, kPrimitiveMeshCount>;
+    void DrawBatches(const DrawList& list, const MeshSet& meshes, unsigned buffer, bool transparent,
+                     PassCounts& counts);
     // The chunks of `list` with `faceProgram` for single box faces and `meshProgram` for whole
     // meshes (the camera's pass or the shadow map's), uploading what changed.
     void DrawStaticChunks(const DrawList& list, const ShaderProgram& faceProgram, const ShaderProgram& meshProgram,
-                          PassCounts& counts);
+                          const MeshSet& meshes, PassCounts& counts);
     // Makes (or remakes at another size) the depth texture and its framebuffer; false if the
     // context cannot render into one.
     bool EnsureShadowMap(int size);
@@ -123,7 +124,8 @@ class Renderer {
     ShaderProgram meshProgram_, faceProgram_, particleProgram_;
     ShaderProgram shadowProgram_, shadowFaceProgram_;  // depth only, for the shadow map
     unsigned faceVao_ = 0;  // instance attributes only: the face shader makes its own vertices
-    std::array<GpuMesh, kPrimitiveMeshCount> meshes_{};
+    MeshSet meshes_{};
+    MeshSet coarseMeshes_{};  // the shadow map's (MeshData::CoarsePrimitive)
     unsigned instanceBuffer_ = 0;
     size_t instanceCapacity_ = 0;  // bytes
     unsigned particleVao_ = 0, cornerBuffer_ = 0, particleBuffer_ = 0;

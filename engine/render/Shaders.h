@@ -43,9 +43,10 @@ void main() {
 }
 )";
 
-// uShadow: x the strength (0: no shadows), y a map texel in texture units, z the depth bias;
+// uShadow: x the strength (0: no shadows), y the depth bias;
 // uShadowFade: where the fade-out towards the shadow distance starts, and 1 / its length.
-// Four taps of the map's filtered comparison (each one itself a 2 × 2 blend) soften the edges.
+// One lookup of the map's filtered comparison (a 2 × 2 blend of results) softens the edges: on a
+// software renderer every further tap costs a noticeable share of the frame.
 inline constexpr const char* kMeshFragment = R"(
 in vec3 vNormal;
 in vec4 vColor;
@@ -56,20 +57,16 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform float uLit;
 uniform highp sampler2DShadow uShadowMap;
-uniform vec3 uShadow;
+uniform vec2 uShadow;
 uniform vec2 uShadowFade;
 out vec4 fragColor;
 float Sunlit() {
     vec3 c = vShadowCoord;
     if (c.x < 0.0 || c.y < 0.0 || c.x > 1.0 || c.y > 1.0 || c.z > 1.0) return 1.0;
-    float d = c.z - uShadow.z;
-    float t = uShadow.y;
-    float lit = texture(uShadowMap, vec3(c.xy + vec2(-0.7, -0.3) * t, d)) +
-                texture(uShadowMap, vec3(c.xy + vec2(0.3, -0.7) * t, d)) +
-                texture(uShadowMap, vec3(c.xy + vec2(0.7, 0.3) * t, d)) +
-                texture(uShadowMap, vec3(c.xy + vec2(-0.3, 0.7) * t, d));
+    float d = c.z - uShadow.y;
+    float lit = texture(uShadowMap, vec3(c.xy, d));
     float fade = clamp((vViewDepth - uShadowFade.x) * uShadowFade.y, 0.0, 1.0);
-    return mix(1.0 - uShadow.x * (1.0 - 0.25 * lit), 1.0, fade);
+    return mix(1.0 - uShadow.x * (1.0 - lit), 1.0, fade);
 }
 void main() {
     float lengthSquared = dot(vNormal, vNormal);

@@ -158,10 +158,17 @@ TEST_F(DrawListTest, BlendedObjectsAreSortedFarToNear) {
 }
 
 TEST(MeshDataTest, PrimitivesAreClosedOutwardFacingAndInsideTheirBounds) {
-    for (int k = 0; k < kPrimitiveMeshCount; ++k) {
-        const auto kind = static_cast<PrimitiveMesh>(k);
+    // The full meshes, then the shadow map's coarse ones, which must also stay inside the full
+    // mesh's bounds (the renderer culls both with those) and cost fewer vertices.
+    for (int k = 0; k < 2 * kPrimitiveMeshCount; ++k) {
+        const auto kind = static_cast<PrimitiveMesh>(k % kPrimitiveMeshCount);
+        const bool coarse = k >= kPrimitiveMeshCount;
         SCOPED_TRACE(k);
-        const MeshData& m = MeshData::Primitive(kind);
+        const MeshData& full = MeshData::Primitive(kind);
+        const MeshData& m = coarse ? MeshData::CoarsePrimitive(kind) : full;
+        if (coarse && kind != PrimitiveMesh::Box && kind != PrimitiveMesh::Plane && kind != PrimitiveMesh::Quad) {
+            EXPECT_LT(m.vertexCount() * 2, full.vertexCount());
+        }
         ASSERT_FALSE(m.indices.empty());
         ASSERT_EQ(m.indices.size() % 3, 0u);
         const bool flat = kind == PrimitiveMesh::Plane || kind == PrimitiveMesh::Quad;
@@ -174,7 +181,7 @@ TEST(MeshDataTest, PrimitivesAreClosedOutwardFacingAndInsideTheirBounds) {
             ASSERT_GT(glm::dot(n, out), 0) << "triangle " << i / 3;
         }
         for (const Vector3& p : m.positions)
-            ASSERT_LE(glm::length(p - m.boundsCenter), m.boundsRadius + 1e-5f);
+            ASSERT_LE(glm::length(p - full.boundsCenter), full.boundsRadius + 1e-5f);
     }
     EXPECT_EQ(MeshData::Primitive(PrimitiveMesh::Box).vertexCount(), 24u);
     EXPECT_NEAR(MeshData::Primitive(PrimitiveMesh::Box).boundsRadius, std::sqrt(3.0f) / 2, 1e-5f);

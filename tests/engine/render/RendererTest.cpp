@@ -189,16 +189,18 @@ TEST_F(RendererTest, TheSunCastsShadowsOfOpaqueShapesOnly) {
         const char* name;
         Caster caster;
         bool rendererShadows, lightShadows;
+        float distance;  // the floor's centre is some 11 m from the camera
         bool darkens;
     };
     const Case cases[] = {
-        {"an opaque box", Caster::Shape, true, true, true},
-        {"a grid box of a static group", Caster::StaticGroupBox, true, true, true},
-        {"a sphere of a static group", Caster::StaticGroupSphere, true, true, true},
-        {"a box above the top of the picture", Caster::OutsideTheView, true, true, true},
-        {"a blended box", Caster::Blended, true, true, false},
-        {"shadows off in the renderer", Caster::Shape, false, true, false},
-        {"shadows off in the light", Caster::Shape, true, false, false},
+        {"an opaque box", Caster::Shape, true, true, 20, true},
+        {"a grid box of a static group", Caster::StaticGroupBox, true, true, 20, true},
+        {"a sphere of a static group", Caster::StaticGroupSphere, true, true, 20, true},
+        {"a box above the top of the picture", Caster::OutsideTheView, true, true, 20, true},
+        {"a blended box", Caster::Blended, true, true, 20, false},
+        {"shadows off in the renderer", Caster::Shape, false, true, 20, false},
+        {"shadows off in the light", Caster::Shape, true, false, 20, false},
+        {"beyond the shadow distance", Caster::Shape, true, true, 8, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,6 +225,7 @@ TEST_F(RendererTest, TheSunCastsShadowsOfOpaqueShapesOnly) {
         }
         renderer->options.shadows = c.rendererShadows;
         sun->shadows = c.lightShadows;
+        sun->shadowDistance = c.distance;
         const Image image = Draw();
         EXPECT_EQ(renderer->stats().shadowsDrawn, c.rendererShadows && c.lightShadows);
         EXPECT_TRUE(Near(PixelAt(image, aside), lit));
