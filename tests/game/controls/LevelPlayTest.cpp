@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -71,6 +72,17 @@ struct Start {
     engine::Vector3 moved;
     int lateFrames;
 };
+
+// Test names and failure traces show the cases by what they are.
+void PrintTo(const LevelCase& c, std::ostream* out) {
+    *out << "level " << c.level;
+}
+void PrintTo(const Crew& c, std::ostream* out) {
+    *out << c.name;
+}
+void PrintTo(const Start& s, std::ostream* out) {
+    *out << s.name;
+}
 
 class LevelPlayCaseTest : public LevelPlayTest,
                           public testing::WithParamInterface<std::tuple<LevelCase, Crew, Start>> {};
