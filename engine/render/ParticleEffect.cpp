@@ -36,11 +36,14 @@ void ParticleEffect::OnDisabled() {
 const ParticleSettings& ParticleEffect::settings() const {
     static const ParticleSettings flame = ParticleSettings::Flame();
     static const ParticleSettings water = ParticleSettings::WaterSpray();
+    static const ParticleSettings smoke = ParticleSettings::Smoke();
     switch (preset) {
         case ParticlePreset::Flame:
             return flame;
         case ParticlePreset::WaterSpray:
             return water;
+        case ParticlePreset::Smoke:
+            return smoke;
         case ParticlePreset::Custom:
             break;
     }

@@ -1,5 +1,5 @@
 #pragma once
-// A particle effect: flames, water spray, or custom settings. Particles live in the effect's own
+// A particle effect: flames, water spray, smoke, or custom settings. Particles live in the effect's own
 // space, so the effect follows its transform, and its size follows the transform's local scale: a
 // fire that is put out by shrinking its effect's scale visibly shrinks. While the local scale's X
 // is zero or below nothing is emitted or drawn.
@@ -17,7 +17,7 @@
 
 namespace engine::render {
 
-enum class ParticlePreset : uint8_t { Flame, WaterSpray, Custom };
+enum class ParticlePreset : uint8_t { Flame, WaterSpray, Custom, Smoke };
 
 class ParticleEffect final : public Component {
   public:
@@ -64,4 +64,5 @@ class ParticleEffect final : public Component {
 
 ENGINE_ENUM_NAMES(engine::render::ParticlePreset, {{engine::render::ParticlePreset::Flame, "Flame"},
                                                    {engine::render::ParticlePreset::WaterSpray, "WaterSpray"},
-                                                   {engine::render::ParticlePreset::Custom, "Custom"}});
+                                                   {engine::render::ParticlePreset::Custom, "Custom"},
+                                                   {engine::render::ParticlePreset::Smoke, "Smoke"}});

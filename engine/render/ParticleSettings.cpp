@@ -39,4 +39,24 @@ ParticleSettings ParticleSettings::WaterSpray() {
     return s;
 }
 
+ParticleSettings ParticleSettings::Smoke() {
+    ParticleSettings s;
+    s.emissionRate = 12;
+    s.lifetime = 2.4f;
+    s.startSpeed = 0.45f;
+    s.spreadAngle = 14;
+    s.direction = {0, 1, 0};
+    s.shapeRadius = 0.25f;
+    // Puffs that grow and thin out as they rise, dark near the fire and paler above it; few and
+    // large, because every blended pixel costs a software renderer a read and a write.
+    s.startSize = 0.45f;
+    s.endSize = 1.5f;
+    s.startColor = {0.22f, 0.2f, 0.2f, 0.5f};
+    s.endColor = {0.55f, 0.55f, 0.57f, 0.0f};
+    s.gravity = -0.12f;
+    s.additive = false;
+    s.maxParticles = 36;
+    return s;
+}
+
 }  // namespace engine::render

@@ -24,6 +24,7 @@ struct ParticleSettings {
 
     static ParticleSettings Flame();
     static ParticleSettings WaterSpray();
+    static ParticleSettings Smoke();
 
     template <class B>
     static void Reflect(B& b) {

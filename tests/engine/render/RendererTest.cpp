@@ -267,6 +267,22 @@ TEST_F(RendererTest, FlamesAreDrawnWarmWhereTheirEffectIs) {
     EXPECT_EQ(renderer->stats().particlesDrawn, 0u);
 }
 
+TEST_F(RendererTest, SmokeRisesGreyAboveItsSource) {
+    camera->backgroundColor = {0.9f, 0.9f, 0.95f, 1};
+    SceneObject* smoke = engine.scene().CreateObject("Smoke");
+    smoke->transform().SetLocalPosition({0, -1, 6});
+    smoke->AddComponent<ParticleEffect>()->preset = ParticlePreset::Smoke;
+    Image image = Draw(0.5f);
+    for (int i = 0; i < 5; ++i)
+        image = Draw(0.5f);
+    EXPECT_GT(renderer->stats().particlesDrawn, 10u);
+    // Above the source the pale sky is covered by greyer, darker smoke; beside it, it is not.
+    const Image::Pixel above = PixelAt(image, {0, 0.2f, 6});
+    EXPECT_LT(int(above[0]) + 30, 230);
+    EXPECT_LT(std::abs(int(above[0]) - int(above[2])), 30);  // grey, not coloured
+    EXPECT_TRUE(Near(PixelAt(image, {-3, 0.2f, 6}), camera->backgroundColor));
+}
+
 TEST_F(RendererTest, AResizedWindowDrawsAtItsNewSize) {
     window->Resize(200, 100);
     EXPECT_EQ(window->width(), 200);
