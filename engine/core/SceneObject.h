@@ -107,13 +107,38 @@ T* SceneObject::AddComponent(Args&&... args) {
     return static_cast<T*>(Attach(std::move(c), ComponentType::Of<T>()));
 }
 
+namespace detail {
+
+// The component as a T, or null. A dynamic_cast that fails compares type names for each base class
+// it tries, and searches of a scene walk every component of every object: with a block map's tens of
+// thousands of objects those failures were most of a frame. Whether a component is a T depends on its
+// concrete type alone, which its type record names (an object's components are made from their own
+// type's record), so the records found not to be a T are remembered, a few per T and thread.
+template <class T>
+T* ComponentAs(Component* c) {
+    constexpr size_t kRemembered = 8;  // a search meets a few types many times (transforms, shapes)
+    thread_local const ComponentType* notT[kRemembered] = {};
+    thread_local size_t next = 0;
+    const ComponentType* type = &c->type();
+    for (const ComponentType* no : notT)
+        if (no == type) return nullptr;
+    T* t = dynamic_cast<T*>(c);
+    if (!t) {
+        notT[next] = type;
+        next = (next + 1) % kRemembered;
+    }
+    return t;
+}
+
+}  // namespace detail
+
 template <class T>
 T* SceneObject::Find() const {
     if constexpr (std::is_same_v<T, Transform>) {
         return transform_;
     } else {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsBeingDestroyed()) return t;
+            if (auto* t = detail::ComponentAs<T>(c.get()); t && !c->IsBeingDestroyed()) return t;
         return nullptr;
     }
 }
@@ -122,7 +147,7 @@ template <class T>
 std::vector<T*> SceneObject::FindAll() const {
     std::vector<T*> out;
     for (const auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsBeingDestroyed()) out.push_back(t);
+        if (auto* t = detail::ComponentAs<T>(c.get()); t && !c->IsBeingDestroyed()) out.push_back(t);
     return out;
 }
 
@@ -130,7 +155,7 @@ template <class T, class Visit>
 bool SceneObject::VisitTree(bool includeInactive, Visit&& visit) const {
     if (!includeInactive && !activeSelf_) return false;
     for (const auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsBeingDestroyed())
+        if (auto* t = detail::ComponentAs<T>(c.get()); t && !c->IsBeingDestroyed())
             if (visit(t)) return true;
     for (Transform* child : transform_->children())
         if (child->object().template VisitTree<T>(includeInactive, visit)) return true;
