@@ -80,8 +80,16 @@ void OnScreenJoystick::OnDisabled() {
 engine::Vector2 OnScreenJoystick::BaseCentre() const {
     const float w = static_cast<float>(engine::Screen::width());
     const float h = static_cast<float>(engine::Screen::height());
-    const engine::Vector2 fromBottom =
-        dragging() ? origin_ : engine::Vector2(restPosition.x * w, restPosition.y * h);
+    engine::Vector2 fromBottom = origin_;
+    if (!dragging()) {
+        // The idle stick stays whole on screen however far it is tilted (the autopilot and the keys
+        // tilt it at rest): its knob reaches a radius past the centre and is 0.4 of one wide.
+        const float reach = radius * (1 + kKnobShare);
+        const auto inside = [reach](float v, float size) {
+            return size > 2 * reach ? std::clamp(v, reach, size - reach) : size / 2;
+        };
+        fromBottom = {inside(restPosition.x * w, w), inside(restPosition.y * h, h)};
+    }
     return {fromBottom.x, h - fromBottom.y};
 }
 
@@ -94,5 +102,5 @@ void OnScreenJoystick::OnGui() {
     engine::gui::DrawSurface& surface = engine::gui::DrawSurface::Current();
     if (!surface.active()) return;
     surface.FillCircle(BaseCentre(), radius, baseColor);
-    surface.FillCircle(KnobCentre(), radius * 0.4f, knobColor);
+    surface.FillCircle(KnobCentre(), radius * kKnobShare, knobColor);
 }

@@ -19,9 +19,11 @@ class OnScreenJoystick : public Joystick {
     float touchArea = 0.5f;  // share of the screen height, from the bottom, where a drag may begin
     bool roundLimit = true;  // limit the tilt to the unit circle (false: to the unit square)
     engine::Vector2 restPosition{0.18f, 0.22f};  // where the idle stick is drawn, as shares of the
-                                                 // screen from the bottom left
+                                                 // screen from the bottom left (moved in as far as
+                                                 // the knob needs to stay on screen)
     engine::Color baseColor{1, 1, 1, 0.25f};
     engine::Color knobColor{1, 1, 1, 0.6f};
+    static constexpr float kKnobShare = 0.4f;  // the knob's radius as a share of `radius`
 
     static void Reflect(engine::TypeBuilder& b);
 

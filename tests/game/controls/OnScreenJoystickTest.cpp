@@ -91,7 +91,37 @@ TEST_F(OnScreenJoystickTest, TheMouseDragsLikeAFingerAndTheKnobIsDrawnWhereTheSt
     EXPECT_NEAR(stick->KnobCentre().y, 440, 1e-3f) << "an upward tilt draws the knob higher";
     Frame([] { Input::FeedMouseButton(0, false, {200, 160}); });
     EXPECT_EQ(Axes(), Vector2(0, 0));
-    EXPECT_EQ(stick->BaseCentre(), Vector2(0.18f * 1000, 600 - 0.22f * 600)) << "back at rest";
+    // At rest: 0.22 of the height would leave a fully tilted knob 8 pixels short of the bottom edge.
+    EXPECT_EQ(stick->BaseCentre(), Vector2(0.18f * 1000, 600 - 140)) << "back at rest";
+}
+
+TEST_F(OnScreenJoystickTest, TheIdleStickStaysWholeOnScreenAtFullTiltInEveryDirection) {
+    struct Case {
+        int width, height;
+        float radius;
+    };
+    const Case cases[] = {{960, 540, 90}, {540, 960, 90}, {1000, 600, 100}, {1920, 1080, 90}, {200, 150, 90}};
+    for (const Case& c : cases) {
+        engine::Screen::SetSize(c.width, c.height);
+        stick->radius = c.radius;
+        for (int i = 0; i < 8; ++i) {
+            const float a = float(i) * 3.14159265f / 4;
+            stick->SetAxes(std::cos(a), std::sin(a));
+            const Vector2 knob = stick->KnobCentre();
+            const float r = c.radius * OnScreenJoystick::kKnobShare;
+            const bool fits = c.width > 2.8f * c.radius && c.height > 2.8f * c.radius;
+            if (!fits) {
+                EXPECT_EQ(stick->BaseCentre(), Vector2(c.width / 2.0f, c.height / 2.0f))
+                    << c.width << "x" << c.height;
+                continue;
+            }
+            EXPECT_GE(knob.x - r, -1e-3f) << c.width << "x" << c.height << " direction " << i;
+            EXPECT_LE(knob.x + r, c.width + 1e-3f) << c.width << "x" << c.height << " direction " << i;
+            EXPECT_GE(knob.y - r, -1e-3f) << c.width << "x" << c.height << " direction " << i;
+            EXPECT_LE(knob.y + r, c.height + 1e-3f) << c.width << "x" << c.height << " direction " << i;
+        }
+    }
+    stick->Reset();
 }
 
 TEST_F(OnScreenJoystickTest, APressOnTheUpperPartOfTheScreenIsNotTheStick) {
