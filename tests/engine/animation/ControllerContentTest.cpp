@@ -31,7 +31,7 @@ const std::vector<Bone> kCat = {{"Body", {0, 0.15f, 0}},           {"Body/Head",
 const std::vector<Bone> kFinishEngine = {
     {"Crew", {0, 0.8f, 0}},          {"Crew/Driver", {0, 0, 0.5f}}, {"Crew/Figure1", {-0.2f, 0, 0}},
     {"Crew/Figure2", {0.2f, 0, 0}},  {"Body", {0, 0, 0}},           {"Ladder", {0, 0.6f, -0.3f}},
-    {"LightL", {-0.3f, 0.9f, 0.8f}}, {"LightR", {0.3f, 0.9f, 0.8f}}};
+    {"LightL", {-0.3f, 0.9f, 0.8f}}, {"LightR", {0.3f, 0.9f, 0.8f}}, {"Celebration", {0, 0, 0}}};
 const std::vector<Bone> kIntro = {{"Ready", {0, 0, 0}}, {"Set", {0, 0, 0}}, {"Go", {0, 0, 0}}};
 
 // How far a part hanging down its -Y axis is swung about X, in degrees (-180, 180]: forward is negative.
@@ -191,15 +191,17 @@ TEST_F(ExampleControllers, HostageCowersGetsUpAndWalksInFear) {
     EXPECT_TRUE(a.IsInState("Stand"));
 }
 
-TEST_F(ExampleControllers, FinishRaisesTheLadderAndBlinksTheLights) {
+TEST_F(ExampleControllers, FinishRaisesTheLadderBlinksTheLightsAndCelebratesUntilParked) {
     Animator& a = Spawn("animation/fire_engine_finish.json", kFinishEngine);
     Run(0.5f);
     EXPECT_TRUE(a.IsInState("Parked"));
     EXPECT_NEAR(AngleX("Ladder"), 0.0f, 1e-3f);
+    EXPECT_FALSE(Part("Celebration").object().activeSelf());  // no water salute or confetti before the win
     a.SetBool("Finish", true);
     Run(0.7f);
     EXPECT_TRUE(a.IsInState("Finish"));
     EXPECT_LT(AngleX("Ladder"), -5.0f);
+    EXPECT_TRUE(Part("Celebration").object().activeSelf());
     Run(0.6f);
     EXPECT_TRUE(a.IsInState("Celebrate"));
     EXPECT_NEAR(AngleX("Ladder"), -35.0f, 0.01f);
@@ -214,6 +216,11 @@ TEST_F(ExampleControllers, FinishRaisesTheLadderAndBlinksTheLights) {
     EXPECT_GT(leftOn, 20);
     EXPECT_GT(rightOn, 20);
     EXPECT_EQ(bothOrNone, 0);
+    EXPECT_TRUE(Part("Celebration").object().activeSelf());
+    a.SetBool("Finish", false);  // parked again, as when the next level starts
+    Run(0.6f);
+    EXPECT_TRUE(a.IsInState("Parked"));
+    EXPECT_FALSE(Part("Celebration").object().activeSelf());
 }
 
 TEST_F(ExampleControllers, IntroShowsReadySetGoInTurnAndAgainWhenShownAgain) {
