@@ -2,7 +2,8 @@
 // (Mesa's software renderer without a GPU): one headless frame of play (the autopilot at the stick,
 // so the camera follows the engine round the yard) and the 3D view drawn through the level's camera,
 // timed to the end of the GPU's work (glFinish). Each level runs with its scenery and with the
-// scenery's entry taken out of the scene file, so the scenery's own cost shows beside the level's.
+// scenery's entry taken out of the scene file, so the scenery's own cost shows beside the level's,
+// and with the scenery drawn in its default chunks of 8 cells and in the map renderer's 32.
 
 #include <benchmark/benchmark.h>
 
@@ -55,26 +56,29 @@ engine::render::Window& TheWindow() {
     return *window;
 }
 
-// The level's scene file, without its Scenery entry unless `dressed`.
-std::string LevelText(int level, bool dressed) {
+// The level's scene file: without its Scenery entry when `chunkCells` is 0, else with the scenery
+// drawn in chunks of that many cells.
+std::string LevelText(int level, int chunkCells) {
     const fs::path file =
         engine::Application::ContentFolder() / "scenes" / ("level" + std::to_string(level) + ".json");
     engine::Json json = engine::content::ParseJsonFile(file, file.string());
-    if (!dressed) {
-        auto& objects = json["objects"];
-        for (auto it = objects.begin(); it != objects.end(); ++it)
-            if ((*it)["name"] == "Scenery") {
+    auto& objects = json["objects"];
+    for (auto it = objects.begin(); it != objects.end(); ++it)
+        if ((*it)["name"] == "Scenery") {
+            if (chunkCells == 0)
                 objects.erase(it);
-                break;
-            }
-    }
+            else
+                (*it)["components"][0]["fields"]["chunkCells"] = chunkCells;
+            break;
+        }
     return json.dump();
 }
 
-// Args: level, scenery (1) or none (0).
+// Args: level, the scenery's chunks in cells (0: no scenery).
 void BM_DressedLevelDrawnFrame(benchmark::State& state) {
     const int levelNumber = static_cast<int>(state.range(0));
-    const bool dressed = state.range(1) == 1;
+    const int chunkCells = static_cast<int>(state.range(1));
+    const bool dressed = chunkCells > 0;
     RegisterGameTypes();
     TheWindow();
     engine::Screen::SetSize(kWidth, kHeight);
@@ -87,7 +91,7 @@ void BM_DressedLevelDrawnFrame(benchmark::State& state) {
     {
         engine::content::HeadlessRunner runner;
         runner.frameTime = 0.02f;
-        engine::Scene& scene = runner.LoadSceneText(LevelText(levelNumber, dressed), "level");
+        engine::Scene& scene = runner.LoadSceneText(LevelText(levelNumber, chunkCells), "level");
         Autopilot::Attach(scene);
         const auto* scenery = scene.FindComponent<Scenery>();
         if (dressed != (scenery != nullptr))
@@ -124,11 +128,8 @@ void BM_DressedLevelDrawnFrame(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_DressedLevelDrawnFrame)
-    ->ArgNames({"level", "scenery"})
-    ->Args({1, 1})
-    ->Args({1, 0})
-    ->Args({2, 1})
-    ->Args({2, 0})
+    ->ArgNames({"level", "chunk"})
+    ->ArgsProduct({{1, 2}, {8, 32, 0}})
     ->Iterations(600)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -88,6 +88,7 @@ void DrawList::BuildCasters(const RenderList& list, const Matrix4x4& viewProject
         if (!r->transparent()) AddRenderer(*r, world.Of(r->transform()), frustum, nowhere);
     }
     for (StaticGroup* group : list.groups()) {
+        if (!group->castShadows) continue;
         if (useStaticGroups) {
             AddChunks(*group, frustum, FaceFilter{false, lightDirection});
             continue;

@@ -110,6 +110,7 @@ bool ClassifyGridBox(const Matrix4x4& g, float cell, const float extent[3], uint
 void StaticGroup::Reflect(TypeBuilder& b) {
     b.Field("gridCell", &StaticGroup::gridCell);
     b.Field("chunkSize", &StaticGroup::chunkSize);
+    b.Field("castShadows", &StaticGroup::castShadows);
 }
 
 // --- membership ---------------------------------------------------------------------------------

@@ -50,6 +50,9 @@ class StaticGroup final : public Component {
     float gridCell = 0;
     // Edge of the cubes the group is prepared in, in the group's own units.
     float chunkSize = 32;
+    // Whether the group's chunks go into the sun's shadow map. A landscape round the play, whose
+    // ground would cover the whole map, keeps only its trees and rocks casting.
+    bool castShadows = true;
 
     // Renderers whose mesh and colour are read each frame (see above).
     static constexpr size_t kFieldChecksPerFrame = 65536;
@@ -94,15 +97,16 @@ class StaticGroup final : public Component {
         Color color{0, 0, 0, 0};  // the renderer's colour as last placed, to notice changes
         Vector3 center{0, 0, 0};  // world bounding sphere as last placed
         float radius = 0;
-        uint64_t cell = 0;         // grid cell key, for grid boxes
+        uint64_t cell = 0;          // grid cell key, for grid boxes
         uint32_t chunk = kNoChunk;  // chunk index while placed
-        uint8_t faceDirection[kBoxFaceCount] = {};  // group-space direction (0 +X, 1 -X, ... 5 -Z) of each box face
-        float facePlane[kBoxFaceCount] = {};      // and where its plane lies along that axis
+        uint8_t faceDirection[kBoxFaceCount] =
+            {};                               // group-space direction (0 +X, 1 -X, ... 5 -Z) of each box face
+        float facePlane[kBoxFaceCount] = {};  // and where its plane lies along that axis
         PrimitiveMesh mesh = PrimitiveMesh::Box;
         bool pending = true;  // placement to be read again
         bool placed = false;
-        bool faces = false;   // drawn face by face (a box turned by quarter turns)
-        bool grid = false;    // and filling one grid cell
+        bool faces = false;  // drawn face by face (a box turned by quarter turns)
+        bool grid = false;   // and filling one grid cell
         bool blended = false;
     };
     static constexpr uint32_t kNoChunk = 0xFFFFFFFFu;

@@ -1,5 +1,6 @@
 #include "game/scenery/Scenery.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "blockmap/core/VimbleMap.h"
@@ -10,6 +11,7 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/StaticGroup.h"
 
 using VimbleMapEditor::Core::VimbleBlock;
 using VimbleMapEditor::Core::VimbleLayer;
@@ -67,7 +69,9 @@ void Scenery::Reflect(engine::TypeBuilder& b) {
     b.Field("map", &Scenery::map)
         .Field("palette", &Scenery::palette)
         .Field("cellSize", &Scenery::cellSize)
-        .Field("seed", &Scenery::seed);
+        .Field("seed", &Scenery::seed)
+        .Field("chunkCells", &Scenery::chunkCells)
+        .Field("castingLayers", &Scenery::castingLayers);
 }
 
 Scenery::Scenery() = default;
@@ -104,6 +108,16 @@ void Scenery::Build() {
     engine::Random::Seed(seed);
     r->ReloadAll(true);
     engine::Random::SetState(levelDraws);
+    const float chunk = r->CellSize() * static_cast<float>(std::max(chunkCells, 1));
+    for (int l = 0; l < root->transform().childCount(); ++l) {
+        const engine::SceneObject& layer = root->transform().GetChild(l)->object();
+        if (auto* group = layer.Find<engine::render::StaticGroup>()) {
+            group->chunkSize = chunk;
+            const VimbleLayer* stored = (*built_)[l];
+            group->castShadows = stored && std::find(castingLayers.begin(), castingLayers.end(),
+                                                     stored->LayerName) != castingLayers.end();
+        }
+    }
 
     blockCount_ = built_->GetBlockCount();
     if (const int stripped = StripPhysics(scene, root->transform()); stripped > 0)

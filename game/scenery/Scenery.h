@@ -10,9 +10,12 @@
 //   without the scenery (and the scenery looks the same at every load);
 // - colliders and rigid bodies that the palette's templates may bring are left out, so neither the
 //   physics world nor the nav mesh (baked from colliders) changes.
+// Each layer is drawn in chunks of `chunkCells`, and only the `castingLayers` cast shadows.
 // The play area itself is kept clear in the map (see scripts/make-scenery).
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
@@ -29,6 +32,12 @@ class Scenery : public engine::Component {
     engine::Ref<VimbleMapEditor::Core::VimblePalette> palette;
     float cellSize = 0.4f;
     int seed = 1;
+    // The edge of the cubes each layer is drawn in, in cells. The camera sees a band of the landscape
+    // round the yard: small chunks let the picture and the shadow pass leave the rest out.
+    int chunkCells = 8;
+    // The layers that cast shadows in the sun (by name). The ground of a landscape would cover the
+    // whole shadow map at a high cost and shades only itself; its trees and rocks keep their shadows.
+    std::vector<std::string> castingLayers = {"Item"};
 
     static void Reflect(engine::TypeBuilder& b);
 

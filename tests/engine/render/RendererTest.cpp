@@ -184,7 +184,14 @@ TEST_F(RendererTest, TheSunCastsShadowsOfOpaqueShapesOnly) {
     const Color lit{0.5f, 0.5f, 0.5f, 1}, shaded{0.2f, 0.2f, 0.2f, 1};
     const Vector3 below(0, 0, 0), aside(3, 0, 1);
 
-    enum class Caster { Shape, StaticGroupBox, StaticGroupSphere, Blended, OutsideTheView };
+    enum class Caster {
+        Shape,
+        StaticGroupBox,
+        StaticGroupSphere,
+        StaticGroupNotCasting,
+        Blended,
+        OutsideTheView
+    };
     struct Case {
         const char* name;
         Caster caster;
@@ -196,6 +203,8 @@ TEST_F(RendererTest, TheSunCastsShadowsOfOpaqueShapesOnly) {
         {"an opaque box", Caster::Shape, true, true, 20, true},
         {"a grid box of a static group", Caster::StaticGroupBox, true, true, 20, true},
         {"a sphere of a static group", Caster::StaticGroupSphere, true, true, 20, true},
+        {"a grid box of a static group that casts no shadows", Caster::StaticGroupNotCasting, true, true, 20,
+         false},
         {"a box above the top of the picture", Caster::OutsideTheView, true, true, 20, true},
         {"a blended box", Caster::Blended, true, true, 20, false},
         {"shadows off in the renderer", Caster::Shape, false, true, 20, false},
@@ -218,10 +227,14 @@ TEST_F(RendererTest, TheSunCastsShadowsOfOpaqueShapesOnly) {
             case Caster::OutsideTheView: addChild(PrimitiveMesh::Box, {0, 12, 0}, {1, 0, 0, 1}); break;
             case Caster::StaticGroupBox:
             case Caster::StaticGroupSphere:
-                holder->AddComponent<StaticGroup>()->gridCell = 1;
-                addChild(c.caster == Caster::StaticGroupBox ? PrimitiveMesh::Box : PrimitiveMesh::Sphere, {0, 2, 0},
-                         {1, 0, 0, 1});
+            case Caster::StaticGroupNotCasting: {
+                auto* group = holder->AddComponent<StaticGroup>();
+                group->gridCell = 1;
+                group->castShadows = c.caster != Caster::StaticGroupNotCasting;
+                addChild(c.caster == Caster::StaticGroupSphere ? PrimitiveMesh::Sphere : PrimitiveMesh::Box,
+                         {0, 2, 0}, {1, 0, 0, 1});
                 break;
+            }
         }
         renderer->options.shadows = c.rendererShadows;
         sun->shadows = c.lightShadows;

@@ -165,6 +165,8 @@ TEST_F(SceneryFixtureTest, BuildsEveryBlockUnderStaticGroupsWithoutCollidersOrBo
         ASSERT_NE(group, nullptr) << "layer " << l;
         EXPECT_TRUE(group->IsLive());
         EXPECT_FLOAT_EQ(group->gridCell, 0.5f);
+        EXPECT_FLOAT_EQ(group->chunkSize, 4.0f) << "chunks of 8 cells";
+        EXPECT_EQ(group->castShadows, l == 1) << "only the items cast shadows";
         EXPECT_EQ(layer->childCount(), expected[l]);
         for (int j = 0; j < layer->childCount(); ++j)
             EXPECT_FALSE(
