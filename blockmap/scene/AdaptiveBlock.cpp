@@ -1,5 +1,8 @@
 #include "blockmap/scene/AdaptiveBlock.h"
 
+#include <charconv>
+#include <string_view>
+
 #include "blockmap/core/VimbleBlock.h"
 #include "blockmap/scene/DestroyChildren.h"
 #include "blockmap/scene/VimbleRenderer.h"
@@ -69,12 +72,15 @@ void AdaptiveBlock::OnBlockLoaded(VimbleRenderer* renderer, VimbleBlock* block) 
         block->SetRotZ(0);
         self.SetLocalRotation(engine::Quaternion(1, 0, 0, 0));
         const int32_t k = GetTemplateIndexFromSurrounded(renderer, block, layerIndex);
-        if (self.childCount() > 0 && self.GetChild(0)->object().name() != std::to_string(k)) {
+        char number[16];
+        const auto [end, ec] = std::to_chars(number, number + sizeof number, k);
+        const std::string_view name(number, static_cast<size_t>(end - number));
+        if (self.childCount() > 0 && self.GetChild(0)->object().name() != name) {
             DestroyAllChirldrenImmediate(&self);
             if (k >= 0 && static_cast<size_t>(k) < m_Templates.size())
                 if (engine::SceneObject* variant = m_Templates[static_cast<size_t>(k)].Template.Get()) {
                     engine::SceneObject* copy = scene.Instantiate(*variant, &self);
-                    copy->SetName(std::to_string(k));
+                    copy->SetName(std::string(name));
                     copy->transform().SetLocalPosition({0, 0, 0});
                     copy->transform().SetLocalRotation(engine::Quaternion(1, 0, 0, 0));
                     copy->transform().SetLocalScale({1, 1, 1});

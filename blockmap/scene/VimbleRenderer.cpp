@@ -1,6 +1,7 @@
 #include "blockmap/scene/VimbleRenderer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -50,6 +51,18 @@ class BlockName {
     char text_[16];
     size_t size_ = 0;
 };
+
+// The component as a special block, or null. Whether a component type is one is asked of the C++
+// type once per component type: a scene holds a few dozen types and a map a million blocks.
+VBlock* AsSpecialBlock(engine::Component* c) {
+    static std::vector<std::pair<const engine::ComponentType*, bool>> known;
+    const engine::ComponentType* type = &c->type();
+    for (const auto& [t, special] : known)
+        if (t == type) return special ? static_cast<VBlock*>(c) : nullptr;
+    VBlock* v = dynamic_cast<VBlock*>(c);
+    known.emplace_back(type, v != nullptr);
+    return v;
+}
 
 bool NearlyZero(float v) {
     return std::fabs(v) < 1e-6f;
@@ -235,16 +248,29 @@ Transform* VimbleRenderer::SpawnBlockTF(VimbleBlock* block, Transform* layerTF, 
     }
     if (!fresh) return t;
 
-    const std::vector<VBlock*> special = obj.FindAll<VBlock>();
-    if (special.empty()) {
+    // Hooks may remove components and children; whatever they destroy is skipped. Most copies have
+    // one special block at most: their references sit here, not on the heap.
+    std::array<engine::Ref<VBlock>, 4> firstHooks;
+    std::vector<engine::Ref<VBlock>> moreHooks;
+    size_t hookCount = 0;
+    for (const auto& c : obj.components()) {
+        VBlock* v = AsSpecialBlock(c.get());
+        if (!v || c->IsBeingDestroyed()) continue;
+        if (hookCount < firstHooks.size())
+            firstHooks[hookCount] = v;
+        else
+            moreHooks.emplace_back(v);
+        ++hookCount;
+    }
+    if (hookCount == 0) {
         obj.SetName(std::string(nameB.view()));
     } else {
         obj.SetName(std::string(nameV.view()));
-        // Hooks may remove components and children; whatever they destroy is skipped.
-        std::vector<engine::Ref<VBlock>> hooks(special.begin(), special.end());
         engine::Ref<engine::SceneObject> alive(&obj);
-        for (const auto& hook : hooks)
+        for (size_t i = 0; i < hookCount; ++i) {
+            const engine::Ref<VBlock>& hook = i < firstHooks.size() ? firstHooks[i] : moreHooks[i - firstHooks.size()];
             if (VBlock* v = hook.Get()) v->OnBlockLoaded(this, block);
+        }
         if (!alive) return nullptr;
     }
     RespawnEditColliderForBlock(t);

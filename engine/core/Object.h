@@ -2,8 +2,12 @@
 // Base of everything the engine owns and others refer to: scene objects, components, data assets.
 // Code outside the owner holds an Object through Ref<T>, a weak reference that reads as empty
 // once its target has been destroyed (there is no way to reach a freed object through a Ref).
+//
+// Objects and their Refs belong to the thread that runs the engine: the count of a life token is a
+// plain integer, since a scene makes and copies them by the hundred thousand and an atomic count
+// would cost more than the rest of a Ref.
 
-#include <memory>
+#include <cstdint>
 #include <string>
 #include <type_traits>
 
@@ -12,29 +16,42 @@ namespace engine {
 class Object;
 
 namespace detail {
-// Shared between an object and every Ref to it; the object clears `target` when it dies.
+// Shared between an object and every Ref to it; the object clears `target` when it dies, and the
+// token is recycled once neither the object nor any Ref holds it.
 struct LifeToken {
     Object* target;
+    uint32_t holders;
 };
+LifeToken* AcquireLifeToken(Object* target);  // held once, by the object
+void RecycleLifeToken(LifeToken* token);
+inline void HoldLifeToken(LifeToken* token) {
+    ++token->holders;
+}
+inline void DropLifeToken(LifeToken* token) {
+    if (--token->holders == 0) RecycleLifeToken(token);
+}
 }  // namespace detail
 
 class Object {
   public:
-    Object() : life_(std::make_shared<detail::LifeToken>(detail::LifeToken{this})) {}
-    virtual ~Object() { life_->target = nullptr; }
+    Object() : life_(detail::AcquireLifeToken(this)) {}
+    virtual ~Object() {
+        life_->target = nullptr;
+        detail::DropLifeToken(life_);
+    }
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
     // A stable id, unique in the process for the object's lifetime.
-    uintptr_t InstanceId() const { return reinterpret_cast<uintptr_t>(life_.get()); }
-    const std::shared_ptr<detail::LifeToken>& LifeToken() const { return life_; }
+    uintptr_t InstanceId() const { return reinterpret_cast<uintptr_t>(life_); }
+    detail::LifeToken* LifeToken() const { return life_; }
 
   protected:
     // Makes every Ref to this object read as empty before the object is actually freed.
     void KillReferences() { life_->target = nullptr; }
 
   private:
-    std::shared_ptr<detail::LifeToken> life_;
+    detail::LifeToken* life_;
 };
 
 // A weak reference to an Object of type T (or derived). Empty when default-made, when made from
@@ -47,11 +64,40 @@ class Ref {
     Ref(T* target) {  // NOLINT: implicit on purpose, components hand out `this`
         if (target) {
             token_ = static_cast<const Object*>(target)->LifeToken();
+            detail::HoldLifeToken(token_);
             ptr_ = target;
         }
     }
     template <class U>
     requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : Ref(other.Get()) {}
+
+    Ref(const Ref& other) : token_(other.token_), ptr_(other.ptr_) {
+        if (token_) detail::HoldLifeToken(token_);
+    }
+    Ref(Ref&& other) noexcept : token_(other.token_), ptr_(other.ptr_) {
+        other.token_ = nullptr;
+        other.ptr_ = nullptr;
+    }
+    Ref& operator=(const Ref& other) {
+        if (other.token_) detail::HoldLifeToken(other.token_);
+        if (token_) detail::DropLifeToken(token_);
+        token_ = other.token_;
+        ptr_ = other.ptr_;
+        return *this;
+    }
+    Ref& operator=(Ref&& other) noexcept {
+        if (this != &other) {
+            if (token_) detail::DropLifeToken(token_);
+            token_ = other.token_;
+            ptr_ = other.ptr_;
+            other.token_ = nullptr;
+            other.ptr_ = nullptr;
+        }
+        return *this;
+    }
+    ~Ref() {
+        if (token_) detail::DropLifeToken(token_);
+    }
 
     T* Get() const { return token_ && token_->target ? ptr_ : nullptr; }
     T* operator->() const { return Get(); }
@@ -71,7 +117,7 @@ class Ref {
     bool operator==(const T* p) const { return Get() == p; }
 
   private:
-    std::shared_ptr<detail::LifeToken> token_;
+    detail::LifeToken* token_ = nullptr;
     T* ptr_ = nullptr;
 };
 

@@ -60,7 +60,9 @@ struct Codec<Ref<T>> {
             d = nullptr;
             return;
         }
-        d = static_cast<T*>(dynamic_cast<T*>(ctx.Map(t)));
+        // A reference out of the copied tree keeps its target, with no cast to ask.
+        Object* mapped = ctx.Map(t);
+        d = mapped == static_cast<Object*>(t) ? t : dynamic_cast<T*>(mapped);
     }
 };
 

@@ -38,7 +38,7 @@ SceneObject* Scene::CreateObject(std::string name, Transform* parent) {
 
 SceneObject* Scene::CloneTree(const SceneObject& original, Transform* parent, CloneContext& ctx,
                               std::vector<std::pair<const Component*, Component*>>& pairs) {
-    SceneObject* copy = new SceneObject(*this, original.name());
+    SceneObject* copy = new SceneObject(*this, original.name(), original.components_.size());
     copy->storeIndex_ = store_.size();
     store_.emplace_back(copy);
     copy->activeSelf_ = original.activeSelf_;
@@ -54,8 +54,9 @@ SceneObject* Scene::CloneTree(const SceneObject& original, Transform* parent, Cl
         parent->children_.push_back(&t);
     else
         roots_.push_back(&t);
-    ctx.map[&original] = copy;
-    ctx.map[&ot] = &t;
+    t.children_.reserve(ot.children_.size());
+    ctx.Add(&original, copy);
+    ctx.Add(&ot, &t);
     for (const auto& c : original.components_) {
         if (c.get() == original.transform_ || c->IsBeingDestroyed()) continue;
         if (!c->type_->create) continue;
@@ -63,7 +64,7 @@ SceneObject* Scene::CloneTree(const SceneObject& original, Transform* parent, Cl
         nc->object_ = copy;
         nc->type_ = c->type_;
         nc->enabled_ = c->enabled_;
-        ctx.map[c.get()] = nc.get();
+        ctx.Add(c.get(), nc.get());
         pairs.emplace_back(c.get(), nc.get());
         copy->components_.push_back(std::move(nc));
     }
@@ -74,11 +75,25 @@ SceneObject* Scene::CloneTree(const SceneObject& original, Transform* parent, Cl
 
 SceneObject* Scene::Instantiate(const SceneObject& original, Transform* parent) {
     if (parent && &parent->scene() != this) parent = nullptr;
-    CloneContext ctx;
-    std::vector<std::pair<const Component*, Component*>> pairs;
+    // Copying runs no component code, so the working lists are free unless a field's codec copies a
+    // tree of its own; that one gets lists of its own.
+    CloneContext localContext;
+    std::vector<std::pair<const Component*, Component*>> localPairs;
+    const bool shared = !cloning_;
+    CloneContext& ctx = shared ? cloneContext_ : localContext;
+    auto& pairs = shared ? clonePairs_ : localPairs;
+    cloning_ = true;
+    ctx.Clear();
+    pairs.clear();
     SceneObject* copy = CloneTree(original, parent, ctx, pairs);
+    ctx.Seal();
     for (auto& [src, dst] : pairs)
         CopyFields(src->type().Fields(), src, dst, ctx);
+    if (shared) {
+        cloning_ = false;
+        ctx.Clear();
+        pairs.clear();
+    }
     PropagateActive(*copy);
     return copy;
 }
@@ -270,12 +285,12 @@ void Scene::PropagateActive(SceneObject& obj) {
     obj.activeInHierarchy_ = now;
     // Components may add or remove components and children from their callbacks: walk by index and
     // hold references.
-    std::vector<Ref<Component>> comps;
-    comps.reserve(obj.components_.size());
+    const size_t compBase = propagateComponents_.size();
     for (auto& c : obj.components_)
-        comps.emplace_back(c.get());
-    for (auto& ref : comps) {
-        Component* c = ref.Get();
+        if (c.get() != obj.transform_) propagateComponents_.emplace_back(c.get());
+    const size_t compEnd = propagateComponents_.size();
+    for (size_t i = compBase; i < compEnd; ++i) {
+        Component* c = propagateComponents_[i].Get();
         if (!c || c->destroying_ || c == obj.transform_) continue;
         if (obj.activeInHierarchy_ != now) break;  // a callback switched the object again
         if (now)
@@ -283,11 +298,16 @@ void Scene::PropagateActive(SceneObject& obj) {
         else
             DisableComponent(*c);
     }
-    std::vector<Ref<SceneObject>> kids;
+    propagateComponents_.erase(propagateComponents_.begin() + static_cast<std::ptrdiff_t>(compBase),
+                               propagateComponents_.end());
+    const size_t kidBase = propagateChildren_.size();
     for (Transform* t : obj.transform().children_)
-        kids.emplace_back(&t->object());
-    for (auto& k : kids)
-        if (SceneObject* o = k.Get()) PropagateActive(*o);
+        propagateChildren_.emplace_back(&t->object());
+    const size_t kidEnd = propagateChildren_.size();
+    for (size_t i = kidBase; i < kidEnd; ++i)
+        if (SceneObject* o = propagateChildren_[i].Get()) PropagateActive(*o);
+    propagateChildren_.erase(propagateChildren_.begin() + static_cast<std::ptrdiff_t>(kidBase),
+                             propagateChildren_.end());
 }
 
 void Scene::Activate() {

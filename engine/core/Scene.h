@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/CloneContext.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Sequence.h"
 #include "engine/core/SequenceScheduler.h"
 
 namespace engine {
 
-class CloneContext;
 class Engine;
 
 // A per-scene service with hooks into the frame (physics world, nav mesh, renderer state...).
@@ -130,6 +130,15 @@ class Scene {
     std::vector<Ref<Object>> destroyQueue_;
 
     SequenceScheduler sequences_;
+
+    // Working lists kept between calls, so that copying a small tree or switching an object on
+    // allocates nothing once they have grown. PropagateActive uses its lists as stacks: a call that
+    // re-enters it (from a component's callback) works above the entries of the call it is in.
+    CloneContext cloneContext_;
+    std::vector<std::pair<const Component*, Component*>> clonePairs_;
+    bool cloning_ = false;
+    std::vector<Ref<Component>> propagateComponents_;
+    std::vector<Ref<SceneObject>> propagateChildren_;
 };
 
 // --- templates -------------------------------------------------------------------------------

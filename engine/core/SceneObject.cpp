@@ -7,18 +7,20 @@
 
 namespace engine {
 
-SceneObject::SceneObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {
-    auto t = std::make_unique<Transform>();
-    transform_ = t.get();
-    t->object_ = this;
-    t->type_ = &ComponentType::Of<Transform>();
-    t->created_ = true;
-    components_.push_back(std::move(t));
+SceneObject::SceneObject(Scene& scene, std::string name, size_t componentCapacity)
+    : scene_(&scene), name_(std::move(name)), transform_(&ownTransform_) {
+    ownTransform_.object_ = this;
+    ownTransform_.type_ = &ComponentType::Of<Transform>();
+    ownTransform_.created_ = true;
+    components_.reserve(std::max<size_t>(1, componentCapacity));
+    components_.emplace_back(&ownTransform_);
 }
 
 SceneObject::~SceneObject() {
     KillReferences();
-    // Components die with their object; their references read as empty from here on.
+    // Components die with their object; their references read as empty from here on. The transform
+    // is not the list's to free, and goes last, with the object.
+    (void)components_.front().release();
     components_.clear();
 }
 
@@ -47,6 +49,7 @@ Component* SceneObject::Attach(std::unique_ptr<Component> c, const ComponentType
 }
 
 void SceneObject::RemoveComponent(Component* c) {
+    if (c == transform_) return;
     auto it = std::find_if(components_.begin(), components_.end(),
                            [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
     if (it != components_.end()) components_.erase(it);

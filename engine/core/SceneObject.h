@@ -77,7 +77,8 @@ class SceneObject final : public Object {
     friend class Scene;
     friend class Component;
     friend class Transform;
-    SceneObject(Scene& scene, std::string name);
+    // `componentCapacity` counts the transform: a copy knows how many components it will get.
+    SceneObject(Scene& scene, std::string name, size_t componentCapacity = 1);
     Component* Attach(std::unique_ptr<Component> c, const ComponentType& type);
     void RemoveComponent(Component* c);
 
@@ -86,6 +87,9 @@ class SceneObject final : public Object {
 
     Scene* scene_;
     std::string name_;
+    // The transform lives inside its object (one allocation for both); the first entry of
+    // components_ points at it without owning it.
+    Transform ownTransform_;
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
     size_t storeIndex_ = 0;
