@@ -1,6 +1,7 @@
 #include "engine/core/Scene.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <unordered_set>
 
 #include "engine/core/CloneContext.h"
@@ -114,17 +115,25 @@ void Scene::Destroy(Object* target) {
 }
 
 void Scene::DestroyImmediate(Object* target) {
+    if (auto* obj = dynamic_cast<SceneObject*>(target))
+        DestroyImmediate(obj);
+    else if (auto* c = dynamic_cast<Component*>(target))
+        DestroyImmediate(c);
+}
+
+void Scene::DestroyImmediate(SceneObject* target) {
+    if (!target || target->destroying_) return;
+    DestroyTrees({target});
+}
+
+void Scene::DestroyImmediate(Component* target) {
     if (!target) return;
-    if (auto* obj = dynamic_cast<SceneObject*>(target)) {
-        if (obj->destroying_) return;
-        DestroyTrees({obj});
-    } else if (auto* c = dynamic_cast<Component*>(target)) {
-        if (dynamic_cast<Transform*>(c)) {
-            Log::Error("Destroying a Transform is not allowed; destroy its object instead");
-            return;
-        }
-        if (!c->destroying_) DestroyComponentNow(*c);
+    // Transform is final: comparing the exact type says what a cast would.
+    if (typeid(*target) == typeid(Transform)) {
+        Log::Error("Destroying a Transform is not allowed; destroy its object instead");
+        return;
     }
+    if (!target->destroying_) DestroyComponentNow(*target);
 }
 
 void Scene::Collect(SceneObject& obj, std::vector<SceneObject*>& out) const {

@@ -54,6 +54,9 @@ class Scene {
     void Destroy(Object* target);
     // Destroys at once: OnDisabled and OnDestroyed are called and the object is gone when this returns.
     void DestroyImmediate(Object* target);
+    // The same for a target whose kind is known, without asking the target's type.
+    void DestroyImmediate(SceneObject* target);
+    void DestroyImmediate(Component* target);
 
     const std::vector<Transform*>& rootObjects() const { return roots_; }
     size_t objectCount() const { return store_.size(); }
