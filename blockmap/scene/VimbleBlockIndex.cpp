@@ -14,6 +14,15 @@ uint64_t Mix(uint64_t k) {
     return k;
 }
 
+// The first slot to try for a position. Eight cells in a row along z share a run of slots: a block
+// and its neighbours are looked up together, and blocks mostly come in rows, so their lookups read a
+// few cache lines instead of one line each.
+size_t Home(uint64_t key, size_t mask) {
+    constexpr uint64_t kRun = 8;
+    const uint64_t inRun = (key >> 32) & (kRun - 1);  // the low bits of z
+    return static_cast<size_t>(Mix(key & ~((kRun - 1) << 32)) + inRun) & mask;
+}
+
 }  // namespace
 
 uint64_t VimbleBlockIndex::Key(const Vector3Int& pos) {
@@ -67,7 +76,7 @@ void VimbleBlockIndex::Stamp(const VimbleMap& map) {
 VimbleBlockIndex::Slot* VimbleBlockIndex::FindSlot(uint64_t key) {
     if (slots_.empty() || key == kEmpty) return nullptr;
     const size_t mask = slots_.size() - 1;
-    for (size_t i = Mix(key) & mask;; i = (i + 1) & mask) {
+    for (size_t i = Home(key, mask);; i = (i + 1) & mask) {
         Slot& s = slots_[i];
         if (s.key == key) return &s;
         if (s.key == kEmpty) return nullptr;
@@ -83,7 +92,7 @@ void VimbleBlockIndex::Insert(uint64_t key, int32_t layer, int32_t block, const 
         const size_t mask = slots_.size() - 1;
         for (const Slot& s : old) {
             if (s.key == kEmpty) continue;
-            size_t i = Mix(s.key) & mask;
+            size_t i = Home(s.key, mask);
             while (slots_[i].key != kEmpty)
                 i = (i + 1) & mask;
             slots_[i] = s;
@@ -92,7 +101,7 @@ void VimbleBlockIndex::Insert(uint64_t key, int32_t layer, int32_t block, const 
     const auto index = static_cast<int32_t>(entries_.size());
     entries_.push_back({layer, block, record, -1});
     const size_t mask = slots_.size() - 1;
-    size_t i = Mix(key) & mask;
+    size_t i = Home(key, mask);
     while (slots_[i].key != kEmpty && slots_[i].key != key)
         i = (i + 1) & mask;
     Slot& s = slots_[i];
