@@ -2,9 +2,10 @@
 // headless at a fixed frame time.
 //
 //   firebrigade [--headless] [--offscreen] [--frames N] [--frame-time S] [--screenshot FILE]
-//               [--screenshot-frame K] [--width W] [--height H] [--data-dir DIR] [--content-dir DIR]
+//               [--screenshot-frame K] [--screenshot-at MOMENT[+S]=FILE ...] [--width W] [--height H]
+//               [--data-dir DIR] [--content-dir DIR]
 //               [--autopilot [--autopilot-wait S] [--autopilot-debugger] [--autopilot-shop]]
-//               [--record FILE [--start-level N]] [--replay FILE]
+//               [--start-level N] [--record FILE] [--replay FILE]
 //
 // Exit status: 0 done, 1 when a scene fails to load (the first one, or one the game opens later:
 // the run stops there), 2 for arguments it cannot use.
@@ -33,10 +34,11 @@
 #include "engine/services/AnalyticsClient.h"
 #include "game/Registration.h"
 #include "game/controls/Autopilot.h"
+#include "game/controls/PictureCues.h"
 #include "game/controls/PlayRecorder.h"
 #include "game/controls/PlayReplayer.h"
-#include "game/services/AnalyticsInitializer.h"
 #include "game/controls/ScreenPilot.h"
+#include "game/services/AnalyticsInitializer.h"
 
 namespace {
 
@@ -80,6 +82,11 @@ int main(int argc, char** argv) {
         ->check(CommandLine::NotEmpty());
     app.add_option("--screenshot-frame", window.screenshotFrame, "the frame to take (default: the last one)")
         ->check(CLI::Range(1, 1000000000));
+    std::vector<std::string> cueTexts;
+    app.add_option("--screenshot-at", cueTexts,
+                   "write a PNG when something happens: MOMENT[+SECONDS]=FILE, MOMENT one of menu, play, "
+                   "halfway, won, success; the run ends once all are taken")
+        ->check(CommandLine::NotEmpty());
     app.add_option("--width", window.width, "window width in pixels")->check(CLI::Range(64, 8192));
     app.add_option("--height", window.height, "window height in pixels")->check(CLI::Range(64, 8192));
     app.add_option("--data-dir", dataDir,
@@ -98,11 +105,10 @@ int main(int argc, char** argv) {
                  "buy firemen and faster fire fighting in the menu with the banked money");
     std::string recordFile, replayFile;
     int startLevel = 0;
-    auto* record = app.add_option("--record", recordFile,
-                                  "write what the player does to FILE, to be played again with --replay");
+    app.add_option("--record", recordFile,
+                   "write what the player does to FILE, to be played again with --replay");
     app.add_option("--start-level", startLevel,
-                   "with --record: start the recorded play at level N from a fresh progress")
-        ->needs(record)
+                   "start at level N from a fresh progress (the data folder must hold none)")
         ->check(CLI::Range(1, 1000));
     app.add_option("--replay", replayFile, "play a recording back frame for frame, headless or in a window");
     if (const int status = CommandLine::Parse(app, argc, argv); status >= 0) return status;
@@ -112,10 +118,18 @@ int main(int argc, char** argv) {
                      "recorded input; it takes no --autopilot, --frames, --frame-time or --record\n");
         return CommandLine::kBadArguments;
     }
-    if (headless && !window.screenshotFile.empty()) {
+    if (headless && (!window.screenshotFile.empty() || !cueTexts.empty())) {
         std::fprintf(stderr,
                      "firebrigade: --screenshot needs drawing; use --offscreen instead of --headless\n");
         return CommandLine::kBadArguments;
+    }
+    PictureCues cues;
+    for (const std::string& text : cueTexts) {
+        std::string error;
+        if (!cues.Add(text, &error)) {
+            std::fprintf(stderr, "firebrigade: --screenshot-at %s\n", error.c_str());
+            return CommandLine::kBadArguments;
+        }
     }
 
     if (!dataDir.empty()) engine::Application::SetDataFolder(dataDir);
@@ -199,9 +213,14 @@ int main(int argc, char** argv) {
     if (!headless) {
         window.frames = replayer ? static_cast<int>(replayer->frameCount()) : frames < 0 ? 0 : frames;
         window.fixedFrameTime = frameTime;
-        window.stopWhen = [&] { return replayDiverged() || sceneFailed(); };
+        window.stopWhen = [&] { return replayDiverged() || sceneFailed() || (!cues.empty() && cues.done()); };
+        if (!cues.empty())
+            window.screenshotDue = [&] {
+                return cues.Due(runner.scene(), running.time().unscaledFrameSeconds);
+            };
         const engine::render::RunResult result = engine::render::RunWindowed(runner.engine(), window);
-        if (!result.ok() && result.framesRun == 0 && !window.offscreen && window.screenshotFile.empty()) {
+        if (!result.ok() && result.framesRun == 0 && !window.offscreen && window.screenshotFile.empty() &&
+            cues.empty()) {
             // No display to open a window on: carry on as a headless run rather than stop.
             std::fprintf(stderr,
                          "firebrigade: no window (%s); running headless instead (--offscreen draws "
@@ -213,6 +232,14 @@ int main(int argc, char** argv) {
             status = 1;
         } else if (result.screenshotWritten) {
             std::printf("screenshot written to %s\n", window.screenshotFile.c_str());
+        }
+        for (const std::string& file : result.dueScreenshotsWritten)
+            std::printf("screenshot written to %s\n", file.c_str());
+        if (result.ok() && !cues.done()) {
+            for (const std::string& text : cues.Pending())
+                std::fprintf(stderr, "firebrigade: the run ended before --screenshot-at %s came\n",
+                             text.c_str());
+            status = 1;
         }
         if (!headless) std::printf("ran %d frames: ", result.framesRun);
     }

@@ -69,6 +69,16 @@ RunResult RunWindowed(Engine& engine, const WindowOptions& options, const Window
             result.screenshotWritten = shot.WritePng(options.screenshotFile, &error);
             if (!result.screenshotWritten) result.error = error;
         }
+        if (options.screenshotDue) {
+            if (const std::string file = options.screenshotDue(); !file.empty()) {
+                std::string error;
+                if (!Screenshot::Capture(Screen::width(), Screen::height()).WritePng(file, &error)) {
+                    result.error = error;
+                    break;
+                }
+                result.dueScreenshotsWritten.push_back(file);
+            }
+        }
         window.Swap();
         if (options.stopWhen && options.stopWhen()) break;
 

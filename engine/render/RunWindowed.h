@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/render/WindowOptions.h"
@@ -23,6 +24,7 @@ class Window;
 struct RunResult {
     int framesRun = 0;
     bool screenshotWritten = false;
+    std::vector<std::string> dueScreenshotsWritten;  // by WindowOptions::screenshotDue, in order
     std::string error;  // why the window could not open or the picture not be written
     bool ok() const { return error.empty(); }
 };

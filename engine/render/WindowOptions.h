@@ -29,6 +29,9 @@ struct WindowOptions {
     // limited run, otherwise the first).
     std::string screenshotFile;
     int screenshotFrame = 0;
+    // Asked after every frame is drawn: a file to write a PNG of that frame to, or empty for none
+    // (pictures taken when something happens rather than on a frame number).
+    std::function<std::string()> screenshotDue;
 
     // Asked after every frame: true ends the run there (a replay that went another way).
     std::function<bool()> stopWhen;

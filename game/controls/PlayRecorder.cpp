@@ -33,8 +33,8 @@ bool PlayRecorder::StartAtLevel(int level, std::string* error) {
     if (std::filesystem::exists(SaveLoad::Path())) {
         if (error)
             *error = "the data folder " + engine::Application::DataFolder() +
-                     " already holds progress; a recording of level " + std::to_string(level) +
-                     " starts from a fresh one (use an empty --data-dir)";
+                     " already holds progress; a start at level " + std::to_string(level) +
+                     " begins from a fresh one (use an empty --data-dir)";
         return false;
     }
     const GameData fresh = GameData::Defaults();

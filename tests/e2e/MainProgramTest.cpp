@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "ProgramRunner.h"
 
@@ -9,6 +10,19 @@ namespace fs = std::filesystem;
 
 namespace {
 const std::string kExe = FB_FIREBRIGADE_EXE;
+
+// The width and height a PNG file's header gives, or 0 x 0 when it is no PNG.
+std::pair<int, int> PngSize(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char header[24] = {};
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header) || header[1] != 'P' || header[2] != 'N')
+        return {0, 0};
+    const auto be32 = [&](int at) {
+        return int(header[at]) << 24 | int(header[at + 1]) << 16 | int(header[at + 2]) << 8 |
+               int(header[at + 3]);
+    };
+    return {be32(16), be32(20)};
+}
 
 fs::path TempDir(const std::string& name) {
     fs::path d = fs::temp_directory_path() / ("fb-e2e-" + std::to_string(::getpid()) + "-" + name);
@@ -53,6 +67,13 @@ TEST(MainProgram, BadArgumentsAndBrokenContentFailWithAMessage) {
         {"--screenshot-frame -5", 2, "--screenshot-frame"},
         {"--no-such-option", 2, "no-such-option"},
         {"--headless --screenshot x.png", 2, "--screenshot needs drawing"},
+        {"--headless --screenshot-at menu=x.png", 2, "--screenshot needs drawing"},
+        {"--offscreen --screenshot-at soon=x.png", 2, "'soon=x.png': no moment called 'soon'"},
+        {"--offscreen --screenshot-at won+later=x.png", 2, "'later' is not a number of seconds"},
+        {"--offscreen --screenshot-at won+-1=x.png", 2, "'-1' is not a number of seconds"},
+        {"--offscreen --screenshot-at success", 2, "no '=FILE'"},
+        {"--offscreen --screenshot-at menu=", 2, "no file after '='"},
+        {"--start-level 0", 2, "--start-level"},
         {"--headless --content-dir " + content.string(), 1,
          "scenes/missing.json: cannot open the file (there is no such file)"},
         {"--headless --content-dir " + empty.string(), 1, "scenes.json: cannot open the file"},
@@ -73,4 +94,55 @@ TEST(MainProgram, BadArgumentsAndBrokenContentFailWithAMessage) {
                             " --data-dir " + TempDir("d").string());
     EXPECT_NE(r.output.find("scene 0 opened: Boot"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("ran 600 frames"), std::string::npos) << r.output;
+}
+
+TEST(MainProgram, StartsAtTheLevelAskedForFromAFreshDataFolderOnly) {
+    const fs::path data = TempDir("start");
+    auto r = e2e::Run(kExe + " --headless --frames 5 --start-level 4 --data-dir " + data.string());
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("scene 4 opened: Level 4"), std::string::npos) << r.output;
+    // The folder now holds that progress: a second start there is refused and the progress kept.
+    r = e2e::Run(kExe + " --headless --frames 5 --start-level 2 --data-dir " + data.string());
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("already holds progress"), std::string::npos) << r.output;
+    r = e2e::Run(kExe + " --headless --frames 5 --data-dir " + data.string());
+    EXPECT_NE(r.output.find("scene 4 opened: Level 4"), std::string::npos) << r.output;
+}
+
+TEST(MainProgram, TakesScreenshotsAtTheMomentsOfALevelAndStopsAfterTheLast) {
+    const fs::path dir = TempDir("moments");
+    const char* moments[] = {"menu", "play+1", "halfway", "won", "success+0.5"};
+    std::string args;
+    for (const char* m : moments) {
+        std::string name = m;
+        name = name.substr(0, name.find('+'));
+        args += " --screenshot-at " + std::string(m) + "=" + (dir / (name + ".png")).string();
+    }
+    const auto r =
+        e2e::Run("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + kExe +
+                 " --offscreen --autopilot --start-level 1 --frame-time 0.02 --frames 6000 --width 192 "
+                 "--height 108 --data-dir " +
+                 (dir / "data").string() + args);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    // Written in the order the moments come in a won level, each at the window's size.
+    size_t at = 0;
+    for (const char* name : {"menu", "play", "halfway", "won", "success"}) {
+        SCOPED_TRACE(name);
+        const fs::path file = dir / (std::string(name) + ".png");
+        const size_t line = r.output.find("screenshot written to " + file.string(), at);
+        ASSERT_NE(line, std::string::npos) << r.output;
+        at = line;
+        EXPECT_EQ(PngSize(file), std::make_pair(192, 108));
+    }
+    EXPECT_EQ(r.output.find("ran 6000 frames"), std::string::npos)
+        << "the run goes on after the last picture\n"
+        << r.output;
+    // A moment that never comes in the frames run is an error.
+    const auto late = e2e::Run("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + kExe +
+                               " --offscreen --frames 20 --width 64 --height 64 --screenshot-at success=" +
+                               (dir / "never.png").string() + " --data-dir " + TempDir("late").string());
+    EXPECT_EQ(late.exitCode, 1) << late.output;
+    EXPECT_NE(late.output.find("the run ended before --screenshot-at success="), std::string::npos)
+        << late.output;
+    EXPECT_FALSE(fs::exists(dir / "never.png"));
 }

@@ -132,3 +132,41 @@ TEST(RunWindowedTest, ChoosesTheScreenshotFrameAndReportsWhatFailed) {
     o.screenshotFrame = 5;
     EXPECT_NE(RunWindowed(engine, o).error.find("before frame 5"), std::string::npos);
 }
+
+TEST(RunWindowedTest, WritesTheScreenshotsAskedForAfterAFrameAndStopsAtOneItCannotWrite) {
+    testing_support::UseOffscreenVideo();
+    Engine engine;
+    auto* probe = engine.scene().CreateObject("Probe")->AddComponent<FrameProbe>();
+    const std::string dir = ::testing::TempDir();
+    for (const char* name : {"due_2.png", "due_4.png"})
+        std::filesystem::remove(dir + name);
+    WindowOptions o;
+    o.offscreen = true;
+    o.width = 24;
+    o.height = 16;
+    o.frames = 5;
+    // Asked once per frame, after it ran: frames 2 and 4 want a picture.
+    o.screenshotDue = [&]() -> std::string {
+        return probe->updates % 2 == 0 ? dir + "due_" + std::to_string(probe->updates) + ".png" : "";
+    };
+    RunResult r = RunWindowed(engine, o);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.dueScreenshotsWritten, (std::vector<std::string>{dir + "due_2.png", dir + "due_4.png"}));
+    for (const char* name : {"due_2.png", "due_4.png"}) {
+        int w = 0, h = 0, channels = 0;
+        unsigned char* pixels = stbi_load((dir + name).c_str(), &w, &h, &channels, 4);
+        ASSERT_NE(pixels, nullptr) << name;
+        EXPECT_EQ(w, 24);
+        EXPECT_EQ(h, 16);
+        stbi_image_free(pixels);
+    }
+
+    probe->updates = 0;
+    o.screenshotDue = [&]() -> std::string {
+        return probe->updates == 2 ? dir + "no-such-folder/x.png" : "";
+    };
+    r = RunWindowed(engine, o);
+    EXPECT_NE(r.error.find("cannot write"), std::string::npos) << r.error;
+    EXPECT_EQ(r.framesRun, 2) << "the run stops at the picture it could not write";
+    EXPECT_TRUE(r.dueScreenshotsWritten.empty());
+}
