@@ -10,6 +10,8 @@ namespace fs = std::filesystem;
 
 namespace {
 const std::string kExe = FB_FIREBRIGADE_EXE;
+// Drawing runs: Mesa's driver at exit (see ViewerTest.cpp).
+const std::string kDrawingExe = "ASAN_OPTIONS=detect_leaks=0 " + kExe;
 
 // The width and height a PNG file's header gives, or 0 x 0 when it is no PNG.
 std::pair<int, int> PngSize(const fs::path& file) {
@@ -119,7 +121,7 @@ TEST(MainProgram, TakesScreenshotsAtTheMomentsOfALevelAndStopsAfterTheLast) {
         args += " --screenshot-at " + std::string(m) + "=" + (dir / (name + ".png")).string();
     }
     const auto r =
-        e2e::Run("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + kExe +
+        e2e::Run("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + kDrawingExe +
                  " --offscreen --autopilot --start-level 1 --frame-time 0.02 --frames 6000 --width 192 "
                  "--height 108 --data-dir " +
                  (dir / "data").string() + args);
@@ -138,7 +140,7 @@ TEST(MainProgram, TakesScreenshotsAtTheMomentsOfALevelAndStopsAfterTheLast) {
         << "the run goes on after the last picture\n"
         << r.output;
     // A moment that never comes in the frames run is an error.
-    const auto late = e2e::Run("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + kExe +
+    const auto late = e2e::Run("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + kDrawingExe +
                                " --offscreen --frames 20 --width 64 --height 64 --screenshot-at success=" +
                                (dir / "never.png").string() + " --data-dir " + TempDir("late").string());
     EXPECT_EQ(late.exitCode, 1) << late.output;
