@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench/common/OffscreenWindow.h"
 #include "blockmap/core/VimbleGenerator.h"
 #include "blockmap/core/VimbleMap.h"
 #include "blockmap/core/VimblePalette.h"
@@ -28,9 +29,9 @@
 #include "engine/input/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DrawList.h"
-#include "engine/render/RenderList.h"
 #include "engine/render/GlFunctions.h"
 #include "engine/render/Light.h"
+#include "engine/render/RenderList.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
 
@@ -38,23 +39,10 @@ using namespace VimbleMapEditor::Core;
 
 namespace {
 
-constexpr int kWidth = 960, kHeight = 540;
+constexpr int kWidth = bench::kWindowWidth, kHeight = bench::kWindowHeight;
 
 engine::render::Window& TheWindow() {
-    static std::unique_ptr<engine::render::Window> window = [] {
-        auto w = std::make_unique<engine::render::Window>();
-        engine::render::WindowOptions o;
-        o.offscreen = true;
-        o.width = kWidth;
-        o.height = kHeight;
-        std::string error;
-        if (!w->Open(o, &error)) {
-            std::fprintf(stderr, "map draw bench: %s\n", error.c_str());
-            std::exit(1);
-        }
-        return w;
-    }();
-    return *window;
+    return bench::OffscreenWindowOrExit("map draw bench");
 }
 
 // The sample settings as content files set them, then the size and heights asked for.
@@ -64,7 +52,8 @@ std::unique_ptr<VimbleMap> GenerateMap(engine::content::AssetStore& store, int s
     engine::content::FileContext ctx("vimble/sample-settings.json", store);
     engine::ReadFields(engine::ComponentType::Of<VimbleGenerator>().Fields(),
                        static_cast<void*>(static_cast<engine::Component*>(&generator)),
-                       engine::content::ParseJsonFile(file, "vimble/sample-settings.json"), ctx, "VimbleGenerator");
+                       engine::content::ParseJsonFile(file, "vimble/sample-settings.json"), ctx,
+                       "VimbleGenerator");
     ctx.RunDeferred();
     if (size > 0) {
         generator.SetSizeX(size);
@@ -109,7 +98,8 @@ struct MapScene {
 
 MapScene& Scene(int which) {
     static std::unique_ptr<MapScene> scenes[2];
-    if (!scenes[which]) scenes[which] = which == 0 ? std::make_unique<MapScene>(0, 0) : std::make_unique<MapScene>(128, 48);
+    if (!scenes[which])
+        scenes[which] = which == 0 ? std::make_unique<MapScene>(0, 0) : std::make_unique<MapScene>(128, 48);
     return *scenes[which];
 }
 
@@ -123,7 +113,8 @@ void BM_DrawMap(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         renderer.Render(scene.engine.scene(), 0);
         engine::render::gl::Finish();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     const auto& s = renderer.stats();
     state.counters["blocks"] = scene.map->GetBlockCount();

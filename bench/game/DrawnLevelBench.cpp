@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/common/OffscreenWindow.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioBackend.h"
 #include "engine/content/HeadlessRunner.h"
@@ -42,31 +43,14 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kWidth = 960, kHeight = 540, kCrew = 10, kWarmUpFrames = 150;
+constexpr int kWidth = bench::kWindowWidth, kHeight = bench::kWindowHeight, kCrew = 10, kWarmUpFrames = 150;
 constexpr float kFrameSeconds = 0.02f;
-
-// One offscreen window for the whole program: Mesa keeps a context's driver state, so making it
-// once keeps every case's figures free of start-up costs.
-engine::render::Window* TheWindow(std::string* error) {
-    static std::unique_ptr<engine::render::Window> window;
-    static std::string openError;
-    if (!window && openError.empty()) {
-        auto w = std::make_unique<engine::render::Window>();
-        engine::render::WindowOptions o;
-        o.offscreen = true;
-        o.width = kWidth;
-        o.height = kHeight;
-        if (w->Open(o, &openError)) window = std::move(w);
-    }
-    *error = openError;
-    return window.get();
-}
 
 void BM_DrawnLevelFrame(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
     const bool shadows = state.range(1) != 0;
     std::string error;
-    engine::render::Window* window = TheWindow(&error);
+    engine::render::Window* window = bench::OffscreenWindow(&error);
     if (!window) {
         state.SkipWithError(("no offscreen window: " + error).c_str());
         return;

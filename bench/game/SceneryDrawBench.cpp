@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/common/OffscreenWindow.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioBackend.h"
 #include "engine/content/AssetStore.h"
@@ -37,23 +38,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kWidth = 960, kHeight = 540;
+constexpr int kWidth = bench::kWindowWidth, kHeight = bench::kWindowHeight;
 
 engine::render::Window& TheWindow() {
-    static std::unique_ptr<engine::render::Window> window = [] {
-        auto w = std::make_unique<engine::render::Window>();
-        engine::render::WindowOptions o;
-        o.offscreen = true;
-        o.width = kWidth;
-        o.height = kHeight;
-        std::string error;
-        if (!w->Open(o, &error)) {
-            std::fprintf(stderr, "scenery draw bench: %s\n", error.c_str());
-            std::exit(1);
-        }
-        return w;
-    }();
-    return *window;
+    return bench::OffscreenWindowOrExit("scenery draw bench");
 }
 
 // The level's scene file: without its Scenery entry when `chunkCells` is 0, else with the scenery

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/common/OffscreenWindow.h"
 #include "engine/core/Engine.h"
 #include "engine/gui/ScopedHook.h"
 #include "engine/input/Screen.h"
@@ -36,7 +37,7 @@ using namespace engine::render;
 
 namespace {
 
-constexpr int kWidth = 960, kHeight = 540;
+constexpr int kWidth = bench::kWindowWidth, kHeight = bench::kWindowHeight;
 
 // Milliseconds per frame by benchmark name, for the summary.
 std::map<std::string, double>& Results() {
@@ -45,20 +46,7 @@ std::map<std::string, double>& Results() {
 }
 
 Window& TheWindow() {
-    static std::unique_ptr<Window> window = [] {
-        auto w = std::make_unique<Window>();
-        WindowOptions o;
-        o.offscreen = true;
-        o.width = kWidth;
-        o.height = kHeight;
-        std::string error;
-        if (!w->Open(o, &error)) {
-            std::fprintf(stderr, "render bench: %s\n", error.c_str());
-            std::exit(1);
-        }
-        return w;
-    }();
-    return *window;
+    return bench::OffscreenWindowOrExit("render bench");
 }
 
 Renderer& TheRenderer() {

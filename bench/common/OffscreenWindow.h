@@ -1,0 +1,44 @@
+#pragma once
+// One offscreen window for a whole benchmark program. The driver keeps a context's state, so making
+// it once keeps every case's figures free of start-up costs.
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "engine/render/Window.h"
+
+namespace bench {
+
+inline constexpr int kWindowWidth = 960, kWindowHeight = 540;
+
+// The window, opened on the first call; null, with the reason in `error`, when it cannot be opened
+// (tried once).
+inline engine::render::Window* OffscreenWindow(std::string* error = nullptr) {
+    static std::unique_ptr<engine::render::Window> window;
+    static std::string openError;
+    if (!window && openError.empty()) {
+        auto w = std::make_unique<engine::render::Window>();
+        engine::render::WindowOptions o;
+        o.offscreen = true;
+        o.width = kWindowWidth;
+        o.height = kWindowHeight;
+        if (w->Open(o, &openError)) window = std::move(w);
+    }
+    if (error) *error = openError;
+    return window.get();
+}
+
+// The window; a program that cannot open one says why and exits with 1.
+inline engine::render::Window& OffscreenWindowOrExit(const char* program) {
+    std::string error;
+    engine::render::Window* window = OffscreenWindow(&error);
+    if (!window) {
+        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+        std::exit(1);
+    }
+    return *window;
+}
+
+}  // namespace bench
