@@ -160,21 +160,24 @@ BlockLocation VimbleBlockIndex::Search(const VimbleMap& map, const Vector3Int& p
                                        bool visibleLayerOnly, bool& stale) {
     const Slot* slot = FindSlot(Key(pos));
     if (!slot) return {};
-    // Every entry at pos is checked, not only the answer: a record that moved within its list (two
-    // entries swapped in place) leaves the entry of its old place pointing at another record.
+    // Only called while the index is current: every layer list has the record and length it was built
+    // with, so each entry's indices are in range, and no block position was written since, so a record
+    // still at its entry's place still stands at pos. What remains to check is that place itself: a
+    // record moved within its list (two entries swapped in place) leaves the entry of its old place
+    // pointing at another record, so every entry at pos is checked, not only the answer.
+    const auto& layers = map.Layers();
     BlockLocation answer;
-    for (int32_t i = slot->head; i >= 0; i = entries_[static_cast<size_t>(i)].next) {
+    for (int32_t i = slot->head; i >= 0;) {
         const Entry& e = entries_[static_cast<size_t>(i)];
-        const VimbleLayer* layer = map[e.layer];
-        VimbleBlock* record = layer && e.block < layer->BlockCount() ? layer->Blocks[static_cast<size_t>(e.block)].get()
-                                                                     : nullptr;
-        if (record != e.record || !record || record->Position() != pos) {
+        const VimbleLayer* layer = layers[static_cast<size_t>(e.layer)].get();
+        VimbleBlock* record = layer->Blocks[static_cast<size_t>(e.block)].get();
+        if (record != e.record) {
             stale = true;
             return {};
         }
-        if (answer.found() || (layerIndex >= 0 && e.layer != layerIndex) || (visibleLayerOnly && !layer->Visible))
-            continue;
-        answer = {e.layer, e.block, record};
+        if (!answer.found() && (layerIndex < 0 || e.layer == layerIndex) && (!visibleLayerOnly || layer->Visible))
+            answer = {e.layer, e.block, record};
+        i = e.next;
     }
     return answer;
 }
