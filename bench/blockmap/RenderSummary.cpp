@@ -71,6 +71,8 @@ int main(int argc, char** argv) {
     Line(collector, "loading 10,000 adaptive blocks, linear walk", "BM_LoadAdaptiveBlocks/linear:1", "");
     Ratio(collector, "  the load, linear walk against index", "BM_LoadAdaptiveBlocks/linear:0", "BM_LoadAdaptiveBlocks/linear:1", "goal >= 100 x");
     Ratio(collector, "  their 60,000 lookups alone, linear walk against index", "BM_AdaptiveLookups/linear:0", "BM_AdaptiveLookups/linear:1", "");
+    Line(collector, "  the load's 11,000 copies alone (no adaptive component)", "BM_LoadCopiesOnly", "");
+    Ratio(collector, "  the most the load could gain: linear walk against copies", "BM_LoadCopiesOnly", "BM_LoadAdaptiveBlocks/linear:1", "");
     Fps(collector, "sample map (64 x 48), static groups", "BM_DrawMap/full:0/groups:1/manual_time", "goal >= 60 fps");
     Fps(collector, "sample map, block by block, every face", "BM_DrawMap/full:0/groups:0/manual_time", "");
     Fps(collector, "full-size map with items (128 x 128), static groups", "BM_DrawMap/full:1/groups:1/manual_time", "goal >= 15 fps");

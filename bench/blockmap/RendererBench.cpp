@@ -3,8 +3,10 @@
 //     block changed its template (every other object reused), in both modes (Develop also makes the
 //     edit colliders);
 //   - loading 10,000 adaptive blocks in Release mode, each looking up its six neighbours, with the
-//     position index and with the linear walk over the records it replaces; and the same lookups
-//     alone, without making objects.
+//     position index and with the linear walk over the records it replaces; the same lookups alone,
+//     without making objects; and the same load's copies alone, a palette whose grass edge is the
+//     same two-object tree without the adaptive component: the part of the load neither lookup
+//     path changes.
 // The summary at the end (BenchSummary.cpp) gives the figures with their goals.
 
 #include <benchmark/benchmark.h>
@@ -24,21 +26,24 @@ using namespace VimbleMapEditor::Core;
 namespace {
 
 // A running scene with a renderer and a palette of plain boxes (and, at index 2, an adaptive block
-// with a grass-topped and a covered variant, like the default palette's grass edge).
+// with a grass-topped and a covered variant, like the default palette's grass edge; with `adaptive`
+// false the same tree without the adaptive component).
 struct Bench {
-    Bench() {
+    explicit Bench(bool adaptive = true) {
         RegisterVimbleSceneTypes();
         for (const char* name : {"Grass", "Stone"}) {
             engine::SceneObject* t = templates.CreateObject(name);
             t->AddComponent<engine::render::ShapeRenderer>();
             palette.AddItem(t);
         }
-        engine::SceneObject* adaptive = templates.CreateObject("Grass Edge");
-        auto* a = adaptive->AddComponent<AdaptiveBlock>();
-        a->Templates().push_back({palette[0], 128});  // air above
-        a->Templates().push_back({palette[1], 130});  // covered
-        templates.CreateObject("0", &adaptive->transform())->AddComponent<engine::render::ShapeRenderer>();
-        palette.AddItem(adaptive);
+        engine::SceneObject* edge = templates.CreateObject("Grass Edge");
+        if (adaptive) {
+            auto* a = edge->AddComponent<AdaptiveBlock>();
+            a->Templates().push_back({palette[0], 128});  // air above
+            a->Templates().push_back({palette[1], 130});  // covered
+        }
+        templates.CreateObject("0", &edge->transform())->AddComponent<engine::render::ShapeRenderer>();
+        palette.AddItem(edge);
         renderer = engine.scene().CreateObject("Map")->AddComponent<VimbleRenderer>();
         renderer->SetMap(&map);
         renderer->SetPalette(&palette);
@@ -123,6 +128,22 @@ void BM_LoadAdaptiveBlocks(benchmark::State& state) {
     state.counters["adaptive"] = 10000;
 }
 
+// The copies of that load and nothing else: the floor under both lookup paths.
+void BM_LoadCopiesOnly(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto b = std::make_unique<Bench>(false);
+        FillAdaptive(*b);
+        b->renderer->SetMode(VimbleRendererMode::Release);
+        state.ResumeTiming();
+        b->renderer->ReloadAll(true);
+        state.PauseTiming();
+        b.reset();
+        state.ResumeTiming();
+    }
+    state.counters["blocks"] = 11000;
+}
+
 void BM_AdaptiveLookups(benchmark::State& state) {
     Bench b;
     FillAdaptive(b);
@@ -145,4 +166,5 @@ void BM_AdaptiveLookups(benchmark::State& state) {
 BENCHMARK(BM_ReloadAll_FirstBuild)->ArgName("release")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReloadAll_ReuseAfterOneEdit)->ArgName("release")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadAdaptiveBlocks)->ArgName("linear")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadCopiesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AdaptiveLookups)->ArgName("linear")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
