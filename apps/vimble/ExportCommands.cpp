@@ -3,10 +3,11 @@
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 
+#include "OutputFile.h"
 #include "PaletteFile.h"
 #include "blockmap/core/VimbleMap.h"
 #include "blockmap/core/VimbleMapFile.h"
@@ -29,19 +30,55 @@ using namespace VimbleMapEditor;
 
 namespace {
 
-// "-" is standard output (the summary then goes to standard error); any other name a file, replaced
-// durably. Returns where the summary goes.
-FILE* WriteOutput(const std::string& output, const std::string& bytes) {
-    if (output == "-") {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
-            throw Export::ExportError(std::string("standard output: writing failed: ") +
-                                      std::strerror(errno));
-        return stderr;
+// An export of nothing would be a file that other tools open without a word: refused, naming the map.
+// The mesh forms draw only the shown layers; a .vox file keeps hidden layers (as hidden).
+void RequireBlocks(const Core::VimbleMap& map, const std::string& file, bool shownOnly) {
+    int all = 0, shown = 0;
+    for (int l = 0; l < map.LayerCount(); ++l) {
+        const Core::VimbleLayer* layer = map[l];
+        if (!layer) continue;
+        const auto n = static_cast<int>(std::count_if(layer->Blocks.begin(), layer->Blocks.end(),
+                                                      [](const auto& b) { return b != nullptr; }));
+        all += n;
+        if (layer->Visible) shown += n;
     }
-    std::string error;
-    if (!engine::DurableFile::Write(output, bytes, engine::DurableFile::kDefaultMode, &error))
-        throw Export::ExportError(output + ": " + error);
-    return stdout;
+    if (all == 0) throw Export::ExportError(file + ": the map has no blocks to export");
+    if (shownOnly && shown == 0)
+        throw Export::ExportError(fmt::format(
+            "{}: the map has no blocks to export: {} in hidden layers, which glTF and OBJ files leave out",
+            file, all == 1 ? std::string("its one block lies") : fmt::format("all its {} blocks lie", all)));
+}
+
+// The OBJ file names its materials, which its MTL file defines, so the two are replaced together:
+// when the OBJ cannot be written after its MTL was, the MTL is put back as it was (or removed, when
+// there was none).
+void WriteObjAndMtl(const std::string& obj, const std::string& objBytes, const std::string& mtl,
+                    const std::string& mtlBytes) {
+    constexpr size_t kMaxKeptMtlBytes = size_t{64} << 20;
+    const engine::DurableFile::ReadResult earlier = engine::DurableFile::Read(mtl, kMaxKeptMtlBytes);
+    if (!earlier.ok() && earlier.status != engine::DurableFile::ReadStatus::Missing)
+        throw Export::ExportError(mtl + ": cannot keep the earlier file to put back should the OBJ fail (" +
+                                  earlier.error + "); nothing written");
+    OutputFile::Write(mtl, mtlBytes);
+    try {
+        OutputFile::Write(obj, objBytes);
+    } catch (const OutputFile::Error& e) {
+        std::string error;
+        bool restored;
+        if (earlier.ok()) {
+            restored =
+                engine::DurableFile::Write(mtl, earlier.bytes, engine::DurableFile::kDefaultMode, &error);
+        } else {
+            std::error_code ec;
+            restored = std::filesystem::remove(engine::DurableFile::Target(mtl), ec);
+            if (!restored) error = mtl + ": cannot remove it: " + ec.message();
+        }
+        if (!restored)
+            throw Export::ExportError(
+                fmt::format("{}; {} now holds the new materials: {}", e.what(), mtl, error));
+        throw Export::ExportError(earlier.ok() ? fmt::format("{} (the earlier {} is put back)", e.what(), mtl)
+                                               : fmt::format("{} ({} is removed again)", e.what(), mtl));
+    }
 }
 
 constexpr size_t kMaxVoxFileBytes = size_t{256} << 20;
@@ -50,7 +87,7 @@ std::string ReadVox(const std::string& file) {
     engine::DurableFile::ReadResult read = engine::DurableFile::Read(file, kMaxVoxFileBytes);
     if (read.status == engine::DurableFile::ReadStatus::TooLarge)
         throw Export::ExportError(file + ": larger than 256 MB, more than a .vox file holds");
-    if (!read.ok()) throw Export::ExportError(file + ": " + read.error);
+    if (!read.ok()) throw Export::ExportError(read.error);
     return std::move(read.bytes);
 }
 
@@ -91,9 +128,20 @@ int ExportCommands::Run(engine::content::AssetStore& store) {
 }
 
 int ExportCommands::Export(engine::content::AssetStore& store) {
+    // What the outputs need is checked before the map is read and built; the writes check again.
+    std::filesystem::path mtl = output_;
+    if (format_ == "obj") {
+        if (OutputFile::IsStandardOutput(output_))
+            throw Export::ExportError("an OBJ file needs its .mtl file beside it: give a file name, not -");
+        mtl.replace_extension(".mtl");
+        OutputFile::Check(mtl.string());
+    }
+    OutputFile::Check(output_);
+
     Core::RegisterVimbleSceneTypes();
     engine::render::RegisterRenderTypes();
     std::unique_ptr<Core::VimbleMap> map = Core::VimbleMapFile::Load(map_, store);
+    RequireBlocks(*map, map_, format_ != "vox");
     const PaletteFile paletteFile(store, palette_);
     Core::VimblePalette& palette = paletteFile.palette();
 
@@ -102,7 +150,7 @@ int ExportCommands::Export(engine::content::AssetStore& store) {
         const std::string bytes =
             Export::VoxFile::Encode(*map, Export::BlockColours::OfPalette(palette),
                                     Export::BlockColours::OfFallback(palette), output_, &report);
-        FILE* summary = WriteOutput(output_, bytes);
+        FILE* summary = OutputFile::Write(output_, bytes);
         std::fprintf(summary, "%s: %d voxels in %d models\n", output_.c_str(), report.voxels, report.models);
         if (report.sharedCells)
             std::fprintf(summary, "  %d blocks left out: an earlier block of their layer has the cell\n",
@@ -126,25 +174,24 @@ int ExportCommands::Export(engine::content::AssetStore& store) {
     renderer->ReloadAll(true);
     const Export::BlockGeometry geometry =
         Export::BlockGeometry::Collect(root->transform(), map.get(), renderer->CellSize());
+    if (geometry.BlockCount() == 0)
+        throw Export::ExportError(fmt::format(
+            "{}: the map has no blocks to export: none of its shown blocks draws anything with palette {}",
+            map_, palette_));
 
     if (format_ == "gltf") {
         Export::GltfWriter::Report report;
-        FILE* summary = WriteOutput(output_, Export::GltfWriter::EncodeGlb(geometry, &report));
+        FILE* summary = OutputFile::Write(output_, Export::GltfWriter::EncodeGlb(geometry, &report));
         std::fprintf(summary,
                      "%s: %zu blocks as %zu nodes, %zu meshes, %zu materials, %zu vertices, %zu triangles\n",
                      output_.c_str(), geometry.BlockCount(), report.nodes, report.meshes, report.materials,
                      report.vertices, report.triangles);
         return 0;
     }
-    if (output_ == "-")
-        throw Export::ExportError("an OBJ file needs its .mtl file beside it: give a file name, not -");
-    std::filesystem::path mtl = output_;
-    mtl.replace_extension(".mtl");
     std::string obj, materials;
     Export::ObjWriter::Report report;
     Export::ObjWriter::Encode(geometry, mtl.filename().string(), obj, materials, &report);
-    WriteOutput(mtl.string(), materials);
-    WriteOutput(output_, obj);
+    WriteObjAndMtl(output_, obj, mtl.string(), materials);
     std::printf(
         "%s: %zu blocks, %zu vertices, %zu triangles (%zu hidden between solid blocks left out), %s\n",
         output_.c_str(), geometry.BlockCount(), report.vertices, report.triangles, report.hiddenTriangles,
@@ -153,10 +200,11 @@ int ExportCommands::Export(engine::content::AssetStore& store) {
 }
 
 int ExportCommands::Import(engine::content::AssetStore& store) {
+    OutputFile::Check(importOutput_);
     Export::VoxFile::ReadReport report;
     std::unique_ptr<Core::VimbleMap> map = Export::VoxFile::Decode(ReadVox(voxFile_), voxFile_, &report);
     if (map->name.empty()) map->name = std::filesystem::path(voxFile_).stem().string();
-    FILE* summary = WriteOutput(importOutput_, Core::VimbleMapFile::Encode(*map, importOutput_, store));
+    FILE* summary = OutputFile::Write(importOutput_, Core::VimbleMapFile::Encode(*map, importOutput_, store));
     std::fprintf(summary, "%s: \"%s\", %d blocks in %d layers\n", importOutput_.c_str(), map->name.c_str(),
                  map->GetBlockCount(), map->LayerCount());
     if (report.raisedBy)

@@ -13,7 +13,7 @@
 // MAP files ending in ".vmap" (in any case) use the compact binary form, any other name the JSON
 // data-asset form. An output of "-" is standard output (JSON; the summary then goes to standard
 // error); an output that is a symbolic link replaces the link's target, and one that is not a regular
-// file is refused.
+// file is refused. generate, convert, export and import check their outputs before their work.
 // Exit status: 0 done, 1 a file or its content is wrong (the message says which and where),
 // 2 bad arguments (CLI11's usage message).
 
@@ -23,15 +23,14 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 #include "ExportCommands.h"
 #include "GeneratorSettingsFile.h"
+#include "OutputFile.h"
 #include "PaletteFile.h"
 #include "ProgressBar.h"
 #include "RenderCommand.h"
@@ -57,16 +56,9 @@ struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// "-" is standard output; any other name a file, replaced durably. Returns where the summary goes.
+// Returns where the summary goes.
 FILE* WriteMap(const VimbleMap& map, const std::string& output, engine::content::AssetStore& store) {
-    if (output != "-") {
-        VimbleMapFile::Save(map, output, store);
-        return stdout;
-    }
-    const std::string bytes = VimbleMapFile::Encode(map, output, store);
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
-        throw Failure(std::string("standard output: writing failed: ") + std::strerror(errno));
-    return stderr;
+    return OutputFile::Write(output, VimbleMapFile::Encode(map, output, store));
 }
 
 // Raised for what the command line lacks (exit status 2).
@@ -76,6 +68,8 @@ struct BadArguments : std::runtime_error {
 
 int Generate(engine::content::AssetStore& store, const std::string& settings, const std::string& seedFile,
              std::optional<int32_t> seedRandom, const std::string& output) {
+    // Checked again when the map is written: the folder may change while the map is made.
+    OutputFile::Check(output);
     VimbleGenerator generator;
     GeneratorSettingsFile::Read(settings, generator, store);
     const size_t columns = static_cast<size_t>(generator.SizeX()) * static_cast<size_t>(generator.SizeY());
@@ -166,6 +160,7 @@ int Info(engine::content::AssetStore& store, const std::string& file) {
 }
 
 int Convert(engine::content::AssetStore& store, const std::string& in, const std::string& out) {
+    OutputFile::Check(out);
     const auto map = VimbleMapFile::Load(in, store);
     std::fprintf(WriteMap(*map, out, store), "%s: %d blocks in %d layers, digest %s\n", out.c_str(),
                  map->GetBlockCount(), map->LayerCount(), MapDigestHex(*map).c_str());

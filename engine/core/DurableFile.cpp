@@ -151,25 +151,75 @@ fs::path DurableFile::Target(const fs::path& file) {
     return path;
 }
 
-bool DurableFile::Write(const fs::path& file, std::string_view bytes, unsigned mode, std::string* error) {
-    const fs::path target = Target(file);
+namespace {
+
+// What a write to `file` finds before it starts.
+struct Destination {
+    fs::path target;  // the file replaced: `file` or the end of its links
+    bool exists = false;
     struct stat st {};
-    const bool exists = ::lstat(target.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT) {
-        Say(error, fmt::format("cannot write {}: {}", target.string(), Reason(errno)));
+};
+
+// False, with the reason, when what lies at the target must not be replaced.
+bool Inspect(const fs::path& file, Destination& d, std::string* error) {
+    d.target = DurableFile::Target(file);
+    d.exists = ::lstat(d.target.c_str(), &d.st) == 0;
+    if (!d.exists && errno != ENOENT) {
+        Say(error, fmt::format("cannot write {}: {}", d.target.string(), Reason(errno)));
         return false;
     }
-    if (exists && S_ISLNK(st.st_mode)) {
+    if (d.exists && S_ISLNK(d.st.st_mode)) {
         Say(error, fmt::format("cannot write {}: {}", file.string(), Reason(ELOOP)));
         return false;
     }
-    if (exists && !S_ISREG(st.st_mode)) {
-        Say(error, NotRegular(target, st.st_mode) + "; it is left as it is");
+    if (d.exists && !S_ISREG(d.st.st_mode)) {
+        Say(error, NotRegular(d.target, d.st.st_mode) + "; it is left as it is");
         return false;
     }
+    return true;
+}
 
+fs::path TemporaryOf(const fs::path& target) {
     fs::path temporary = target;
     temporary += ".tmp";
+    return temporary;
+}
+
+std::string CannotCreate(const fs::path& target, const fs::path& temporary, int code) {
+    return fmt::format("{}: cannot create {}: {}", target.string(), temporary.filename().string(),
+                       Reason(code));
+}
+
+}  // namespace
+
+bool DurableFile::CheckWrite(const fs::path& file, std::string* error) {
+    Destination d;
+    if (!Inspect(file, d, error)) return false;
+    // Write removes a temporary file left by a crash, which fails only for a folder, and creates a new
+    // one, which needs the right to write in the folder (and a folder that is there).
+    const fs::path temporary = TemporaryOf(d.target);
+    const fs::path folder = d.target.parent_path().empty() ? fs::path(".") : d.target.parent_path();
+    struct stat left {};
+    int code = 0;
+    if (::lstat(temporary.c_str(), &left) == 0 && S_ISDIR(left.st_mode))
+        code = EISDIR;
+    else if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        code = errno;
+    if (code != 0) {
+        Say(error, CannotCreate(d.target, temporary, code));
+        return false;
+    }
+    if (error) error->clear();
+    return true;
+}
+
+bool DurableFile::Write(const fs::path& file, std::string_view bytes, unsigned mode, std::string* error) {
+    Destination d;
+    if (!Inspect(file, d, error)) return false;
+    const fs::path& target = d.target;
+    const bool exists = d.exists;
+    const struct stat& st = d.st;
+    const fs::path temporary = TemporaryOf(target);
     int fd = -1;
     bool created = false;
     // The hook's error for a step, or the system's when the step itself fails.

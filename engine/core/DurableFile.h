@@ -47,6 +47,13 @@ class DurableFile {
     static bool Write(const std::filesystem::path& file, std::string_view bytes, unsigned mode = kDefaultMode,
                       std::string* error = nullptr);
 
+    // Whether Write could replace `file` now, without writing anything: what lies at the path (or at
+    // the end of its links) is a regular file or nothing, and the temporary file could be made in its
+    // folder. False, with the reason Write would give, when it could not. Lets long work that ends in a
+    // write find a bad output before it starts; the write may still fail later (a full disk, a
+    // changed folder).
+    static bool CheckWrite(const std::filesystem::path& file, std::string* error = nullptr);
+
     // Renames a damaged file to `<name>.corrupt-<UTC time>` (with -2, -3 ... when that name is taken)
     // and returns the new path; an empty path, with the reason in `error`, when it cannot be moved.
     static std::filesystem::path KeepAside(const std::filesystem::path& file, std::string* error = nullptr);

@@ -73,6 +73,12 @@ TEST_F(VimbleCli, OutputFollowsLinksAndRefusesWhatIsNotAFile) {
          "maps is a folder, not a regular file",
          "",
          {"maps", "out.vmap"}},
+        {"a link into a folder that is not there",
+         [](const fs::path& d) { fs::create_symlink("nowhere/island.vmap", d / "out.vmap"); },
+         1,
+         "nowhere/island.vmap: cannot create island.vmap.tmp: No such file or directory",
+         "",
+         {"out.vmap"}},
     };
     for (const auto& c : cases) {
         fs::remove_all(dir);
@@ -82,6 +88,8 @@ TEST_F(VimbleCli, OutputFollowsLinksAndRefusesWhatIsNotAFile) {
         const ToolRun run = Vimble(kGenerate + Path("out.vmap"));
         EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.what << "\n" << run.output;
+        // An output that cannot be written is found before the map is made.
+        EXPECT_EQ(run.output.find("generating") != std::string::npos, c.status == 0) << c.what << "\n" << run.output;
         EXPECT_EQ(Names(dir), c.names) << c.what;
         if (!c.written.empty()) {
             engine::content::AssetStore store(dir);

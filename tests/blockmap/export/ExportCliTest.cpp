@@ -2,6 +2,7 @@
 // palette; the files go to the same readers as in ExportTest.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <regex>
 
@@ -43,6 +45,20 @@ ToolRun Shell(const std::string& command) {
 #define REQUIRE_PEER(command, what)                                                              \
     if (Shell("command -v " command).status != 0) GTEST_SKIP() << what " is not installed; run " \
                                                                        "scripts/setup"
+
+// Every name under `folder`, so that a test sees any temporary or stray file left behind.
+std::vector<std::string> Names(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        names.push_back(entry.path().lexically_relative(folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Contents(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 int Number(const std::string& text, const std::string& pattern) {
     std::smatch m;
@@ -176,7 +192,16 @@ TEST_F(ExportCli, BadRequestsSayWhatIsWrong) {
         {"export {map} --format vox --palette {dir}/not-a-palette.json -o {dir}/x.vox", 1,
          "not-a-palette.json: not a palette"},
         {"studio {map} --palette {dir}/not-a-palette.json --offscreen --frames 1", 1, "not a palette"},
+        // Outputs that cannot be written are refused before the map is read, the OBJ's MTL as well.
+        {"export {map} --format gltf -o {dir}", 1, "is a folder, not a regular file; it is left as it is"},
+        {"export {map} --format obj -o {dir}/pipe.obj", 1, "pipe.obj is a FIFO, not a regular file"},
+        {"export {map} --format obj -o {dir}/folder.obj", 1, "folder.mtl is a folder, not a regular file"},
+        {"export {map} --format vox -o {dir}/nowhere/x.vox", 1,
+         "nowhere/x.vox: cannot create x.vox.tmp: No such file or directory"},
+        {"import {map} -o {dir}/pipe.obj", 1, "pipe.obj is a FIFO, not a regular file"},
     };
+    ::mkfifo((dir / "pipe.obj").c_str(), 0600);
+    std::filesystem::create_directory(dir / "folder.mtl");
     std::ofstream(dir / "not-a-palette.json") << R"({"type": "VimbleMap", "name": "m", "fields": {}})";
     for (const Case& c : cases) {
         std::string args = c.args;
@@ -189,4 +214,93 @@ TEST_F(ExportCli, BadRequestsSayWhatIsWrong) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "x.vox"));
     EXPECT_FALSE(std::filesystem::exists(dir / "x.json"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "pipe.mtl"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "folder.obj"));
+}
+
+// A file size limit far below what the island takes stands in for a full disk. OBJ writes its MTL
+// first, which fits under the limit: the earlier MTL is put back, or the new one removed.
+TEST_F(ExportCli, AFailedWriteKeepsTheEarlierFilesSaysWhyAndLeavesNothingBehind) {
+    struct Case {
+        const char* format;
+        const char* output;
+        std::vector<std::string> earlier;  // files there before, each holding "earlier <name>"
+        const char* message;
+    };
+    const Case cases[] = {
+        {"gltf", "out.glb", {"out.glb"}, "/out.glb: writing failed: File too large\n"},
+        {"gltf", "out.glb", {}, "/out.glb: writing failed: File too large\n"},
+        {"vox", "out.vox", {"out.vox"}, "/out.vox: writing failed: File too large\n"},
+        {"obj", "out.obj", {"out.obj", "out.mtl"}, "/out.obj: writing failed: File too large (the earlier /"},
+        {"obj", "out.obj", {"out.obj"}, "/out.mtl is removed again)\n"},
+        {"obj", "out.obj", {}, "/out.mtl is removed again)\n"},
+    };
+    const std::filesystem::path folder = dir / "limited";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " over " + std::to_string(c.earlier.size()) + " earlier files");
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        for (const std::string& name : c.earlier)
+            std::ofstream(folder / name) << "earlier " << name;
+        const ToolRun run = Shell("ulimit -f 2; exec " VIMBLE_EXE " export " + Path("island.json") +
+                                  " --format " + c.format + " -o " + (folder / c.output).string());
+        EXPECT_EQ(run.status, 1) << run.output;
+        // Named once, with the system's reason.
+        EXPECT_NE(run.output.find("vimble: " + (folder / c.output).string() + ": writing failed"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_EQ(Names(folder), [&] {
+            std::vector<std::string> names = c.earlier;
+            std::sort(names.begin(), names.end());
+            return names;
+        }()) << run.output;
+        for (const std::string& name : c.earlier)
+            EXPECT_EQ(Contents(folder / name), "earlier " + name);
+    }
+}
+
+// Nothing to export gives no empty file that other tools open without a word. The mesh forms draw
+// only shown layers; a .vox file keeps hidden ones, hidden.
+TEST_F(ExportCli, AMapWithoutBlocksIsRefusedInEveryFormatAndNothingIsWritten) {
+    std::ofstream(dir / "none.json")
+        << R"({"type": "VimbleMap", "name": "None", "fields": {"m_Layers": []}})";
+    std::ofstream(dir / "empty-layer.json")
+        << R"({"type": "VimbleMap", "name": "Empty", "fields": {"m_Layers": [{"LayerName": "Ground"}]}})";
+    std::ofstream(dir / "hidden.json") << R"({"type": "VimbleMap", "name": "Hidden", "fields": {"m_Layers": [
+        {"LayerName": "Shown"},
+        {"LayerName": "Ground", "Visible": false, "Blocks": [{"m_X": 0, "m_Y": 0, "m_Z": 0, "m_Index": 0},
+                                                             {"m_X": 1, "m_Y": 0, "m_Z": 0, "m_Index": 1}]}]}})";
+    struct Case {
+        const char* map;
+        const char* format;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"none", "gltf", 1, "none.json: the map has no blocks to export\n"},
+        {"none", "obj", 1, "none.json: the map has no blocks to export\n"},
+        {"none", "vox", 1, "none.json: the map has no blocks to export\n"},
+        {"empty-layer", "gltf", 1, "empty-layer.json: the map has no blocks to export\n"},
+        {"empty-layer", "obj", 1, "empty-layer.json: the map has no blocks to export\n"},
+        {"empty-layer", "vox", 1, "empty-layer.json: the map has no blocks to export\n"},
+        {"hidden", "gltf", 1,
+         "hidden.json: the map has no blocks to export: all its 2 blocks lie in hidden layers, which glTF "
+         "and "
+         "OBJ files leave out"},
+        {"hidden", "obj", 1, "hidden.json: the map has no blocks to export: all its 2 blocks lie in hidden"},
+        {"hidden", "vox", 0, ": 2 voxels in 1 models"},
+    };
+    const std::filesystem::path folder = dir / "empty";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.map) + " as " + c.format);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        const ToolRun run = Vimble("export " + Path(std::string(c.map) + ".json") + " --format " + c.format +
+                                   " -o " + (folder / "out").string());
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_EQ(Names(folder), c.status == 0 ? std::vector<std::string>{"out"} : std::vector<std::string>{})
+            << run.output;
+    }
 }

@@ -174,6 +174,11 @@ TEST_F(DurableFileTest, WriteReplacesWhatIsThereOrRefusesWhatIsNotAFile) {
          false,
          "",
          {"out"}},
+        {"a link into a folder that is not there",
+         [](const fs::path& d) { fs::create_symlink("nowhere/map", d / "out"); },
+         false,
+         "",
+         {"out"}},
         {"a folder in the temporary file's place",
          [](const fs::path& d) {
              Put(d / "out", "old");
@@ -188,10 +193,16 @@ TEST_F(DurableFileTest, WriteReplacesWhatIsThereOrRefusesWhatIsNotAFile) {
         fs::create_directory(folder.Path());
         c.make(folder.Path());
         const auto before = fs::symlink_status(Path("out")).type();
+        // The check foretells the write and touches nothing.
+        const std::vector<std::string> made = Names();
+        std::string foretold = "not cleared";
+        EXPECT_EQ(DurableFile::CheckWrite(Path("out"), &foretold), c.written) << c.what << ": " << foretold;
+        EXPECT_EQ(Names(), made) << c.what;
         std::string error;
         EXPECT_EQ(DurableFile::Write(Path("out"), "new", DurableFile::kDefaultMode, &error), c.written)
             << c.what << ": " << error;
         EXPECT_EQ(error.empty(), c.written) << c.what;
+        EXPECT_EQ(foretold, error) << c.what;
         EXPECT_EQ(Names(), c.names) << c.what;
         if (c.written) {
             EXPECT_EQ(Get(Path(c.replaced)), "new") << c.what;
