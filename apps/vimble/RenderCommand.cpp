@@ -4,6 +4,7 @@
 #include <map>
 
 #include "MapScene.h"
+#include "OutputFile.h"
 #include "blockmap/scene/Registration.h"
 #include "blockmap/scene/VimbleRenderer.h"
 #include "engine/core/Engine.h"
@@ -30,6 +31,7 @@ RenderCommand::RenderCommand(CLI::App& app) {
 }
 
 int RenderCommand::Run(engine::content::AssetStore& store) const {
+    OutputFile::Check(output_);  // a bad output fails before a big map loads
     VimbleMapEditor::Core::RegisterVimbleSceneTypes();
     engine::Engine engine;
     engine::Screen::SetSize(width_, height_);
@@ -51,7 +53,7 @@ int RenderCommand::Run(engine::content::AssetStore& store) const {
             engine.renderHooks.push_back([&stats, &r](engine::Scene&) { stats = r.stats(); });
         });
     if (!result.ok()) {
-        std::fprintf(stderr, "vimble: %s: %s\n", output_.c_str(), result.error.c_str());
+        std::fprintf(stderr, "vimble: %s\n", result.error.c_str());  // a write error names the file
         return 1;
     }
     std::printf("%s: \"%s\", %d blocks, %d x %d from %s; %zu faces and %zu whole meshes drawn in %d calls\n",

@@ -2,8 +2,9 @@
 
 #include <stb_image_write.h>
 
-#include <cerrno>
-#include <cstring>
+#include <string>
+
+#include "engine/core/DurableFile.h"
 
 namespace engine::render {
 
@@ -18,12 +19,17 @@ bool Image::WritePng(const std::string& path, std::string* error) const {
         if (error) *error = "the picture is empty";
         return false;
     }
-    errno = 0;
-    if (!stbi_write_png(path.c_str(), width_, height_, 4, rgba_.data(), width_ * 4)) {
-        if (error) *error = "cannot write " + path + (errno ? std::string(": ") + std::strerror(errno) : "");
+    // Encoded in memory and written like every other file the programs keep: a picture cut short
+    // never replaces an earlier one, and a FIFO or folder at the path is refused.
+    std::string png;
+    const auto append = [](void* context, void* bytes, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(bytes), static_cast<size_t>(size));
+    };
+    if (!stbi_write_png_to_func(append, &png, width_, height_, 4, rgba_.data(), width_ * 4)) {
+        if (error) *error = path + ": the picture could not be encoded";
         return false;
     }
-    return true;
+    return DurableFile::Write(path, png, DurableFile::kDefaultMode, error);
 }
 
 }  // namespace engine::render

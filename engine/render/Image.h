@@ -27,7 +27,8 @@ class Image {
     // (x, y) from the bottom left, the way screen points count.
     Pixel AtScreen(int x, int y) const { return At(x, height_ - 1 - y); }
 
-    // Writes a PNG; false (with the reason in `error`) when the file cannot be written.
+    // Writes a PNG through DurableFile (the earlier file kept when the write fails); false, with the
+    // reason naming the file in `error`, when it cannot be written.
     bool WritePng(const std::string& path, std::string* error = nullptr) const;
 
   private:

@@ -3,7 +3,11 @@
 
 #include <stb_image.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "tests/blockmap/cli/VimbleCli.h"
 
@@ -83,6 +87,8 @@ TEST_F(VimbleRender, DrawsTheWholeMapFromEachCamera) {
 
 TEST_F(VimbleRender, BadArgumentsAndFilesSayWhatIsWrong) {
     Write("not-a-palette.json", R"({"type": "VimbleMap", "name": "m", "fields": {}})");
+    fs::create_directories(Path("folder.png"));
+    ASSERT_EQ(::mkfifo(Path("fifo.png").c_str(), 0600), 0);
     struct Case {
         std::string args;
         int status;
@@ -97,6 +103,8 @@ TEST_F(VimbleRender, BadArgumentsAndFilesSayWhatIsWrong) {
          "not-a-palette.json: not a palette"},
         {"render " + Path("island.vmap") + " --palette vimble/none.json -o " + Path("a.png"), 1, "vimble/none.json"},
         {"render " + Path("island.vmap") + " -o " + Path("no/such/folder/a.png"), 1, "a.png"},
+        {"render " + Path("island.vmap") + " -o " + Path("folder.png"), 1, "folder.png is a folder, not a regular file"},
+        {"render " + Path("island.vmap") + " -o " + Path("fifo.png"), 1, "fifo.png is a FIFO, not a regular file"},
         {"view " + Path("island.vmap") + " --palette " + Path("not-a-palette.json") + " --offscreen", 1,
          "not a palette"},
     };
@@ -105,8 +113,32 @@ TEST_F(VimbleRender, BadArgumentsAndFilesSayWhatIsWrong) {
         const ToolRun run = Drawing(c.args);
         EXPECT_EQ(run.status, c.status) << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        // An output that cannot be written is found before the map loads, and named once.
+        if (c.message.find("not a regular file") != std::string::npos) {
+            EXPECT_EQ(run.output.find("loading"), std::string::npos) << run.output;
+            const std::string name = c.message.substr(0, c.message.find(' '));
+            EXPECT_EQ(run.output.find(name), run.output.rfind(name)) << run.output;
+        }
     }
     EXPECT_FALSE(fs::exists(Path("a.png")));
+    EXPECT_TRUE(fs::is_directory(Path("folder.png")));
+    EXPECT_TRUE(fs::is_fifo(Path("fifo.png")));
+}
+
+TEST_F(VimbleRender, APictureThatCannotBeWrittenWholeLeavesTheEarlierOneAndNoTemporaryFile) {
+    const std::string earlier = "an earlier picture";
+    Write("shot.png", earlier);
+    // Files of at most 2 blocks of 512 bytes: far less than any picture of the island.
+    const ToolRun limited = Vimble("render " + Path("island.vmap") + " -o " + Path("shot.png") + " --width 320 --height 180",
+                                   kOffscreen + "; ulimit -f 2");
+    EXPECT_EQ(limited.status, 1) << limited.output;
+    EXPECT_NE(limited.output.find("File too large"), std::string::npos) << limited.output;
+    EXPECT_EQ(Read("shot.png"), earlier);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"island.vmap", "shot.png"}));
 }
 
 TEST_F(VimbleRender, ViewShowsTheMapInBothModes) {

@@ -127,7 +127,9 @@ TEST(RunWindowedTest, ChoosesTheScreenshotFrameAndReportsWhatFailed) {
     o.height = 16;
     o.frames = 2;
     o.screenshotFile = ::testing::TempDir() + "no-such-folder/shot.png";
-    EXPECT_NE(RunWindowed(engine, o).error.find("cannot write"), std::string::npos);
+    const std::string missing = RunWindowed(engine, o).error;
+    EXPECT_NE(missing.find("no-such-folder/shot.png"), std::string::npos) << missing;
+    EXPECT_NE(missing.find("No such file or directory"), std::string::npos) << missing;
     o.screenshotFile = ::testing::TempDir() + "late.png";
     o.screenshotFrame = 5;
     EXPECT_NE(RunWindowed(engine, o).error.find("before frame 5"), std::string::npos);
@@ -166,7 +168,8 @@ TEST(RunWindowedTest, WritesTheScreenshotsAskedForAfterAFrameAndStopsAtOneItCann
         return probe->updates == 2 ? dir + "no-such-folder/x.png" : "";
     };
     r = RunWindowed(engine, o);
-    EXPECT_NE(r.error.find("cannot write"), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find("no-such-folder/x.png"), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find("No such file or directory"), std::string::npos) << r.error;
     EXPECT_EQ(r.framesRun, 2) << "the run stops at the picture it could not write";
     EXPECT_TRUE(r.dueScreenshotsWritten.empty());
 }
