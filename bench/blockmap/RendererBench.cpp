@@ -72,19 +72,27 @@ void Fill100k(Bench& b) {
                 b.Block(0, x, y, z, y == 9 ? 0 : 1);
 }
 
-// Each build in a scene of its own, as a map is first loaded; making and ending the scene go untimed.
-void BM_ReloadAll_FirstBuild(benchmark::State& state) {
+// Times ReloadAll(true) of a map in a scene of its own each time, as a map is first loaded; making
+// the scene (`adaptive` as for Bench), filling and setting it up (`prepare`) and ending it go untimed.
+template <class Prepare>
+void TimeFirstLoads(benchmark::State& state, bool adaptive, Prepare prepare) {
     for (auto _ : state) {
         state.PauseTiming();
-        auto b = std::make_unique<Bench>();
-        Fill100k(*b);
-        b->renderer->SetMode(static_cast<VimbleRendererMode>(state.range(0)));
+        auto b = std::make_unique<Bench>(adaptive);
+        prepare(*b);
         state.ResumeTiming();
         b->renderer->ReloadAll(true);
         state.PauseTiming();
         b.reset();
         state.ResumeTiming();
     }
+}
+
+void BM_ReloadAll_FirstBuild(benchmark::State& state) {
+    TimeFirstLoads(state, true, [&](Bench& b) {
+        Fill100k(b);
+        b.renderer->SetMode(static_cast<VimbleRendererMode>(state.range(0)));
+    });
     state.counters["blocks"] = 100000;
 }
 
@@ -110,37 +118,22 @@ void FillAdaptive(Bench& b) {
         }
 }
 
-// A load in a scene of its own each time, as for the first build.
 void BM_LoadAdaptiveBlocks(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto b = std::make_unique<Bench>();
-        FillAdaptive(*b);
-        b->renderer->SetMode(VimbleRendererMode::Release);
-        b->renderer->SetLookupPath(state.range(0) == 0 ? VimbleRenderer::LookupPath::Index
-                                                       : VimbleRenderer::LookupPath::LinearWalk);
-        state.ResumeTiming();
-        b->renderer->ReloadAll(true);
-        state.PauseTiming();
-        b.reset();
-        state.ResumeTiming();
-    }
+    TimeFirstLoads(state, true, [&](Bench& b) {
+        FillAdaptive(b);
+        b.renderer->SetMode(VimbleRendererMode::Release);
+        b.renderer->SetLookupPath(state.range(0) == 0 ? VimbleRenderer::LookupPath::Index
+                                                      : VimbleRenderer::LookupPath::LinearWalk);
+    });
     state.counters["adaptive"] = 10000;
 }
 
 // The copies of that load and nothing else: the floor under both lookup paths.
 void BM_LoadCopiesOnly(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto b = std::make_unique<Bench>(false);
-        FillAdaptive(*b);
-        b->renderer->SetMode(VimbleRendererMode::Release);
-        state.ResumeTiming();
-        b->renderer->ReloadAll(true);
-        state.PauseTiming();
-        b.reset();
-        state.ResumeTiming();
-    }
+    TimeFirstLoads(state, false, [](Bench& b) {
+        FillAdaptive(b);
+        b.renderer->SetMode(VimbleRendererMode::Release);
+    });
     state.counters["blocks"] = 11000;
 }
 
