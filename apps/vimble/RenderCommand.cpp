@@ -23,7 +23,11 @@ RenderCommand::RenderCommand(CLI::App& app) {
     command_ = app.add_subcommand("render", "Draw a map offscreen into a PNG, framed whole");
     command_->add_option("map", map_, "Map file (JSON or .vmap)")->required()->check(CLI::ExistingFile);
     command_->add_option("--palette", palette_, "Palette: a content path or a file (default: the default palette)");
-    command_->add_option("-o,--output", output_, "PNG file to write")->required();
+    command_->add_option("-o,--output", output_, "PNG file to write")
+        ->required()
+        ->check([](const std::string& value) -> std::string {
+            return value == "-" ? "a picture is written to a file: name a PNG file, not - (standard output)" : "";
+        });
     command_->add_option("--width", width_, "Picture width in pixels")->check(CLI::Range(16, 8192));
     command_->add_option("--height", height_, "Picture height in pixels")->check(CLI::Range(16, 8192));
     command_->add_option("--camera", camera_, "Where the camera looks from")

@@ -98,6 +98,7 @@ TEST_F(VimbleRender, BadArgumentsAndFilesSayWhatIsWrong) {
         {"render " + Path("island.vmap") + " -o " + Path("a.png") + " --camera side", 2, "--camera"},
         {"render " + Path("island.vmap") + " -o " + Path("a.png") + " --width 4", 2, "--width"},
         {"render " + Path("island.vmap"), 2, "--output is required"},
+        {"render " + Path("island.vmap") + " -o -", 2, "name a PNG file, not -"},
         {"render " + Path("missing.vmap") + " -o " + Path("a.png"), 2, "missing.vmap"},
         {"render " + Path("island.vmap") + " --palette " + Path("not-a-palette.json") + " -o " + Path("a.png"), 1,
          "not-a-palette.json: not a palette"},
