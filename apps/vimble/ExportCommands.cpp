@@ -98,8 +98,7 @@ ExportCommands::ExportCommands(CLI::App& app, const std::string& defaultPalette)
         app.add_subcommand("export", "Write a map for other tools: .vox, glTF binary (.glb) or OBJ with MTL");
     export_->add_option("map", map_, "Map file (JSON or .vmap)")->required()->check(CLI::ExistingFile);
     export_
-        ->add_option("--palette", palette_,
-                     "Palette whose templates give the look: a content path or a file")
+        ->add_option("--palette", palette_, "Palette whose templates give the look: a content path or a file")
         ->capture_default_str();
     export_->add_option("--format", format_, "vox, gltf or obj")
         ->required()

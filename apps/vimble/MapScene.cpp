@@ -77,7 +77,8 @@ MapScene::Framing MapScene::Fit(engine::Vector2 yawPitch, float aspect) const {
         for (int i = 0; i < 8; ++i) {
             const engine::Vector3 p = corner(i) - target;
             const float depth = glm::dot(p, forward);
-            d = std::max({d, std::fabs(glm::dot(p, right)) / tanH - depth, std::fabs(glm::dot(p, up)) / tanV - depth});
+            d = std::max(
+                {d, std::fabs(glm::dot(p, right)) / tanH - depth, std::fabs(glm::dot(p, up)) / tanV - depth});
         }
         return d;
     };

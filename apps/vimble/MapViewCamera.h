@@ -12,8 +12,8 @@ class MapViewCamera final : public engine::Component {
   public:
     engine::Vector3 target{0, 0, 0};
     float distance = 10;
-    float yaw = 45;    // degrees about +Y
-    float pitch = 35;  // degrees below the horizon
+    float yaw = 45;        // degrees about +Y
+    float pitch = 35;      // degrees below the horizon
     float turnSpeed = 90;  // degrees per second for keys
     // Puts target, distance, yaw and pitch back to the whole map's view.
     std::function<void(MapViewCamera&)> reset;

@@ -15,5 +15,6 @@ void MapViewOverlay::OnGui() {
                             s.facesDrawn, s.instancesDrawn, s.drawCalls);
     }
     engine::gui::Label({10, 6, 940, 22}, line);
-    engine::gui::Label({10, 28, 940, 22}, "drag: turn   right drag: move   wheel or Q / E: zoom   R: whole map");
+    engine::gui::Label({10, 28, 940, 22},
+                       "drag: turn   right drag: move   wheel or Q / E: zoom   R: whole map");
 }

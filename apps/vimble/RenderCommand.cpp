@@ -22,11 +22,13 @@ const std::map<std::string, MapScene::View> kViews = {
 RenderCommand::RenderCommand(CLI::App& app) {
     command_ = app.add_subcommand("render", "Draw a map offscreen into a PNG, framed whole");
     command_->add_option("map", map_, "Map file (JSON or .vmap)")->required()->check(CLI::ExistingFile);
-    command_->add_option("--palette", palette_, "Palette: a content path or a file (default: the default palette)");
+    command_->add_option("--palette", palette_,
+                         "Palette: a content path or a file (default: the default palette)");
     command_->add_option("-o,--output", output_, "PNG file to write")
         ->required()
         ->check([](const std::string& value) -> std::string {
-            return value == "-" ? "a picture is written to a file: name a PNG file, not - (standard output)" : "";
+            return value == "-" ? "a picture is written to a file: name a PNG file, not - (standard output)"
+                                : "";
         });
     command_->add_option("--width", width_, "Picture width in pixels")->check(CLI::Range(16, 8192));
     command_->add_option("--height", height_, "Picture height in pixels")->check(CLI::Range(16, 8192));
@@ -52,8 +54,8 @@ int RenderCommand::Run(engine::content::AssetStore& store) const {
     options.fixedFrameTime = 1.0f / 60.0f;
     options.screenshotFile = output_;
     engine::render::RenderStats stats;
-    const engine::render::RunResult result =
-        engine::render::RunWindowed(engine, options, [&](engine::render::Window&, engine::render::Renderer& r) {
+    const engine::render::RunResult result = engine::render::RunWindowed(
+        engine, options, [&](engine::render::Window&, engine::render::Renderer& r) {
             engine.renderHooks.push_back([&stats, &r](engine::Scene&) { stats = r.stats(); });
         });
     if (!result.ok()) {

@@ -23,11 +23,11 @@ StudioCommand::StudioCommand(CLI::App& app, const std::string& defaultPalette) :
         app.add_subcommand("studio", "A window to generate a map, watch it build up, edit and save it");
     command_->add_option("map", map_, "Map file to open (JSON or .vmap); without one a map is generated")
         ->check(CLI::ExistingFile);
-    command_->add_option("--palette", palette_, "Palette: a content path or a file")
-        ->capture_default_str();
-    command_->add_option("--settings", settings_,
-                         "Generator settings (JSON object of generator fields; default: the sample island, "
-                         "vimble/sample-settings.json in the content folder)")
+    command_->add_option("--palette", palette_, "Palette: a content path or a file")->capture_default_str();
+    command_
+        ->add_option("--settings", settings_,
+                     "Generator settings (JSON object of generator fields; default: the sample island, "
+                     "vimble/sample-settings.json in the content folder)")
         ->check(CLI::ExistingFile);
     command_->add_option("--seed", seed_, "Seed the shared random generator first, so new seeds repeat")
         ->each([this](const std::string&) { seeded_ = true; });

@@ -18,11 +18,11 @@
 
 using VimbleMapEditor::Core::VimbleRendererMode;
 
-
 ViewCommand::ViewCommand(CLI::App& app) {
     command_ = app.add_subcommand("view", "Look at a map in a window: orbit, pan and zoom");
     command_->add_option("map", map_, "Map file (JSON or .vmap)")->required()->check(CLI::ExistingFile);
-    command_->add_option("--palette", palette_, "Palette: a content path or a file (default: the default palette)");
+    command_->add_option("--palette", palette_,
+                         "Palette: a content path or a file (default: the default palette)");
     command_->add_flag("--develop", develop_, "Build the map in the renderer's editing mode");
     command_->add_flag("--offscreen", offscreen_, "Draw without a display (SDL's offscreen driver)");
     command_->add_option("--frames", frames_, "Stop after N frames (default: run until closed)");
@@ -35,14 +35,16 @@ int ViewCommand::Run(engine::content::AssetStore& store) const {
     VimbleMapEditor::Core::RegisterVimbleSceneTypes();
     engine::Engine engine;
     engine::Screen::SetSize(width_, height_);
-    const MapScene scene(engine, store, map_, palette_, develop_ ? VimbleRendererMode::Develop : VimbleRendererMode::Release);
+    const MapScene scene(engine, store, map_, palette_,
+                         develop_ ? VimbleRendererMode::Develop : VimbleRendererMode::Release);
 
     auto* orbit = scene.camera().object().AddComponent<MapViewCamera>();
     orbit->reset = [&scene](MapViewCamera& c) {
         const engine::Vector2 angles = MapScene::ViewAngles(MapScene::View::Iso);
         c.yaw = angles.x;
         c.pitch = angles.y;
-        const MapScene::Framing f = scene.Fit(angles, float(engine::Screen::width()) / float(engine::Screen::height()));
+        const MapScene::Framing f =
+            scene.Fit(angles, float(engine::Screen::width()) / float(engine::Screen::height()));
         c.target = f.target;
         c.distance = f.distance;
     };
@@ -50,7 +52,8 @@ int ViewCommand::Run(engine::content::AssetStore& store) const {
     orbit->Apply();
     scene.camera().farClipPlane = std::max(1000.0f, orbit->distance * 8);
     auto* overlay = engine.scene().CreateObject("Overlay")->AddComponent<MapViewOverlay>();
-    overlay->title = fmt::format("{}: {} blocks, {}", map_, scene.map().GetBlockCount(), develop_ ? "develop" : "release");
+    overlay->title =
+        fmt::format("{}: {} blocks, {}", map_, scene.map().GetBlockCount(), develop_ ? "develop" : "release");
 
     engine::render::WindowOptions options;
     options.title = "vimble view " + map_;
@@ -61,10 +64,9 @@ int ViewCommand::Run(engine::content::AssetStore& store) const {
     options.screenshotFile = screenshot_;
     if (offscreen_ && options.frames <= 0) options.frames = 3;
     if (offscreen_) options.fixedFrameTime = 1.0f / 60.0f;
-    const engine::render::RunResult result =
-        engine::render::RunWindowed(engine, options, [&](engine::render::Window&, engine::render::Renderer& r) {
-            overlay->renderer = &r;
-        });
+    const engine::render::RunResult result = engine::render::RunWindowed(
+        engine, options,
+        [&](engine::render::Window&, engine::render::Renderer& r) { overlay->renderer = &r; });
     if (!result.ok()) {
         std::fprintf(stderr, "vimble: %s\n", result.error.c_str());
         return 1;

@@ -173,7 +173,9 @@ int main(int argc, char** argv) {
     // Past a file size limit a write then fails with a reason the tool can report, and the temporary
     // file is removed, instead of the process being killed halfway.
     std::signal(SIGXFSZ, SIG_IGN);
-    CLI::App app{"The block-map toolkit: generate maps from a seed and settings, describe, draw and edit them, and take them to other tools."};
+    CLI::App app{
+        "The block-map toolkit: generate maps from a seed and settings, describe, draw and edit them, and "
+        "take them to other tools."};
     app.require_subcommand(1);
     std::string contentDir;
     app.add_option("--content", contentDir, "Content folder that asset references in settings point into")

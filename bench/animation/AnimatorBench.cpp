@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "engine/animation/Registration.h"
 #include "engine/animation/Animator.h"
+#include "engine/animation/Registration.h"
 #include "engine/content/AssetStore.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"

@@ -41,7 +41,8 @@ void Line(const Collector& c, const char* what, const std::string& name, const c
     std::printf("  %-58s %9.2f ms   %s\n", what, it->second, goal);
 }
 
-void Ratio(const Collector& c, const char* what, const std::string& fast, const std::string& slow, const char* goal) {
+void Ratio(const Collector& c, const char* what, const std::string& fast, const std::string& slow,
+           const char* goal) {
     auto f = c.ms.find(fast), s = c.ms.find(slow);
     if (f == c.ms.end() || s == c.ms.end() || f->second <= 0) return;
     std::printf("  %-58s %9.0f x    %s\n", what, s->second / f->second, goal);
@@ -63,19 +64,28 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     std::printf("\nSummary\n");
-    Line(collector, "ReloadAll, 100,000 blocks, first build (release)", "BM_ReloadAll_FirstBuild/release:1", "goal <= 100 ms");
-    Line(collector, "ReloadAll, 100,000 blocks, first build (develop, colliders)", "BM_ReloadAll_FirstBuild/release:0", "");
-    Line(collector, "ReloadAll after a one-block edit (release)", "BM_ReloadAll_ReuseAfterOneEdit/release:1", "goal <= 5 ms");
-    Line(collector, "ReloadAll after a one-block edit (develop)", "BM_ReloadAll_ReuseAfterOneEdit/release:0", "");
+    Line(collector, "ReloadAll, 100,000 blocks, first build (release)", "BM_ReloadAll_FirstBuild/release:1",
+         "goal <= 100 ms");
+    Line(collector, "ReloadAll, 100,000 blocks, first build (develop, colliders)",
+         "BM_ReloadAll_FirstBuild/release:0", "");
+    Line(collector, "ReloadAll after a one-block edit (release)", "BM_ReloadAll_ReuseAfterOneEdit/release:1",
+         "goal <= 5 ms");
+    Line(collector, "ReloadAll after a one-block edit (develop)", "BM_ReloadAll_ReuseAfterOneEdit/release:0",
+         "");
     Line(collector, "loading 10,000 adaptive blocks, index", "BM_LoadAdaptiveBlocks/linear:0", "");
     Line(collector, "loading 10,000 adaptive blocks, linear walk", "BM_LoadAdaptiveBlocks/linear:1", "");
-    Ratio(collector, "  the load, linear walk against index", "BM_LoadAdaptiveBlocks/linear:0", "BM_LoadAdaptiveBlocks/linear:1", "goal >= 100 x");
-    Ratio(collector, "  their 60,000 lookups alone, linear walk against index", "BM_AdaptiveLookups/linear:0", "BM_AdaptiveLookups/linear:1", "");
+    Ratio(collector, "  the load, linear walk against index", "BM_LoadAdaptiveBlocks/linear:0",
+          "BM_LoadAdaptiveBlocks/linear:1", "goal >= 100 x");
+    Ratio(collector, "  their 60,000 lookups alone, linear walk against index", "BM_AdaptiveLookups/linear:0",
+          "BM_AdaptiveLookups/linear:1", "");
     Line(collector, "  the load's 11,000 copies alone (no adaptive component)", "BM_LoadCopiesOnly", "");
-    Ratio(collector, "  the most the load could gain: linear walk against copies", "BM_LoadCopiesOnly", "BM_LoadAdaptiveBlocks/linear:1", "");
-    Fps(collector, "sample map (64 x 48), static groups", "BM_DrawMap/full:0/groups:1/manual_time", "goal >= 60 fps");
+    Ratio(collector, "  the most the load could gain: linear walk against copies", "BM_LoadCopiesOnly",
+          "BM_LoadAdaptiveBlocks/linear:1", "");
+    Fps(collector, "sample map (64 x 48), static groups", "BM_DrawMap/full:0/groups:1/manual_time",
+        "goal >= 60 fps");
     Fps(collector, "sample map, block by block, every face", "BM_DrawMap/full:0/groups:0/manual_time", "");
-    Fps(collector, "full-size map with items (128 x 128), static groups", "BM_DrawMap/full:1/groups:1/manual_time", "goal >= 15 fps");
+    Fps(collector, "full-size map with items (128 x 128), static groups",
+        "BM_DrawMap/full:1/groups:1/manual_time", "goal >= 15 fps");
     Fps(collector, "full-size map, block by block, every face", "BM_DrawMap/full:1/groups:0/manual_time", "");
     return 0;
 }

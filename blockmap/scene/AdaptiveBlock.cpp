@@ -10,9 +10,9 @@
 
 namespace VimbleMapEditor::Core {
 
-const std::array<Vector3Int, 6> AdaptiveBlock::ADP_POS_XYZ = {
-    Vector3Int(0, -1, 0), Vector3Int(0, 1, 0),  Vector3Int(0, 0, -1),
-    Vector3Int(0, 0, 1),  Vector3Int(-1, 0, 0), Vector3Int(1, 0, 0)};
+const std::array<Vector3Int, 6> AdaptiveBlock::ADP_POS_XYZ = {Vector3Int(0, -1, 0), Vector3Int(0, 1, 0),
+                                                              Vector3Int(0, 0, -1), Vector3Int(0, 0, 1),
+                                                              Vector3Int(-1, 0, 0), Vector3Int(1, 0, 0)};
 
 void AdaptiveBlock::Reflect(engine::TypeBuilder& b) {
     b.Field("m_Templates", &AdaptiveBlock::m_Templates)

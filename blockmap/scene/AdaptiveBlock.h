@@ -35,7 +35,8 @@ class AdaptiveBlock : public VBlock {
     bool AllowRotate() const override { return false; }
 
     // The first variant that fits the measured neighbours, or 0 when none does.
-    int32_t GetTemplateIndexFromSurrounded(VimbleRenderer* renderer, VimbleBlock* block, int layerIndex) const;
+    int32_t GetTemplateIndexFromSurrounded(VimbleRenderer* renderer, VimbleBlock* block,
+                                           int layerIndex) const;
 
     // Bits 0 … 15; other indices read false and change nothing.
     static bool GetBit(int16_t value, int index);

@@ -18,7 +18,8 @@ float PivotOffset(VimbleTemplatePivotMode pivot, float cell) {
     }
 }
 
-engine::Vector3 TemplateLocalScale(VimbleTemplateScaleMode mode, const engine::Transform* templateTF, float cell) {
+engine::Vector3 TemplateLocalScale(VimbleTemplateScaleMode mode, const engine::Transform* templateTF,
+                                   float cell) {
     if (!templateTF) return {1, 1, 1};
     switch (mode) {
         case VimbleTemplateScaleMode::LocalScale:

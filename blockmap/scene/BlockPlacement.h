@@ -21,7 +21,8 @@ namespace BlockPlacement {
 float PivotOffset(VimbleTemplatePivotMode pivot, float cell);
 // (1, 1, 1) without a template or for One (and unknown modes), the template's own local scale for
 // LocalScale, cell on every axis for CellSize, both multiplied for LocalScaleAndCellSize.
-engine::Vector3 TemplateLocalScale(VimbleTemplateScaleMode mode, const engine::Transform* templateTF, float cell);
+engine::Vector3 TemplateLocalScale(VimbleTemplateScaleMode mode, const engine::Transform* templateTF,
+                                   float cell);
 // `quarterTurns` × 90 degrees about the vertical axis (0 … 3; others wrap).
 const engine::Quaternion& QuarterTurns(int quarterTurns);
 // The block's local position in its layer object (the origin for a missing record).

@@ -54,7 +54,9 @@ void LayerFixingBlock::OnBlockLoaded(VimbleRenderer* renderer, VimbleBlock* bloc
                 // The local placement is the block's grid cell, the same in every layer object.
                 self.SetParent(targetTF, false);
                 self.MoveToLastSibling();
-                if (m_LogMessage) engine::Log::Info(fmt::format("[Vimble Map Editor] Fixing layer from {0} to {1}.", current, target));
+                if (m_LogMessage)
+                    engine::Log::Info(
+                        fmt::format("[Vimble Map Editor] Fixing layer from {0} to {1}.", current, target));
             }
         }
     }

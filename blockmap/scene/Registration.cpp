@@ -19,7 +19,9 @@ void RegisterVimbleSceneTypes() {
     engine::render::RegisterRenderTypes();
     RegisterVimbleCoreTypes();
     auto& registry = engine::TypeRegistry::Get();
-    registry.RegisterComponent<VimbleRenderer>("VimbleRenderer").Menu("Vimble/Vimble Renderer").DisallowMultiple();
+    registry.RegisterComponent<VimbleRenderer>("VimbleRenderer")
+        .Menu("Vimble/Vimble Renderer")
+        .DisallowMultiple();
     registry.RegisterComponent<AdaptiveBlock>("AdaptiveBlock").Menu("Vimble/Adaptive Block");
     registry.RegisterComponent<RandomBlock>("RandomBlock").Menu("Vimble/Random Block");
     registry.RegisterComponent<LayerFixingBlock>("LayerFixingBlock");

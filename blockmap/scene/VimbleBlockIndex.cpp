@@ -152,7 +152,8 @@ void VimbleBlockIndex::Appended(const VimbleMap& map, int layerIndex) {
         return;
     }
     const int32_t b = layer->BlockCount() - 1;
-    if (const VimbleBlock* block = layer->Blocks.back().get()) Insert(Key(block->Position()), layerIndex, b, block);
+    if (const VimbleBlock* block = layer->Blocks.back().get())
+        Insert(Key(block->Position()), layerIndex, b, block);
     Stamp(map);
 }
 
@@ -175,7 +176,8 @@ BlockLocation VimbleBlockIndex::Search(const VimbleMap& map, const Vector3Int& p
             stale = true;
             return {};
         }
-        if (!answer.found() && (layerIndex < 0 || e.layer == layerIndex) && (!visibleLayerOnly || layer->Visible))
+        if (!answer.found() && (layerIndex < 0 || e.layer == layerIndex) &&
+            (!visibleLayerOnly || layer->Visible))
             answer = {e.layer, e.block, record};
         i = e.next;
     }

@@ -22,13 +22,15 @@ namespace {
 constexpr engine::EditorFlags kLoadedFlags = engine::EditorFlags::DontSave | engine::EditorFlags::NotEditable;
 
 uint64_t CellKey(const Vector3Int& p) {
-    return static_cast<uint64_t>(static_cast<uint16_t>(p.x)) | (static_cast<uint64_t>(static_cast<uint16_t>(p.y)) << 16) |
+    return static_cast<uint64_t>(static_cast<uint16_t>(p.x)) |
+           (static_cast<uint64_t>(static_cast<uint16_t>(p.y)) << 16) |
            (static_cast<uint64_t>(static_cast<uint16_t>(p.z)) << 32);
 }
 
 // Whether ground fills all six neighbours of p; the first missing one ends the test.
 bool Enclosed(const std::unordered_set<uint64_t>& ground, const Vector3Int& p) {
-    static const Vector3Int kNeighbours[6] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+    static const Vector3Int kNeighbours[6] = {{-1, 0, 0}, {1, 0, 0},  {0, -1, 0},
+                                              {0, 1, 0},  {0, 0, -1}, {0, 0, 1}};
     for (const Vector3Int& d : kNeighbours) {
         const Vector3Int n = p + d;
         // Level 0's lower neighbour is never ground.

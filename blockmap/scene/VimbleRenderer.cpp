@@ -69,7 +69,8 @@ bool NearlyZero(float v) {
 }
 
 // Sets what differs only, so that a reload that changes nothing marks nothing as moved.
-bool SetPlacement(Transform& t, const Vector3& position, const engine::Quaternion& rotation, const Vector3& scale) {
+bool SetPlacement(Transform& t, const Vector3& position, const engine::Quaternion& rotation,
+                  const Vector3& scale) {
     bool changed = false;
     if (t.localPosition() != position) {
         t.SetLocalPosition(position);
@@ -164,7 +165,9 @@ void VimbleRenderer::ReloadAll(bool forceRespawn, const ProgressCallback& progre
         VimbleLayer* layer = (*map)[i];
         Transform* layerTF = SpawnLayerTF(layer, i);
         if (!layer) continue;
-        const auto stillThere = [&] { return i < map->LayerCount() && map->Layers()[static_cast<size_t>(i)].get() == layer; };
+        const auto stillThere = [&] {
+            return i < map->LayerCount() && map->Layers()[static_cast<size_t>(i)].get() == layer;
+        };
         for (int j = 0; j < layer->BlockCount(); ++j) {
             // A reload mostly reuses objects, and walking a hundred thousand of them is bound by memory:
             // fetch the objects a few blocks ahead (first the transform, then the object it names).
@@ -173,8 +176,9 @@ void VimbleRenderer::ReloadAll(bool forceRespawn, const ProgressCallback& progre
             VimbleBlock* block = layer->Blocks[static_cast<size_t>(j)].get();
             const size_t countBefore = layer->Blocks.size();
             SpawnBlockTF(block, layerTF, j, forceRespawn);
-            if (progress && ++spawned % kReportEvery == 0) progress(std::min(1.0f, static_cast<float>(spawned) / total));
-            if (!stillThere()) break;                            // a hook took the layer away
+            if (progress && ++spawned % kReportEvery == 0)
+                progress(std::min(1.0f, static_cast<float>(spawned) / total));
+            if (!stillThere()) break;                           // a hook took the layer away
             if (layer->Blocks.size() == countBefore) continue;  // the common case: hooks moved nothing
             // A layer-fixing block moved its record (and object) to another layer: the record behind
             // it now sits at j, so j is visited again.
@@ -204,12 +208,14 @@ Transform* VimbleRenderer::SpawnLayerTF(VimbleLayer* layer, int layerIndex) {
 
 bool VimbleRenderer::Place(Transform& t, const VimbleBlock* block, const Transform* templateTF) const {
     const float cell = CellSize();
-    const Vector3 position = BlockPlacement::LocalPosition(block, cell, BlockPlacement::PivotOffset(m_TemplatePivot, cell));
+    const Vector3 position =
+        BlockPlacement::LocalPosition(block, cell, BlockPlacement::PivotOffset(m_TemplatePivot, cell));
     const engine::Quaternion& rotation = BlockPlacement::QuarterTurns(block ? block->RotZ() : 0);
     return SetPlacement(t, position, rotation, GetTemplateLocalScale(templateTF));
 }
 
-Transform* VimbleRenderer::SpawnBlockTF(VimbleBlock* block, Transform* layerTF, int index, bool forceRespawn) {
+Transform* VimbleRenderer::SpawnBlockTF(VimbleBlock* block, Transform* layerTF, int index,
+                                        bool forceRespawn) {
     if (!layerTF) return nullptr;
     const int32_t k = block ? block->Index() : -1;
     engine::SceneObject* blockTemplate = Template(k);
@@ -268,7 +274,8 @@ Transform* VimbleRenderer::SpawnBlockTF(VimbleBlock* block, Transform* layerTF, 
         obj.SetName(std::string(nameV.view()));
         engine::Ref<engine::SceneObject> alive(&obj);
         for (size_t i = 0; i < hookCount; ++i) {
-            const engine::Ref<VBlock>& hook = i < firstHooks.size() ? firstHooks[i] : moreHooks[i - firstHooks.size()];
+            const engine::Ref<VBlock>& hook =
+                i < firstHooks.size() ? firstHooks[i] : moreHooks[i - firstHooks.size()];
             if (VBlock* v = hook.Get()) v->OnBlockLoaded(this, block);
         }
         if (!alive) return nullptr;
@@ -339,8 +346,8 @@ VimbleBlock* VimbleRenderer::AddBlock(int layerIndex, int paletteIndex, const Ve
     return AddBlock((*map)[layerIndex], layerIndex, paletteIndex, pos, rotZ);
 }
 
-VimbleBlock* VimbleRenderer::AddBlock(VimbleLayer* layer, int layerIndex, int paletteIndex, const Vector3Int& pos,
-                                      int rotZ) {
+VimbleBlock* VimbleRenderer::AddBlock(VimbleLayer* layer, int layerIndex, int paletteIndex,
+                                      const Vector3Int& pos, int rotZ) {
     if (!layer) return nullptr;
     VimbleMap* map = Map();
     const bool indexed = map && (*map)[layerIndex] == layer && index_.IsCurrent(*map);

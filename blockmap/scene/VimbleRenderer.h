@@ -87,7 +87,8 @@ class VimbleRenderer : public engine::Component {
     using ProgressCallback = std::function<void(float)>;
     void ReloadAll(bool forceRespawn, const ProgressCallback& progress);
     engine::Transform* SpawnLayerTF(VimbleLayer* layer, int layerIndex);
-    engine::Transform* SpawnBlockTF(VimbleBlock* block, engine::Transform* layerTF, int index, bool forceRespawn);
+    engine::Transform* SpawnBlockTF(VimbleBlock* block, engine::Transform* layerTF, int index,
+                                    bool forceRespawn);
 
     engine::Transform* GetLayerTF(int index) const;
     engine::Transform* GetBlockTF(int layerIndex, int blockIndex) const;
@@ -96,7 +97,8 @@ class VimbleRenderer : public engine::Component {
 
     void AddLayer();
     VimbleBlock* AddBlock(int layerIndex, int paletteIndex, const Vector3Int& pos, int rotZ);
-    VimbleBlock* AddBlock(VimbleLayer* layer, int layerIndex, int paletteIndex, const Vector3Int& pos, int rotZ);
+    VimbleBlock* AddBlock(VimbleLayer* layer, int layerIndex, int paletteIndex, const Vector3Int& pos,
+                          int rotZ);
     void RemoveBlock(int layerIndex, int blockIndex);
     void RemoveBlock(int layerIndex, const VimbleBlock* block);
     // Replaces the object at that place with a fresh one for `block`, which the caller has already put

@@ -21,7 +21,8 @@ class CloneContext {
     // Called once every pair is in, before the first Map.
     void Seal() {
         if (pairs_.size() <= kScanned) return;
-        std::sort(pairs_.begin(), pairs_.end(), [](const Pair& a, const Pair& b) { return a.first < b.first; });
+        std::sort(pairs_.begin(), pairs_.end(),
+                  [](const Pair& a, const Pair& b) { return a.first < b.first; });
         sorted_ = true;
     }
     // The copy of `original`, or `original` itself when it is not part of the copied tree.

@@ -78,7 +78,8 @@ void DrawList::Build(const RenderList& list, const Matrix4x4& viewProjection, co
     }
 }
 
-void DrawList::BuildCasters(const RenderList& list, const Matrix4x4& viewProjection, const Vector3& lightDirection) {
+void DrawList::BuildCasters(const RenderList& list, const Matrix4x4& viewProjection,
+                            const Vector3& lightDirection) {
     Clear();
     const Frustum frustum(viewProjection);
     const Vector3 nowhere(0);  // blended renderers are left out, so no depth order is needed

@@ -23,7 +23,8 @@ bool Image::WritePng(const std::string& path, std::string* error) const {
     // never replaces an earlier one, and a FIFO or folder at the path is refused.
     std::string png;
     const auto append = [](void* context, void* bytes, int size) {
-        static_cast<std::string*>(context)->append(static_cast<const char*>(bytes), static_cast<size_t>(size));
+        static_cast<std::string*>(context)->append(static_cast<const char*>(bytes),
+                                                   static_cast<size_t>(size));
     };
     if (!stbi_write_png_to_func(append, &png, width_, height_, 4, rgba_.data(), width_ * 4)) {
         if (error) *error = path + ": the picture could not be encoded";

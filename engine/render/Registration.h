@@ -1,6 +1,6 @@
 #pragma once
-// Registers the drawing components (Camera, ShapeRenderer, StaticGroup, Light, ParticleEffect) under the names
-// content files use. Harmless to call more than once.
+// Registers the drawing components (Camera, ShapeRenderer, StaticGroup, Light, ParticleEffect) under the
+// names content files use. Harmless to call more than once.
 
 namespace engine::render {
 

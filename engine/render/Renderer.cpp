@@ -198,7 +198,8 @@ void Renderer::DrawStaticChunks(const DrawList& list, const ShaderProgram& faceP
         if (!gpu.buffer) gl::GenBuffers(1, &gpu.buffer);
         if (!gpu.uploaded || gpu.version != chunk.version) {
             gl::BindBuffer(GL_ARRAY_BUFFER, gpu.buffer);
-            gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(chunk.instances.size() * sizeof(MeshInstance)),
+            gl::BufferData(GL_ARRAY_BUFFER,
+                           static_cast<GLsizeiptr>(chunk.instances.size() * sizeof(MeshInstance)),
                            chunk.instances.data(), GL_STATIC_DRAW);
             gpu.version = chunk.version;
             gpu.uploaded = true;
@@ -270,8 +271,9 @@ bool Renderer::EnsureShadowMap(int size) {
     const GLenum status = gl::CheckFramebufferStatus(GL_FRAMEBUFFER);
     gl::BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-        Log::Warning("shadows off: this OpenGL context cannot draw into a depth texture (framebuffer status " +
-                     std::to_string(status) + ")");
+        Log::Warning(
+            "shadows off: this OpenGL context cannot draw into a depth texture (framebuffer status " +
+            std::to_string(status) + ")");
         shadowMapFailed_ = true;
         return false;
     }
@@ -279,8 +281,8 @@ bool Renderer::EnsureShadowMap(int size) {
     return true;
 }
 
-bool Renderer::DrawShadowMap(const RenderList& list, const Camera& camera, const Light& light, unsigned framebuffer,
-                             ShadowUniforms& shadow) {
+bool Renderer::DrawShadowMap(const RenderList& list, const Camera& camera, const Light& light,
+                             unsigned framebuffer, ShadowUniforms& shadow) {
     if (!EnsureShadowMap(options.shadowMapSize)) return false;
     const Transform& eye = camera.transform();
     const ShadowView::CameraView view{eye.position(),  eye.rotation(),       camera.fieldOfView,
@@ -289,7 +291,8 @@ bool Renderer::DrawShadowMap(const RenderList& list, const Camera& camera, const
     shadowList_.useStaticGroups = options.staticGroups;
     shadowList_.BuildCasters(list, fit.viewProjection, light.direction());
     const auto& instances = shadowList_.instances();
-    Upload(shadowInstanceBuffer_, shadowInstanceCapacity_, instances.data(), instances.size() * sizeof(MeshInstance));
+    Upload(shadowInstanceBuffer_, shadowInstanceCapacity_, instances.data(),
+           instances.size() * sizeof(MeshInstance));
 
     PassCounts counts;
     gl::BindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
@@ -371,15 +374,16 @@ void Renderer::DrawParticles(const Matrix4x4& viewProjection, const Vector3& rig
     }
 }
 
-void Renderer::SetLightUniforms(const ShaderProgram& program, const Light* light, const Matrix4x4& viewProjection,
-                                const ShadowUniforms& shadow) const {
+void Renderer::SetLightUniforms(const ShaderProgram& program, const Light* light,
+                                const Matrix4x4& viewProjection, const ShadowUniforms& shadow) const {
     program.Use();
     gl::UniformMatrix4fv(program.Uniform("uViewProjection"), 1, GL_FALSE, &viewProjection[0][0]);
     if (light) {
         const Vector3 toLight = -light->direction();
         const float k = light->intensity;
         gl::Uniform3f(program.Uniform("uToLight"), toLight.x, toLight.y, toLight.z);
-        gl::Uniform3f(program.Uniform("uLightColor"), light->color.r * k, light->color.g * k, light->color.b * k);
+        gl::Uniform3f(program.Uniform("uLightColor"), light->color.r * k, light->color.g * k,
+                      light->color.b * k);
         gl::Uniform3f(program.Uniform("uAmbient"), light->ambientColor.r, light->ambientColor.g,
                       light->ambientColor.b);
     }
@@ -388,8 +392,8 @@ void Renderer::SetLightUniforms(const ShaderProgram& program, const Light* light
     if (shadow.strength <= 0) return;
     gl::UniformMatrix4fv(program.Uniform("uShadowMatrix"), 1, GL_FALSE, &shadow.matrix[0][0]);
     gl::Uniform1f(program.Uniform("uShadowNormalOffset"), shadow.normalOffset);
-    gl::Uniform4f(program.Uniform("uDepthPlane"), shadow.depthPlane.x, shadow.depthPlane.y, shadow.depthPlane.z,
-                  shadow.depthPlane.w);
+    gl::Uniform4f(program.Uniform("uDepthPlane"), shadow.depthPlane.x, shadow.depthPlane.y,
+                  shadow.depthPlane.z, shadow.depthPlane.w);
     gl::Uniform2f(program.Uniform("uShadowFade"), shadow.fadeStart, 1.0f / shadow.fadeLength);
 }
 
@@ -414,7 +418,6 @@ void Renderer::Render(Scene& scene, float particleSeconds) {
     stats_.shadowsDrawn = light && options.shadows && light->shadows && light->shadowStrength > 0 &&
                           light->shadowDistance > 0 &&
                           DrawShadowMap(*list, *camera, *light, static_cast<unsigned>(target), shadow);
-
 
     gl::Viewport(0, 0, width, height);
     const Color bg = camera ? camera->backgroundColor : Color{0, 0, 0, 1};

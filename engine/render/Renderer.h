@@ -36,7 +36,7 @@ struct RenderStats {
     size_t staticChunksDrawn = 0;
     size_t staticChunksPrepared = 0;  // chunks whose instances were rebuilt for this frame
     size_t staticChunksUploaded = 0;
-    size_t facesDrawn = 0;            // single box faces drawn for static groups
+    size_t facesDrawn = 0;  // single box faces drawn for static groups
     // The shadow map's pass (not counted above): its draw calls, and the instances and single box
     // faces drawn into it. Zero when no shadows were drawn.
     int shadowDrawCalls = 0;
@@ -105,8 +105,8 @@ class Renderer {
                      PassCounts& counts);
     // The chunks of `list` with `faceProgram` for single box faces and `meshProgram` for whole
     // meshes (the camera's pass or the shadow map's), uploading what changed.
-    void DrawStaticChunks(const DrawList& list, const ShaderProgram& faceProgram, const ShaderProgram& meshProgram,
-                          const MeshSet& meshes, PassCounts& counts);
+    void DrawStaticChunks(const DrawList& list, const ShaderProgram& faceProgram,
+                          const ShaderProgram& meshProgram, const MeshSet& meshes, PassCounts& counts);
     // Makes (or remakes at another size) the depth texture and its framebuffer; false if the
     // context cannot render into one.
     bool EnsureShadowMap(int size);

@@ -16,7 +16,8 @@ float QuantizeUp(float size) {
 
 }  // namespace
 
-ShadowView ShadowView::Fit(const CameraView& camera, const Vector3& lightDirection, float distance, int mapSize) {
+ShadowView ShadowView::Fit(const CameraView& camera, const Vector3& lightDirection, float distance,
+                           int mapSize) {
     const float texels = static_cast<float>(std::max(mapSize, 1));
     const Vector3 forward = camera.rotation * Vector3(0, 0, 1);
     const Vector3 right = camera.rotation * Vector3(1, 0, 0);

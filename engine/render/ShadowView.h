@@ -32,7 +32,8 @@ struct ShadowView {
     };
     // The view that covers `camera` from its near plane to min(far plane, `distance`) for a light
     // travelling along `lightDirection`, on a square map of `mapSize` texels.
-    static ShadowView Fit(const CameraView& camera, const Vector3& lightDirection, float distance, int mapSize);
+    static ShadowView Fit(const CameraView& camera, const Vector3& lightDirection, float distance,
+                          int mapSize);
 };
 
 }  // namespace engine::render

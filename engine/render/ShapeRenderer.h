@@ -27,8 +27,8 @@ class ShapeRenderer final : public Component {
     friend class RenderList;
     friend class StaticGroup;
     bool IsRegistered() const { return group_ != nullptr || listIndex_ >= 0; }
-    int listIndex_ = -1;              // in the render list's loose renderers
-    StaticGroup* group_ = nullptr;    // or the group that draws it
+    int listIndex_ = -1;            // in the render list's loose renderers
+    StaticGroup* group_ = nullptr;  // or the group that draws it
     int groupIndex_ = -1;
 };
 

@@ -356,7 +356,8 @@ void StaticGroup::Place(Member& m, const ShapeRenderer& r, const Matrix4x4& worl
             const int64_t perChunk = std::max<int64_t>(1, std::llround(chunkSize / gridCell));
             int64_t c[3];
             UnpackCoords(next.cell, c);
-            chunkKey = PackCoords(FloorDiv(c[0], perChunk), FloorDiv(c[1], perChunk), FloorDiv(c[2], perChunk));
+            chunkKey =
+                PackCoords(FloorDiv(c[0], perChunk), FloorDiv(c[1], perChunk), FloorDiv(c[2], perChunk));
         } else if (chunkSize > 0) {
             const auto at = [&](int a) {
                 const float q = std::floor(local[3][a] / chunkSize);
@@ -371,7 +372,8 @@ void StaticGroup::Place(Member& m, const ShapeRenderer& r, const Matrix4x4& worl
         auto it = chunkByKey_.find(chunkKey);
         return it != chunkByKey_.end() && it->second == m.chunk;
     };
-    if (m.placed && m.blended == next.blended && m.mesh == next.mesh && m.faces == next.faces && m.grid == next.grid &&
+    if (m.placed && m.blended == next.blended && m.mesh == next.mesh && m.faces == next.faces &&
+        m.grid == next.grid &&
         (!m.grid || (m.cell == next.cell &&
                      std::memcmp(m.faceDirection, next.faceDirection, sizeof m.faceDirection) == 0)) &&
         std::memcmp(&m.instance, &next.instance, sizeof(MeshInstance)) == 0 && sameChunk()) {

@@ -4,6 +4,6 @@
 #include "engine/core/Component.h"
 
 class SceneReload : public engine::Component {
-public:
+  public:
     void ReloadScene();
 };

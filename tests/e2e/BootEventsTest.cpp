@@ -93,7 +93,8 @@ TEST_F(BootEventsTest, ABatchAnsweredWithAServerErrorIsSentAgainAndCountedOnce) 
     const auto requests = collector.Requests();
     ASSERT_FALSE(requests.empty()) << r.output;
     std::vector<std::string> failed;
-    for (const auto& e : requests.front().body["events"]) failed.push_back(e["id"]);
+    for (const auto& e : requests.front().body["events"])
+        failed.push_back(e["id"]);
     ASSERT_FALSE(failed.empty());
     const auto allCameAgain = [&] {
         for (const auto& id : failed)
@@ -107,7 +108,8 @@ TEST_F(BootEventsTest, ABatchAnsweredWithAServerErrorIsSentAgainAndCountedOnce) 
         ASSERT_EQ(next.exitCode, 0) << next.output;
     }
     EXPECT_TRUE(allCameAgain()) << "the failed batch came again";
-    for (const auto& id : failed) EXPECT_EQ(collector.Receipts(id), 2) << id;
+    for (const auto& id : failed)
+        EXPECT_EQ(collector.Receipts(id), 2) << id;
     std::vector<std::string> firstRun;
     for (const auto& e : GameEvents(collector))
         if (e["name"] == "session_first" ||

@@ -17,7 +17,9 @@ fs::path TempDir(const std::string& name) {
     return d;
 }
 
-std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string Quoted(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
 
 // Runs `program` of the tree under `prefix` with the working folder `cwd` and no content folder
 // chosen by option or environment, so it has to find the content by itself.
@@ -37,8 +39,8 @@ e2e::RunResult RunInstalled(const fs::path& prefix, const std::string& program, 
 TEST(Install, InstalledTreeRunsFromAnyFolderAndAfterAMove) {
     const fs::path root = TempDir("tree");
     const fs::path prefix = root / "prefix";
-    const auto install =
-        e2e::Run(std::string(FB_CMAKE) + " --install " + Quoted(FB_BUILD_DIR) + " --prefix " + Quoted(prefix));
+    const auto install = e2e::Run(std::string(FB_CMAKE) + " --install " + Quoted(FB_BUILD_DIR) +
+                                  " --prefix " + Quoted(prefix));
     ASSERT_EQ(install.exitCode, 0) << install.output;
     for (const char* program : {"firebrigade", "viewer", "vimble"})
         EXPECT_TRUE(fs::is_regular_file(prefix / "bin" / program)) << program;
@@ -55,8 +57,9 @@ TEST(Install, InstalledTreeRunsFromAnyFolderAndAfterAMove) {
     for (const Case& c : {Case{"installed", prefix}, Case{"moved", moved}}) {
         SCOPED_TRACE(c.name);
         if (c.prefix == moved) fs::rename(prefix, moved);
-        const auto game = RunInstalled(c.prefix, "firebrigade", elsewhere,
-                                       "--headless --frames 10 --data-dir " + Quoted(root / ("data-" + c.name)));
+        const auto game =
+            RunInstalled(c.prefix, "firebrigade", elsewhere,
+                         "--headless --frames 10 --data-dir " + Quoted(root / ("data-" + c.name)));
         EXPECT_EQ(game.exitCode, 0) << game.output;
         EXPECT_NE(game.output.find("scene 0 opened: Boot"), std::string::npos) << game.output;
         EXPECT_NE(game.output.find("scene 1 opened: "), std::string::npos) << game.output;
@@ -64,7 +67,8 @@ TEST(Install, InstalledTreeRunsFromAnyFolderAndAfterAMove) {
     }
     const auto viewer = RunInstalled(moved, "viewer", elsewhere,
                                      "scenes/level1.json --offscreen --frames 2 --width 160 --height 90 "
-                                     "--screenshot " + Quoted(root / "level1.png"));
+                                     "--screenshot " +
+                                         Quoted(root / "level1.png"));
     EXPECT_EQ(viewer.exitCode, 0) << viewer.output;
     EXPECT_TRUE(fs::exists(root / "level1.png")) << viewer.output;
 
@@ -72,7 +76,8 @@ TEST(Install, InstalledTreeRunsFromAnyFolderAndAfterAMove) {
     fs::remove(moved / "share" / "firebrigade" / "content" / "scenes" / "level1.json");
     const auto broken = RunInstalled(moved, "firebrigade", elsewhere,
                                      "--headless --frames 10 --data-dir " + Quoted(root / "data-broken"));
-    EXPECT_NE(broken.output.find("scenes/level1.json: cannot open the file"), std::string::npos) << broken.output;
+    EXPECT_NE(broken.output.find("scenes/level1.json: cannot open the file"), std::string::npos)
+        << broken.output;
     EXPECT_EQ(broken.output.find("scene 1 opened"), std::string::npos) << broken.output;
     fs::remove_all(root);
     fs::remove_all(elsewhere);
@@ -92,7 +97,8 @@ TEST(Install, DebianPackageHoldsTheTreeAndNamesItsRuntimeLibraries) {
     const auto info = e2e::Run("dpkg-deb --field " + Quoted(deb) + " Package Depends");
     ASSERT_EQ(info.exitCode, 0) << info.output;
     EXPECT_NE(info.output.find("Package: firebrigade"), std::string::npos) << info.output;
-    for (const char* dependency : {"libsdl2-2.0-0", "libbullet", "libcurl4", "libstdc++6", "fonts-dejavu-core"})
+    for (const char* dependency :
+         {"libsdl2-2.0-0", "libbullet", "libcurl4", "libstdc++6", "fonts-dejavu-core"})
         EXPECT_NE(info.output.find(dependency), std::string::npos) << dependency << "\n" << info.output;
 
     const auto files = e2e::Run("dpkg-deb --contents " + Quoted(deb));

@@ -17,7 +17,7 @@ class AssetStore;
 namespace VimbleMapEditor::Core {
 class VimbleGenerator;
 class VimblePalette;
-}
+}  // namespace VimbleMapEditor::Core
 
 namespace vimble::studio {
 

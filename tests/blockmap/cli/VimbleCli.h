@@ -3,8 +3,8 @@
 // returns the exit status and what the tool printed.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -25,7 +25,8 @@ class VimbleCli : public ::testing::Test {
     void SetUp() override {
         VimbleMapEditor::Core::RegisterVimbleCoreTypes();
         dir = std::filesystem::temp_directory_path() /
-              ("vimble-cli-" + std::to_string(::getpid()) + "-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("vimble-cli-" + std::to_string(::getpid()) + "-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }

@@ -141,7 +141,9 @@ TEST_F(VimbleCli, BadArgumentsAndBadFilesFailWithAMessage) {
     };
     const Case cases[] = {
         {"", 2, "A subcommand is required"},
-        {"frobnicate", 2, "vimble: unknown subcommand 'frobnicate' (known: generate, info, convert, render, view, export, import, studio)"},
+        {"frobnicate", 2,
+         "vimble: unknown subcommand 'frobnicate' (known: generate, info, convert, render, view, export, "
+         "import, studio)"},
         {"--content " + dir.string() + " frobnicate --x", 2, "unknown subcommand 'frobnicate'"},
         {"generate --settings " + sample + " -o " + Path("x.json"), 2,
          "vimble: no seed: give --seed-file or --seed-random, or put an m_Seed in the settings"},

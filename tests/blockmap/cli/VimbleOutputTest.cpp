@@ -89,7 +89,8 @@ TEST_F(VimbleCli, OutputFollowsLinksAndRefusesWhatIsNotAFile) {
         EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.what << "\n" << run.output;
         // An output that cannot be written is found before the map is made.
-        EXPECT_EQ(run.output.find("generating") != std::string::npos, c.status == 0) << c.what << "\n" << run.output;
+        EXPECT_EQ(run.output.find("generating") != std::string::npos, c.status == 0) << c.what << "\n"
+                                                                                     << run.output;
         EXPECT_EQ(Names(dir), c.names) << c.what;
         if (!c.written.empty()) {
             engine::content::AssetStore store(dir);

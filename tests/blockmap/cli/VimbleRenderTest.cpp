@@ -18,7 +18,8 @@ namespace {
 // Drawing runs use SDL's offscreen driver. Mesa unloads its driver at exit, and the sanitizer
 // build's leak check would report that driver's own allocations; the in-process drawing tests check
 // our leaks instead.
-const std::string kOffscreen = "export SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"";
+const std::string kOffscreen =
+    "export SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"";
 
 struct Picture {
     int width = 0, height = 0;
@@ -43,8 +44,8 @@ class VimbleRender : public VimbleCli {
   protected:
     void SetUp() override {
         VimbleCli::SetUp();
-        const ToolRun run =
-            Vimble(std::string("generate --settings ") + VIMBLE_SAMPLE_SETTINGS + " --seed-random 42 -o " + Path("island.vmap"));
+        const ToolRun run = Vimble(std::string("generate --settings ") + VIMBLE_SAMPLE_SETTINGS +
+                                   " --seed-random 42 -o " + Path("island.vmap"));
         ASSERT_EQ(run.status, 0) << run.output;
     }
     ToolRun Drawing(const std::string& args) { return Vimble(args, kOffscreen); }
@@ -71,17 +72,20 @@ TEST_F(VimbleRender, DrawsTheWholeMapFromEachCamera) {
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(p.At(x, y)[size_t(c)], sky[size_t(c)], 2) << "corner " << x << ", " << y;
         const auto middle = p.At(160, 90);
-        EXPECT_GT(std::abs(middle[0] - sky[0]) + std::abs(middle[1] - sky[1]) + std::abs(middle[2] - sky[2]), 60);
+        EXPECT_GT(std::abs(middle[0] - sky[0]) + std::abs(middle[1] - sky[1]) + std::abs(middle[2] - sky[2]),
+                  60);
         // The map fills most of the picture's width or height (its box, air included, is framed).
         int left = 320, right = -1, top = 180, bottom = -1;
         for (int y = 0; y < 180; ++y)
             for (int x = 0; x < 320; ++x) {
                 const auto px = p.At(x, y);
-                if (std::abs(px[0] - sky[0]) + std::abs(px[1] - sky[1]) + std::abs(px[2] - sky[2]) < 9) continue;
+                if (std::abs(px[0] - sky[0]) + std::abs(px[1] - sky[1]) + std::abs(px[2] - sky[2]) < 9)
+                    continue;
                 left = std::min(left, x), right = std::max(right, x);
                 top = std::min(top, y), bottom = std::max(bottom, y);
             }
-        EXPECT_TRUE(right - left > 256 || bottom - top > 144) << left << ".." << right << ", " << top << ".." << bottom;
+        EXPECT_TRUE(right - left > 256 || bottom - top > 144)
+            << left << ".." << right << ", " << top << ".." << bottom;
     }
 }
 
@@ -100,12 +104,16 @@ TEST_F(VimbleRender, BadArgumentsAndFilesSayWhatIsWrong) {
         {"render " + Path("island.vmap"), 2, "--output is required"},
         {"render " + Path("island.vmap") + " -o -", 2, "name a PNG file, not -"},
         {"render " + Path("missing.vmap") + " -o " + Path("a.png"), 2, "missing.vmap"},
-        {"render " + Path("island.vmap") + " --palette " + Path("not-a-palette.json") + " -o " + Path("a.png"), 1,
-         "not-a-palette.json: not a palette"},
-        {"render " + Path("island.vmap") + " --palette vimble/none.json -o " + Path("a.png"), 1, "vimble/none.json"},
+        {"render " + Path("island.vmap") + " --palette " + Path("not-a-palette.json") + " -o " +
+             Path("a.png"),
+         1, "not-a-palette.json: not a palette"},
+        {"render " + Path("island.vmap") + " --palette vimble/none.json -o " + Path("a.png"), 1,
+         "vimble/none.json"},
         {"render " + Path("island.vmap") + " -o " + Path("no/such/folder/a.png"), 1, "a.png"},
-        {"render " + Path("island.vmap") + " -o " + Path("folder.png"), 1, "folder.png is a folder, not a regular file"},
-        {"render " + Path("island.vmap") + " -o " + Path("fifo.png"), 1, "fifo.png is a FIFO, not a regular file"},
+        {"render " + Path("island.vmap") + " -o " + Path("folder.png"), 1,
+         "folder.png is a folder, not a regular file"},
+        {"render " + Path("island.vmap") + " -o " + Path("fifo.png"), 1,
+         "fifo.png is a FIFO, not a regular file"},
         {"view " + Path("island.vmap") + " --palette " + Path("not-a-palette.json") + " --offscreen", 1,
          "not a palette"},
     };
@@ -130,8 +138,9 @@ TEST_F(VimbleRender, APictureThatCannotBeWrittenWholeLeavesTheEarlierOneAndNoTem
     const std::string earlier = "an earlier picture";
     Write("shot.png", earlier);
     // Files of at most 2 blocks of 512 bytes: far less than any picture of the island.
-    const ToolRun limited = Vimble("render " + Path("island.vmap") + " -o " + Path("shot.png") + " --width 320 --height 180",
-                                   kOffscreen + "; ulimit -f 2");
+    const ToolRun limited =
+        Vimble("render " + Path("island.vmap") + " -o " + Path("shot.png") + " --width 320 --height 180",
+               kOffscreen + "; ulimit -f 2");
     EXPECT_EQ(limited.status, 1) << limited.output;
     EXPECT_NE(limited.output.find("File too large"), std::string::npos) << limited.output;
     EXPECT_EQ(Read("shot.png"), earlier);

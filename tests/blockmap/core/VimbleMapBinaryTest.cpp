@@ -77,7 +77,8 @@ TEST(VimbleMapBinary, RoundTripsEveryField) {
     EXPECT_EQ((*back)(4, 0)->Data(), "data 3");
     EXPECT_EQ(VimbleMapBinary::Encode(*back), bytes);
 
-    const auto file = std::filesystem::temp_directory_path() / ("vimble-binary-roundtrip-" + std::to_string(::getpid()) + ".vmap");
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("vimble-binary-roundtrip-" + std::to_string(::getpid()) + ".vmap");
     VimbleMapBinary::Save(*map, file);
     EXPECT_EQ(MapDigest(*VimbleMapBinary::Load(file)), MapDigest(*map));
     std::filesystem::remove(file);

@@ -42,9 +42,11 @@ ToolRun Shell(const std::string& command) {
 }
 
 // The readers come from scripts/setup; without them there is nothing to check the files with.
-#define REQUIRE_PEER(command, what)                                                              \
-    if (Shell("command -v " command).status != 0) GTEST_SKIP() << what " is not installed; run " \
-                                                                       "scripts/setup"
+#define REQUIRE_PEER(command, what)               \
+    if (Shell("command -v " command).status != 0) \
+    GTEST_SKIP() << what                          \
+        " is not installed; run "                 \
+        "scripts/setup"
 
 // Every name under `folder`, so that a test sees any temporary or stray file left behind.
 std::vector<std::string> Names(const std::filesystem::path& folder) {
@@ -173,7 +175,8 @@ TEST_F(ExportCli, PaletteFileOutsideTheContentFolderGivesTheColours) {
                                " --format vox -o " + Path("sand.vox"));
     ASSERT_EQ(own.status, 0) << own.output;
     EXPECT_EQ(Number(own.output, R"((\d+) blocks have no palette entry)"), pastSand) << own.output;
-    const ToolRun shipped = Vimble("export " + Path("island.json") + " --format vox -o " + Path("default.vox"));
+    const ToolRun shipped =
+        Vimble("export " + Path("island.json") + " --format vox -o " + Path("default.vox"));
     ASSERT_EQ(shipped.status, 0) << shipped.output;
     EXPECT_EQ(shipped.output.find("no palette entry"), std::string::npos) << shipped.output;
 }

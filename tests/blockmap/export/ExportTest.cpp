@@ -52,7 +52,8 @@ bool HasCommand(const std::string& name) {
 }
 
 std::filesystem::path Scratch(const std::string& name) {
-    const auto dir = std::filesystem::temp_directory_path() / ("vimble-export-tests-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("vimble-export-tests-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     return dir / name;
 }

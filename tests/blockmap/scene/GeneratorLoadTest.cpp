@@ -35,7 +35,9 @@ class GeneratorLoadTest : public ::testing::Test, public MapFixture {
         Transform* l = genObject->transform().GetChild(layer);
         return l ? l->childCount() : -1;
     }
-    Transform* Loaded(int layer, int index) { return genObject->transform().GetChild(layer)->GetChild(index); }
+    Transform* Loaded(int layer, int index) {
+        return genObject->transform().GetChild(layer)->GetChild(index);
+    }
 
     SceneObject* genObject = nullptr;
     VimbleGenerator* gen = nullptr;
@@ -110,8 +112,9 @@ TEST_F(GeneratorLoadTest, PlacementFollowsCellPivotAndScale) {
     };
     using P = VimbleTemplatePivotMode;
     using S = VimbleTemplateScaleMode;
-    for (const Case& c : {Case{2, P::Top, S::CellSize, 7, 2}, Case{2, P::Bottom, S::CellSize, 5, 2},
-                          Case{2, P::Center, S::One, 6, 1}, Case{0, P::Center, S::CellSize, 0.003f, 0.001f}}) {
+    for (const Case& c :
+         {Case{2, P::Top, S::CellSize, 7, 2}, Case{2, P::Bottom, S::CellSize, 5, 2},
+          Case{2, P::Center, S::One, 6, 1}, Case{0, P::Center, S::CellSize, 0.003f, 0.001f}}) {
         SCOPED_TRACE(std::to_string(c.cell) + " / " + std::to_string(int(c.pivot)));
         MapFixture f;
         f.palette->AddItem(f.Template("Stone"));
@@ -149,7 +152,7 @@ TEST_F(GeneratorLoadTest, AShellLeavesOutWhatGroundEnclosesOnAllSides) {
 }
 
 TEST_F(GeneratorLoadTest, EmptyEntriesShowTheFallbackUnderTheirOwnIndex) {
-    palette->AddItem(nullptr);                                   // 1: empty
+    palette->AddItem(nullptr);  // 1: empty
     Record(0, {0, 0, 0}, 1);
     Record(0, {1, 0, 0}, -1);
     gen->Load(map.get());

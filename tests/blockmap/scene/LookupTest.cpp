@@ -48,7 +48,8 @@ TEST_F(LookupTest, EveryCaseAnswersAlikeInBothModes) {
         renderer->SetMode(mode);
         renderer->ReloadAll(true);
         for (const Case& k : cases) {
-            SCOPED_TRACE(std::string(k.what) + (mode == VimbleRendererMode::Release ? ", release" : ", develop"));
+            SCOPED_TRACE(std::string(k.what) +
+                         (mode == VimbleRendererMode::Release ? ", release" : ", develop"));
             BlockLocation expected = k.expected;
             if (expected.layerIndex >= 0 && !expected.block)
                 expected.block = (*map)(expected.blockIndex, expected.layerIndex);
@@ -100,7 +101,11 @@ TEST_F(LookupTest, DevelopProbesAtTheCellCentreUnderTheRootsPlacement) {
     SceneObject* stray = engine.scene().CreateObject("Stray", &extra->transform());
     stray->transform().SetLocalPosition({5, 0, 0});
     stray->AddComponent<engine::BoxCollider>();
-    engine.scene().CreateObject("Elsewhere")->AddComponent<engine::BoxCollider>()->transform().SetPosition({18, 0, 0});
+    engine.scene()
+        .CreateObject("Elsewhere")
+        ->AddComponent<engine::BoxCollider>()
+        ->transform()
+        .SetPosition({18, 0, 0});
     EXPECT_EQ(Find({5, 0, 0}), kNotFound);
     EXPECT_EQ(Find({4, 0, 0}), kNotFound);
 }
@@ -152,7 +157,8 @@ TEST_P(RandomEditTest, TheIndexAnswersLikeTheLinearWalkThroughEveryKindOfEdit) {
         [&] { renderer->SetLayerVisible(uniform(0, 3), uniform(0, 1) == 1); },
         [&] {
             if (VimbleLayer* l = anyLayer(); l && !l->Blocks.empty())
-                if (VimbleBlock* b = l->Blocks[size_t(uniform(0, l->BlockCount() - 1))].get()) b->SetPosition(randomPos());
+                if (VimbleBlock* b = l->Blocks[size_t(uniform(0, l->BlockCount() - 1))].get())
+                    b->SetPosition(randomPos());
         },
         [&] {
             if (VimbleLayer* l = anyLayer()) {
@@ -169,7 +175,8 @@ TEST_P(RandomEditTest, TheIndexAnswersLikeTheLinearWalkThroughEveryKindOfEdit) {
             }
         },
         [&] {
-            if (VimbleLayer* l = anyLayer(); l && !l->Blocks.empty()) l->Blocks[size_t(uniform(0, l->BlockCount() - 1))].reset();
+            if (VimbleLayer* l = anyLayer(); l && !l->Blocks.empty())
+                l->Blocks[size_t(uniform(0, l->BlockCount() - 1))].reset();
         },
         [&] { map->SwipeLayer(uniform(0, 3), uniform(0, 3)); },
         [&] {
@@ -200,10 +207,11 @@ TEST_P(RandomEditTest, TheIndexAnswersLikeTheLinearWalkThroughEveryKindOfEdit) {
                     for (int y = 0; y <= 3; ++y)
                         for (int z = 0; z <= 4; ++z) {
                             const Vector3Int pos(x, y, z);
-                            const BlockLocation want = VimbleBlockIndex::LinearWalk(*map, pos, layer, visibleOnly);
+                            const BlockLocation want =
+                                VimbleBlockIndex::LinearWalk(*map, pos, layer, visibleOnly);
                             const BlockLocation got = Find(pos, layer, visibleOnly);
-                            ASSERT_EQ(got, want) << "step " << step << ", edit " << which << ", pos (" << x << ", "
-                                                 << y << ", " << z << "), layer " << layer;
+                            ASSERT_EQ(got, want) << "step " << step << ", edit " << which << ", pos (" << x
+                                                 << ", " << y << ", " << z << "), layer " << layer;
                         }
     }
 }

@@ -56,7 +56,8 @@ TEST(AdaptiveCodeTest, BitsStatesAndFits) {
     EXPECT_EQ(d.Adaptive, 193);
     EXPECT_EQ(d.GetAdaptiveState(AdaptivePosition::Down), AdaptiveState::Solid);
     EXPECT_EQ(d.GetAdaptiveState(AdaptivePosition::Up), AdaptiveState::Air);
-    for (auto p : {AdaptivePosition::Back, AdaptivePosition::Forward, AdaptivePosition::Left, AdaptivePosition::Right})
+    for (auto p :
+         {AdaptivePosition::Back, AdaptivePosition::Forward, AdaptivePosition::Left, AdaptivePosition::Right})
         EXPECT_EQ(d.GetAdaptiveState(p), AdaptiveState::Anything);
     d.SetAdaptiveState(AdaptivePosition::Down, AdaptiveState::Anything);
     EXPECT_EQ(d.Adaptive, 129);
@@ -92,29 +93,45 @@ TEST_F(SpecialBlockTest, AdaptiveBlocksMeasureTheirNeighbours) {
     };
     const Case cases[] = {
         {"alone on the ground", [](AdaptiveBlock&, MapFixture&) {}, {5, 0, 5}, 0, 1},
-        {"ground not counted", [](AdaptiveBlock& a, MapFixture&) { a.SetAdaptGround(false); }, {5, 0, 5}, 0, 0},
+        {"ground not counted",
+         [](AdaptiveBlock& a, MapFixture&) { a.SetAdaptGround(false); },
+         {5, 0, 5},
+         0,
+         0},
         {"up in the air", [](AdaptiveBlock&, MapFixture&) {}, {5, 3, 5}, 0, 0},
         {"stone above and to the right",
          [](AdaptiveBlock&, MapFixture& f) {
              f.Record(0, {5, 1, 5});
              f.Record(0, {6, 0, 5});
          },
-         {5, 0, 5}, 0, 1 | 2 | 32},
+         {5, 0, 5},
+         0,
+         1 | 2 | 32},
         {"other blocks do not count",
          [](AdaptiveBlock& a, MapFixture& f) {
              a.SetAdaptDifferentBlock(false);
              f.Record(0, {5, 1, 5});
              f.Record(0, {5, 0, 4}, 1);  // another adaptive block of the same index counts
          },
-         {5, 0, 5}, 0, 1 | 4},
+         {5, 0, 5},
+         0,
+         1 | 4},
         {"other layers do not count",
          [](AdaptiveBlock& a, MapFixture& f) {
              a.SetAdaptDifferentLayer(false);
              f.Record(1, {5, 1, 5});
              f.Record(0, {4, 0, 5});
          },
-         {5, 0, 5}, 0, 1 | 16},
-        {"other layers count by default", [](AdaptiveBlock&, MapFixture& f) { f.Record(1, {5, 1, 5}); }, {5, 0, 5}, 0, 3},
+         {5, 0, 5},
+         0,
+         1 | 16},
+        {"other layers count by default",
+         [](AdaptiveBlock&, MapFixture& f) {
+             f.Record(1, {5, 1, 5});
+         },
+         {5, 0, 5},
+         0,
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -218,9 +235,9 @@ TEST_F(SpecialBlockTest, RandomBlocksRememberTheirChoiceInTheRecord) {
         bool draws;
         std::string child;
     };
-    for (const Case& c : {Case{"2", false, "2"}, Case{" +1 ", false, "1"}, Case{"9", false, "3"},
-                          Case{"-4", false, "0"}, Case{"x", true, ""}, Case{"", true, ""},
-                          Case{"2147483648", true, ""}}) {
+    for (const Case& c :
+         {Case{"2", false, "2"}, Case{" +1 ", false, "1"}, Case{"9", false, "3"}, Case{"-4", false, "0"},
+          Case{"x", true, ""}, Case{"", true, ""}, Case{"2147483648", true, ""}}) {
         SCOPED_TRACE(std::string("data '") + c.data + "'");
         MapFixture f;
         f.palette->AddItem(f.Template("Stone"));
@@ -238,7 +255,8 @@ TEST_F(SpecialBlockTest, RandomBlocksRememberTheirChoiceInTheRecord) {
             EXPECT_EQ(block->Data(), std::to_string(k));
             EXPECT_EQ(FirstChildName(b), std::to_string(k));
             EXPECT_EQ(block->RotZ(), turn);
-            EXPECT_NEAR(std::fabs(glm::dot(b->localRotation(), BlockPlacement::QuarterTurns(turn))), 1.0f, 1e-5f);
+            EXPECT_NEAR(std::fabs(glm::dot(b->localRotation(), BlockPlacement::QuarterTurns(turn))), 1.0f,
+                        1e-5f);
         } else {
             EXPECT_EQ(block->Data(), c.data);
             EXPECT_EQ(FirstChildName(b), c.child);
@@ -310,7 +328,8 @@ TEST_F(SpecialBlockTest, LayerFixingMovesRecordAndObjectToTheFirstMatchingLayer)
         EXPECT_EQ(moved->localPosition(), Vector3(3, 1, 3));
         EXPECT_NE(moved->object().Find<engine::BoxCollider>(), nullptr);
         EXPECT_EQ(moved->object().Find<LayerFixingBlock>(), nullptr);
-        EXPECT_EQ(log.Count("[Vimble Map Editor] Fixing layer from 0 to " + std::to_string(c.target) + "."), 1);
+        EXPECT_EQ(log.Count("[Vimble Map Editor] Fixing layer from 0 to " + std::to_string(c.target) + "."),
+                  1);
     }
 }
 
@@ -345,6 +364,7 @@ TEST_F(SpecialBlockTest, LayerFixingActsOnlyWhileEditingAndWithinTheMap) {
     for (int l = 0; l < 2; ++l) {
         ASSERT_EQ(f.renderer->GetLayerTF(l)->childCount(), (*f.map)[l]->BlockCount());
         for (int i = 0; i < (*f.map)[l]->BlockCount(); ++i)
-            EXPECT_EQ(f.Block(l, i)->localPosition().x, float((*f.map)(i, l)->X())) << "layer " << l << " block " << i;
+            EXPECT_EQ(f.Block(l, i)->localPosition().x, float((*f.map)(i, l)->X()))
+                << "layer " << l << " block " << i;
     }
 }

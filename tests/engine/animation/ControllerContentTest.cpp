@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/animation/Registration.h"
 #include "engine/animation/Animator.h"
+#include "engine/animation/Registration.h"
 #include "engine/content/HeadlessRunner.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
@@ -28,10 +28,15 @@ const std::vector<Bone> kCat = {{"Body", {0, 0.15f, 0}},           {"Body/Head",
                                 {"Body/Tail", {0, 0.05f, -0.15f}}, {"Body/LegFL", {-0.05f, 0, 0.1f}},
                                 {"Body/LegFR", {0.05f, 0, 0.1f}},  {"Body/LegBL", {-0.05f, 0, -0.1f}},
                                 {"Body/LegBR", {0.05f, 0, -0.1f}}};
-const std::vector<Bone> kFinishEngine = {
-    {"Crew", {0, 0.8f, 0}},          {"Crew/Driver", {0, 0, 0.5f}}, {"Crew/Figure1", {-0.2f, 0, 0}},
-    {"Crew/Figure2", {0.2f, 0, 0}},  {"Body", {0, 0, 0}},           {"Ladder", {0, 0.6f, -0.3f}},
-    {"LightL", {-0.3f, 0.9f, 0.8f}}, {"LightR", {0.3f, 0.9f, 0.8f}}, {"Celebration", {0, 0, 0}}};
+const std::vector<Bone> kFinishEngine = {{"Crew", {0, 0.8f, 0}},
+                                         {"Crew/Driver", {0, 0, 0.5f}},
+                                         {"Crew/Figure1", {-0.2f, 0, 0}},
+                                         {"Crew/Figure2", {0.2f, 0, 0}},
+                                         {"Body", {0, 0, 0}},
+                                         {"Ladder", {0, 0.6f, -0.3f}},
+                                         {"LightL", {-0.3f, 0.9f, 0.8f}},
+                                         {"LightR", {0.3f, 0.9f, 0.8f}},
+                                         {"Celebration", {0, 0, 0}}};
 const std::vector<Bone> kIntro = {{"Ready", {0, 0, 0}}, {"Set", {0, 0, 0}}, {"Go", {0, 0, 0}}};
 
 // How far a part hanging down its -Y axis is swung about X, in degrees (-180, 180]: forward is negative.

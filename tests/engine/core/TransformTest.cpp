@@ -131,9 +131,18 @@ TEST_F(TransformTest, ChangeMarksReachEveryAncestorUntilCleared) {
     EXPECT_EQ(other.changeMarks(), 0);
 
     // Placement set through world values and turns count as well.
-    for (auto change : std::initializer_list<void (*)(Transform&)>{
-             [](Transform& t) { t.SetPosition({1, 2, 3}); }, [](Transform& t) { t.SetEuler({0, 90, 0}); },
-             [](Transform& t) { t.SetLocalEuler({0, 45, 0}); }, [](Transform& t) { t.LookAt({5, 0, 5}); }}) {
+    for (auto change : std::initializer_list<void (*)(Transform&)>{[](Transform& t) {
+                                                                       t.SetPosition({1, 2, 3});
+                                                                   },
+                                                                   [](Transform& t) {
+                                                                       t.SetEuler({0, 90, 0});
+                                                                   },
+                                                                   [](Transform& t) {
+                                                                       t.SetLocalEuler({0, 45, 0});
+                                                                   },
+                                                                   [](Transform& t) {
+                                                                       t.LookAt({5, 0, 5});
+                                                                   }}) {
         clear();
         change(b);
         EXPECT_EQ(b.changeMarks(), Transform::kMoved);

@@ -4,11 +4,11 @@
 
 #include "engine/content/HeadlessRunner.h"
 #include "engine/navigation/DestinationFollower.h"
-#include "engine/navigation/Registration.h"
 #include "engine/navigation/NavigationSystem.h"
 #include "engine/navigation/PathAgent.h"
-#include "engine/physics/Registration.h"
+#include "engine/navigation/Registration.h"
 #include "engine/physics/PhysicsSettings.h"
+#include "engine/physics/Registration.h"
 
 namespace navigation_test {
 namespace {

@@ -11,8 +11,8 @@
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Physics.h"
-#include "engine/physics/Registration.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Registration.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
 

@@ -69,8 +69,8 @@ class PhysicsContentTest : public ::testing::Test {
   protected:
     PhysicsContentTest() {
         folder = std::filesystem::temp_directory_path() /
-                 ("physics-content-" + std::to_string(::getpid()) +
-                  "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                 ("physics-content-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder);
         previous = engine::Application::ContentFolder();
         engine::Application::SetContentFolder(folder);

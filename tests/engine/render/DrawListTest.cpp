@@ -166,7 +166,8 @@ TEST(MeshDataTest, PrimitivesAreClosedOutwardFacingAndInsideTheirBounds) {
         SCOPED_TRACE(k);
         const MeshData& full = MeshData::Primitive(kind);
         const MeshData& m = coarse ? MeshData::CoarsePrimitive(kind) : full;
-        if (coarse && kind != PrimitiveMesh::Box && kind != PrimitiveMesh::Plane && kind != PrimitiveMesh::Quad) {
+        if (coarse && kind != PrimitiveMesh::Box && kind != PrimitiveMesh::Plane &&
+            kind != PrimitiveMesh::Quad) {
             EXPECT_LT(m.vertexCount() * 2, full.vertexCount());
         }
         ASSERT_FALSE(m.indices.empty());

@@ -222,9 +222,15 @@ TEST_F(RendererTest, TheSunCastsShadowsOfOpaqueShapesOnly) {
             r->color = color;
         };
         switch (c.caster) {
-            case Caster::Shape: addChild(PrimitiveMesh::Box, {0, 2, 0}, {1, 0, 0, 1}); break;
-            case Caster::Blended: addChild(PrimitiveMesh::Box, {0, 2, 0}, {1, 0, 0, 0.5f}); break;
-            case Caster::OutsideTheView: addChild(PrimitiveMesh::Box, {0, 12, 0}, {1, 0, 0, 1}); break;
+            case Caster::Shape:
+                addChild(PrimitiveMesh::Box, {0, 2, 0}, {1, 0, 0, 1});
+                break;
+            case Caster::Blended:
+                addChild(PrimitiveMesh::Box, {0, 2, 0}, {1, 0, 0, 0.5f});
+                break;
+            case Caster::OutsideTheView:
+                addChild(PrimitiveMesh::Box, {0, 12, 0}, {1, 0, 0, 1});
+                break;
             case Caster::StaticGroupBox:
             case Caster::StaticGroupSphere:
             case Caster::StaticGroupNotCasting: {

@@ -39,8 +39,8 @@ TEST(ShadowViewTest, CoversTheCameraViewUpToTheDistanceAndCastersTowardsTheLight
         for (const float d : {cam.nearPlane, distance})
             for (const float sx : {-1.0f, 1.0f})
                 for (const float sy : {-1.0f, 1.0f}) {
-                    const Vector3 corner = cam.position + forward * d + right * (sx * d * tanHalf * cam.aspect) +
-                                           up * (sy * d * tanHalf);
+                    const Vector3 corner = cam.position + forward * d +
+                                           right * (sx * d * tanHalf * cam.aspect) + up * (sy * d * tanHalf);
                     const Vector3 c = Clip(v, corner);
                     EXPECT_LE(std::fabs(c.x), 1.0f);
                     EXPECT_LE(std::fabs(c.y), 1.0f);
@@ -66,8 +66,8 @@ TEST(ShadowViewTest, AFollowingCameraMovesTheMapInWholeTexelsAtOneSize) {
     const Vector3 point(1.234f, 0, 2.345f);
     const Vector3 p0 = Clip(first, point);
     for (int step = 1; step <= 20; ++step) {
-        const ShadowView v = ShadowView::Fit(FollowCamera({0.037f * float(step), 0, 0.021f * float(step)}), light, 15,
-                                             texels);
+        const ShadowView v =
+            ShadowView::Fit(FollowCamera({0.037f * float(step), 0, 0.021f * float(step)}), light, 15, texels);
         EXPECT_FLOAT_EQ(v.texelSize, first.texelSize);
         const Vector3 p = Clip(v, point);
         for (int axis = 0; axis < 2; ++axis) {

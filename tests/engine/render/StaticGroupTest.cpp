@@ -152,10 +152,26 @@ TEST_F(StaticGroupTest, OnlyBoxesThatFillOneCellCoverTheirNeighboursAndOnlyQuart
         size_t faces, hidden, whole;  // over both boxes; a blended box is drawn each frame instead
     };
     const std::vector<Case> cases = {
-        {"a quarter turn", [](ShapeRenderer& r) { r.transform().SetLocalEuler({90, 0, 270}); }, 10, 2, 0},
-        {"turned by 45 degrees", [](ShapeRenderer& r) { r.transform().SetLocalEuler({0, 45, 0}); }, 6, 0, 1},
-        {"smaller than a cell", [](ShapeRenderer& r) { r.transform().SetLocalScale({1, 0.9f, 1}); }, 12, 0, 0},
-        {"off the cell centre", [](ShapeRenderer& r) { r.transform().SetLocalPosition({1, 0.5f, 0}); }, 12, 0, 0},
+        {"a quarter turn",
+         [](ShapeRenderer& r) {
+             r.transform().SetLocalEuler({90, 0, 270});
+         },
+         10, 2, 0},
+        {"turned by 45 degrees",
+         [](ShapeRenderer& r) {
+             r.transform().SetLocalEuler({0, 45, 0});
+         },
+         6, 0, 1},
+        {"smaller than a cell",
+         [](ShapeRenderer& r) {
+             r.transform().SetLocalScale({1, 0.9f, 1});
+         },
+         12, 0, 0},
+        {"off the cell centre",
+         [](ShapeRenderer& r) {
+             r.transform().SetLocalPosition({1, 0.5f, 0});
+         },
+         12, 0, 0},
         {"blended", [](ShapeRenderer& r) { r.color.a = 0.5f; }, 6, 0, 0},
         {"a sphere", [](ShapeRenderer& r) { r.mesh = PrimitiveMesh::Sphere; }, 6, 0, 1},
     };
@@ -210,9 +226,9 @@ TEST_F(StaticGroupTest, FaceSlicesTurnedAwayFromTheCameraAreLeftOut) {
 }
 
 TEST_F(StaticGroupTest, ChangesAreFoundAndPrepareOnlyTheirChunks) {
-    Cube(3);            // chunk (0, 0, 0) with chunk size 4
-    Box({12, 0, 0});    // chunk (3, 0, 0)
-    Box({-12, 0, 0});   // chunk (-3, 0, 0)
+    Cube(3);           // chunk (0, 0, 0) with chunk size 4
+    Box({12, 0, 0});   // chunk (3, 0, 0)
+    Box({-12, 0, 0});  // chunk (-3, 0, 0)
     Drawn();
     ASSERT_EQ(group->chunks().size(), 3u);
     ShapeRenderer* far = group->renderers().back();
@@ -223,20 +239,47 @@ TEST_F(StaticGroupTest, ChangesAreFoundAndPrepareOnlyTheirChunks) {
     };
     const std::vector<Case> cases = {
         {"nothing", [] {}, 0},
-        {"a block moved within its chunk", [&] { far->transform().SetLocalPosition({-11, 0, 0}); }, 1},
-        {"a block turned", [&] { far->transform().SetLocalEuler({0, 90, 0}); }, 1},
-        {"a block scaled", [&] { far->transform().SetLocalScale({0.5f, 0.5f, 0.5f}); }, 1},
-        {"a colour changed in place", [&] { far->color = {1, 0, 0, 1}; }, 1},
+        {"a block moved within its chunk",
+         [&] {
+             far->transform().SetLocalPosition({-11, 0, 0});
+         },
+         1},
+        {"a block turned",
+         [&] {
+             far->transform().SetLocalEuler({0, 90, 0});
+         },
+         1},
+        {"a block scaled",
+         [&] {
+             far->transform().SetLocalScale({0.5f, 0.5f, 0.5f});
+         },
+         1},
+        {"a colour changed in place",
+         [&] {
+             far->color = {1, 0, 0, 1};
+         },
+         1},
         {"a mesh changed in place", [&] { far->mesh = PrimitiveMesh::Cylinder; }, 1},
         {"a block switched off", [&] { far->object().SetActive(false); }, 1},
         {"a block switched on", [&] { far->object().SetActive(true); }, 1},
-        {"a block added", [&] { Box({13, 1, 0}); }, 1},
+        {"a block added",
+         [&] {
+             Box({13, 1, 0});
+         },
+         1},
         {"a block destroyed", [&] { engine.scene().DestroyImmediate(&group->renderers()[5]->object()); }, 1},
-        {"a block moved into another chunk", [&] { far->transform().SetLocalPosition({0, 0, -5}); }, 2},
-        {"a block taken out of the group",
-         [&] { far->transform().SetParent(nullptr); }, 1},
+        {"a block moved into another chunk",
+         [&] {
+             far->transform().SetLocalPosition({0, 0, -5});
+         },
+         2},
+        {"a block taken out of the group", [&] { far->transform().SetParent(nullptr); }, 1},
         {"a block put back", [&] { far->transform().SetParent(&root->transform()); }, 1},
-        {"the whole group moved", [&] { root->transform().SetLocalPosition({0, 1, 0}); }, 3},
+        {"the whole group moved",
+         [&] {
+             root->transform().SetLocalPosition({0, 1, 0});
+         },
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -249,7 +292,7 @@ TEST_F(StaticGroupTest, ChangesAreFoundAndPrepareOnlyTheirChunks) {
 }
 
 TEST_F(StaticGroupTest, NeighboursOfAChangedCellArePreparedAgainAcrossChunkBorders) {
-    Box({3, 0, 0});  // the last cell of chunk 0 along x
+    Box({3, 0, 0});                         // the last cell of chunk 0 along x
     ShapeRenderer* right = Box({4, 0, 0});  // the first cell of chunk 1
     EXPECT_EQ(Faces(Drawn()), 10);
     right->object().SetActive(false);
@@ -276,7 +319,8 @@ TEST_F(StaticGroupTest, InABigGroupAColourChangedInPlaceShowsWithinAFewFrames) {
         });
     };
     int frames = 1;
-    for (auto pieces = Drawn(); !(shows(pieces, 255, 0) && shows(pieces, 0, 255)) && frames < 5; pieces = Drawn())
+    for (auto pieces = Drawn(); !(shows(pieces, 255, 0) && shows(pieces, 0, 255)) && frames < 5;
+         pieces = Drawn())
         ++frames;
     EXPECT_LE(frames, 2);  // n renderers are read within two frames
     EXPECT_EQ(Drawn(), DrawnAfresh());

@@ -176,7 +176,8 @@ TEST_F(AnalyticsQueueTest, AFifoInPlaceOfAQueueFileNeitherBlocksNorTakesEvents) 
         SCOPED_TRACE(c.what);
         fs::remove_all(Dir());
         fs::create_directories(Dir());
-        if (std::string(c.fifo).ends_with(".done")) std::ofstream(Dir() / "segment-0000000001.jsonl") << Line("a") << "\n";
+        if (std::string(c.fifo).ends_with(".done"))
+            std::ofstream(Dir() / "segment-0000000001.jsonl") << Line("a") << "\n";
         ASSERT_EQ(::mkfifo((Dir() / c.fifo).c_str(), 0600), 0);
         AnalyticsQueue queue(Dir(), 100);
         EXPECT_EQ(queue.Append(Line("b")) == AnalyticsQueue::AppendResult::Queued, c.appendWorks);

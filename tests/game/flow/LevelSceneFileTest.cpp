@@ -9,9 +9,9 @@
 
 #include "engine/content/AssetStore.h"
 #include "engine/content/HeadlessRunner.h"
+#include "game/Registration.h"
 #include "game/crew/Firemen.h"
 #include "game/crew/FollowingCamera.h"
-#include "game/Registration.h"
 #include "game/flow/Level.h"
 #include "game/hazards/Fire.h"
 #include "tests/game/GameSceneTest.h"

@@ -34,8 +34,8 @@ void Load(Loader& loader, std::string_view text) {
     if (json.is_object() && json.contains("objects")) {
         engine::content::BuildScene(loader.engine, json, "fuzz.json", loader.store);
     } else if (json.is_object() && json.contains("root")) {
-        engine::SceneObject& root =
-            engine::content::BuildObjectTree(loader.scratch, json["root"], nullptr, "fuzz.json", loader.store);
+        engine::SceneObject& root = engine::content::BuildObjectTree(loader.scratch, json["root"], nullptr,
+                                                                     "fuzz.json", loader.store);
         loader.scratch.DestroyImmediate(&root);
     } else {
         loader.store.FromJson(json, "fuzz.json");
@@ -46,7 +46,7 @@ void Load(Loader& loader, std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Loader* loader = new Loader;  // kept for the whole run: its store caches what it loaded
-    static engine::LogCapture quiet;    // warnings of repaired values are expected, not news
+    static engine::LogCapture quiet;     // warnings of repaired values are expected, not news
     try {
         Load(*loader, std::string_view(reinterpret_cast<const char*>(data), size));
     } catch (const engine::ContentError&) {
