@@ -33,11 +33,11 @@
 #include "engine/services/AdMediation.h"
 #include "engine/services/AnalyticsClient.h"
 #include "game/Registration.h"
-#include "game/controls/Autopilot.h"
-#include "game/controls/PictureCues.h"
-#include "game/controls/PlayRecorder.h"
-#include "game/controls/PlayReplayer.h"
-#include "game/controls/ScreenPilot.h"
+#include "game/autoplay/Autopilot.h"
+#include "game/autoplay/PictureCues.h"
+#include "game/autoplay/PlayRecorder.h"
+#include "game/autoplay/PlayReplayer.h"
+#include "game/autoplay/ScreenPilot.h"
 #include "game/services/AnalyticsInitializer.h"
 
 namespace {

@@ -34,8 +34,8 @@
 #include "engine/render/Window.h"
 #include "engine/services/AnalyticsClient.h"
 #include "game/Registration.h"
-#include "game/controls/Autopilot.h"
-#include "game/controls/ScreenPilot.h"
+#include "game/autoplay/Autopilot.h"
+#include "game/autoplay/ScreenPilot.h"
 #include "game/flow/SaveLoad.h"
 
 namespace fs = std::filesystem;

@@ -22,15 +22,15 @@
 #include "engine/core/Log.h"
 #include "engine/services/AnalyticsClient.h"
 #include "game/Registration.h"
-#include "game/controls/Autopilot.h"
+#include "game/autoplay/Autopilot.h"
 #include "game/crew/CharacterController.h"
 #include "game/crew/Firemen.h"
 #include "game/crew/FollowedObject.h"
-#include "game/flow/Level.h"
 #include "game/flow/SaveLoad.h"
 #include "game/hazards/Cat.h"
 #include "game/hazards/Grab.h"
 #include "game/hazards/HostageController.h"
+#include "game/level/Level.h"
 
 namespace fs = std::filesystem;
 

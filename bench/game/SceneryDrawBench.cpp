@@ -30,7 +30,7 @@
 #include "engine/render/Window.h"
 #include "engine/services/AnalyticsClient.h"
 #include "game/Registration.h"
-#include "game/controls/Autopilot.h"
+#include "game/autoplay/Autopilot.h"
 #include "game/flow/SaveLoad.h"
 #include "game/scenery/Scenery.h"
 

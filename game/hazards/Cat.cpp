@@ -8,8 +8,8 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
-#include "game/flow/Level.h"
 #include "game/hazards/SafeZone.h"
+#include "game/level/Level.h"
 
 void Cat::Reflect(engine::TypeBuilder& b) {
     b.Field("level", &Cat::level);

@@ -7,9 +7,9 @@
 #include "engine/physics/Rigidbody.h"
 #include "game/crew/CharacterAnimator.h"
 #include "game/crew/CharacterController.h"
-#include "game/flow/Level.h"
 #include "game/hazards/Destructable.h"
-#include "game/screens/Tutorial.h"
+#include "game/level/Level.h"
+#include "game/level/Tutorial.h"
 
 void ChoppedObject::Reflect(engine::TypeBuilder& b) {
     b.Field("lvl", &ChoppedObject::lvl)

@@ -7,7 +7,7 @@
 #include "engine/physics/Collider.h"
 #include "game/crew/CharacterAnimator.h"
 #include "game/crew/CharacterController.h"
-#include "game/flow/Level.h"
+#include "game/level/Level.h"
 #include "game/sound/Sound.h"
 
 void Fire::Reflect(engine::TypeBuilder& b) {

@@ -4,8 +4,8 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Rigidbody.h"
-#include "game/flow/Level.h"
 #include "game/hazards/Cat.h"
+#include "game/level/Level.h"
 
 void Grab::Reflect(engine::TypeBuilder& b) {
     b.Field("hand", &Grab::hand).Field("grabbed", &Grab::grabbed);

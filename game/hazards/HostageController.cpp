@@ -9,8 +9,8 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
 #include "game/crew/CharacterController.h"
-#include "game/flow/Level.h"
 #include "game/hazards/SafeZone.h"
+#include "game/level/Level.h"
 
 void HostageController::Reflect(engine::TypeBuilder& b) {
     b.Field("level", &HostageController::level)

@@ -4,7 +4,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/services/AdMediation.h"
-#include "game/flow/Level.h"
+#include "game/level/Level.h"
 #include "game/services/HomeScreen.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/ui/Label.h"
-#include "game/flow/Level.h"
 #include "game/flow/SaveLoad.h"
+#include "game/level/Level.h"
 #include "game/screens/TaskPanel.h"
 #include "game/screens/Timer.h"
 #include "game/sound/Sound.h"

@@ -8,12 +8,12 @@
 
 #include "engine/core/Random.h"
 #include "engine/physics/BoxCollider.h"
-#include "game/flow/Level.h"
 #include "game/hazards/Cat.h"
 #include "game/hazards/ChoppedObject.h"
 #include "game/hazards/Destructable.h"
 #include "game/hazards/EditorDestructable.h"
-#include "game/screens/Tutorial.h"
+#include "game/level/Level.h"
+#include "game/level/Tutorial.h"
 #include "tests/game/hazards/HazardSceneTest.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/physics/BoxCollider.h"
-#include "game/flow/Level.h"
 #include "game/hazards/Cat.h"
 #include "game/hazards/Fire.h"
+#include "game/level/Level.h"
 #include "tests/game/GameSceneTest.h"
 
 namespace {

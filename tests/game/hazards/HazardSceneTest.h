@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "game/flow/Level.h"
 #include "game/hazards/HostageController.h"
+#include "game/level/Level.h"
 #include "tests/game/GameSceneTest.h"
 
 class HazardSceneTest : public GameSceneTest {

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "engine/physics/BoxCollider.h"
-#include "game/flow/Level.h"
 #include "game/hazards/HostageController.h"
 #include "game/hazards/SafeZone.h"
-#include "game/screens/Tutorial.h"
+#include "game/level/Level.h"
+#include "game/level/Tutorial.h"
 #include "tests/game/hazards/HazardSceneTest.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include <glm/geometric.hpp>
 
 #include "engine/physics/BoxCollider.h"
-#include "game/flow/Level.h"
 #include "game/hazards/Cat.h"
 #include "game/hazards/Grab.h"
 #include "game/hazards/HostageController.h"
 #include "game/hazards/SafeZone.h"
-#include "game/screens/Tutorial.h"
+#include "game/level/Level.h"
+#include "game/level/Tutorial.h"
 #include "tests/game/hazards/HazardSceneTest.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "game/controls/ScreenPilot.h"
+#include "game/autoplay/ScreenPilot.h"
 
 #include <algorithm>
 #include <string>
@@ -12,9 +12,9 @@
 #include "engine/services/AdMediation.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/HoldArea.h"
-#include "game/controls/Autopilot.h"
-#include "game/flow/Level.h"
+#include "game/autoplay/Autopilot.h"
 #include "game/flow/SaveLoad.h"
+#include "game/level/Level.h"
 #include "game/screens/RewardedOffer.h"
 #include "game/screens/ShowDebugger.h"
 #include "game/screens/UI.h"

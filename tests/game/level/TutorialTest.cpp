@@ -9,7 +9,7 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
-#include "game/screens/Tutorial.h"
+#include "game/level/Tutorial.h"
 #include "tests/game/GameSceneTest.h"
 
 namespace {

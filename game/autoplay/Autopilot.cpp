@@ -1,4 +1,4 @@
-#include "game/controls/Autopilot.h"
+#include "game/autoplay/Autopilot.h"
 
 #include <fmt/format.h>
 
@@ -16,7 +16,6 @@
 #include "game/crew/CharacterController.h"
 #include "game/crew/Firemen.h"
 #include "game/crew/FollowedObject.h"
-#include "game/flow/Level.h"
 #include "game/hazards/Cat.h"
 #include "game/hazards/ChoppedObject.h"
 #include "game/hazards/Destructable.h"
@@ -24,8 +23,9 @@
 #include "game/hazards/Grab.h"
 #include "game/hazards/HostageController.h"
 #include "game/hazards/SafeZone.h"
+#include "game/level/Level.h"
+#include "game/level/Tutorial.h"
 #include "game/screens/Timer.h"
-#include "game/screens/Tutorial.h"
 
 namespace {
 

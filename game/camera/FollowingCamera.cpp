@@ -1,8 +1,8 @@
-#include "game/crew/FollowingCamera.h"
+#include "game/camera/FollowingCamera.h"
 
 #include "engine/core/SceneObject.h"
-#include "game/flow/Level.h"
 #include "game/flow/SaveLoad.h"
+#include "game/level/Level.h"
 
 void FollowingCamera::Reflect(engine::TypeBuilder& b) {
     b.Field("lvl", &FollowingCamera::lvl)

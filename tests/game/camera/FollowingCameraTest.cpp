@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "game/crew/FollowingCamera.h"
-#include "game/flow/Level.h"
+#include "game/camera/FollowingCamera.h"
 #include "game/hazards/Fire.h"
+#include "game/level/Level.h"
 #include "tests/game/GameSceneTest.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "game/flow/Level.h"
+#include "game/level/Level.h"
 
 #include <algorithm>
 #include <string>
@@ -14,7 +14,7 @@
 #include "game/hazards/Cat.h"
 #include "game/hazards/Fire.h"
 #include "game/hazards/HostageController.h"
-#include "game/screens/Tutorial.h"
+#include "game/level/Tutorial.h"
 #include "game/services/AnalyticsInitializer.h"
 #include "game/sound/Sound.h"
 

@@ -1,4 +1,4 @@
-#include "game/controls/Autopilot.h"
+#include "game/autoplay/Autopilot.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 #include "engine/navigation/NavSurface.h"
 #include "engine/physics/BoxCollider.h"
 #include "game/crew/Firemen.h"
-#include "game/flow/Level.h"
 #include "game/hazards/Cat.h"
 #include "game/hazards/ChoppedObject.h"
 #include "game/hazards/Destructable.h"
@@ -17,7 +16,8 @@
 #include "game/hazards/Grab.h"
 #include "game/hazards/HostageController.h"
 #include "game/hazards/SafeZone.h"
-#include "game/screens/Tutorial.h"
+#include "game/level/Level.h"
+#include "game/level/Tutorial.h"
 #include "tests/game/GameSceneTest.h"
 
 namespace {

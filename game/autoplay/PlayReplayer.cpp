@@ -1,4 +1,4 @@
-#include "game/controls/PlayReplayer.h"
+#include "game/autoplay/PlayReplayer.h"
 
 #include <filesystem>
 #include <vector>
@@ -6,7 +6,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/gui/ScopedHook.h"
-#include "game/controls/PlayState.h"
+#include "game/autoplay/PlayState.h"
 #include "game/crew/Joystick.h"
 
 PlayReplayer::PlayReplayer(engine::Engine& engine, const engine::InputRecording& recording)

@@ -10,10 +10,10 @@
 #include "engine/content/AssetStore.h"
 #include "engine/content/HeadlessRunner.h"
 #include "game/Registration.h"
+#include "game/camera/FollowingCamera.h"
 #include "game/crew/Firemen.h"
-#include "game/crew/FollowingCamera.h"
-#include "game/flow/Level.h"
 #include "game/hazards/Fire.h"
+#include "game/level/Level.h"
 #include "tests/game/GameSceneTest.h"
 
 namespace {

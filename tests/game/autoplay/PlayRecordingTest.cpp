@@ -14,11 +14,11 @@
 
 #include "engine/gui/ScopedHook.h"
 #include "engine/input/InputRecording.h"
-#include "game/controls/PlayRecorder.h"
-#include "game/controls/PlayReplayer.h"
-#include "game/controls/PlayState.h"
-#include "game/flow/Level.h"
+#include "game/autoplay/PlayRecorder.h"
+#include "game/autoplay/PlayReplayer.h"
+#include "game/autoplay/PlayState.h"
 #include "game/hazards/Fire.h"
+#include "game/level/Level.h"
 #include "tests/game/GameSceneTest.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "game/controls/PlayRecorder.h"
+#include "game/autoplay/PlayRecorder.h"
 
 #include <filesystem>
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/gui/ScopedHook.h"
-#include "game/controls/PlayState.h"
+#include "game/autoplay/PlayState.h"
 #include "game/crew/Joystick.h"
 #include "game/flow/SaveLoad.h"
 

@@ -1,4 +1,4 @@
-#include "game/controls/PlayState.h"
+#include "game/autoplay/PlayState.h"
 
 #include <bit>
 #include <filesystem>
@@ -10,9 +10,9 @@
 #include "game/crew/CharacterController.h"
 #include "game/crew/Firemen.h"
 #include "game/crew/FollowedObject.h"
-#include "game/flow/Level.h"
 #include "game/flow/SaveLoad.h"
 #include "game/hazards/Fire.h"
+#include "game/level/Level.h"
 
 namespace {
 

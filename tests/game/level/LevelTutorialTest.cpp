@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "game/flow/Level.h"
 #include "game/hazards/Cat.h"
 #include "game/hazards/ChoppedObject.h"
 #include "game/hazards/Fire.h"
 #include "game/hazards/HostageController.h"
-#include "game/screens/Tutorial.h"
+#include "game/level/Level.h"
+#include "game/level/Tutorial.h"
 #include "game/services/AnalyticsInitializer.h"
 #include "tests/game/GameSceneTest.h"
 

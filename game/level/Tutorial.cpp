@@ -1,4 +1,4 @@
-#include "game/screens/Tutorial.h"
+#include "game/level/Tutorial.h"
 
 #include <algorithm>
 

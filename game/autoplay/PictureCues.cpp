@@ -1,11 +1,11 @@
-#include "game/controls/PictureCues.h"
+#include "game/autoplay/PictureCues.h"
 
 #include <charconv>
 #include <cmath>
 
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
-#include "game/flow/Level.h"
+#include "game/level/Level.h"
 #include "game/screens/UI.h"
 
 namespace {

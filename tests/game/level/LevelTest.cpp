@@ -8,10 +8,10 @@
 
 #include "engine/physics/BoxCollider.h"
 #include "game/crew/Firemen.h"
-#include "game/flow/Level.h"
 #include "game/hazards/Cat.h"
 #include "game/hazards/Fire.h"
 #include "game/hazards/HostageController.h"
+#include "game/level/Level.h"
 #include "game/services/AnalyticsInitializer.h"
 #include "tests/game/GameSceneTest.h"
 
