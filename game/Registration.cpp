@@ -9,8 +9,6 @@
 #include "engine/render/Registration.h"
 #include "engine/ui/Operations.h"
 #include "engine/ui/Registration.h"
-#include "game/autoplay/Autopilot.h"
-#include "game/autoplay/ScreenPilot.h"
 #include "game/camera/FollowingCamera.h"
 #include "game/controls/OnScreenJoystick.h"
 #include "game/crew/CharacterAnimator.h"
@@ -109,8 +107,6 @@ void RegisterGameTypes() {
     ops.Add<HomeScreen>("ShowRewardedAd", &HomeScreen::ShowRewardedAd);
     // game/controls
     r.RegisterComponent<OnScreenJoystick>("OnScreenJoystick");
-    r.RegisterComponent<Autopilot>("Autopilot");
-    r.RegisterComponent<ScreenPilot>("ScreenPilot");
     // game/scenery
     r.RegisterComponent<Scenery>("Scenery").ExecuteInEditMode();  // the viewer shows a level in its landscape
 }

@@ -37,6 +37,7 @@
 #include "game/autoplay/PictureCues.h"
 #include "game/autoplay/PlayRecorder.h"
 #include "game/autoplay/PlayReplayer.h"
+#include "game/autoplay/Registration.h"
 #include "game/autoplay/ScreenPilot.h"
 #include "game/services/AnalyticsInitializer.h"
 
@@ -173,6 +174,7 @@ int main(int argc, char** argv) {
         }
     }
     RegisterGameTypes();
+    RegisterAutoplayTypes();
     OpenAudio(headless);
 
     engine::content::HeadlessRunner runner;

@@ -35,6 +35,7 @@
 #include "engine/services/AnalyticsClient.h"
 #include "game/Registration.h"
 #include "game/autoplay/Autopilot.h"
+#include "game/autoplay/Registration.h"
 #include "game/autoplay/ScreenPilot.h"
 #include "game/flow/SaveLoad.h"
 
@@ -56,6 +57,7 @@ void BM_DrawnLevelFrame(benchmark::State& state) {
         return;
     }
     RegisterGameTypes();
+    RegisterAutoplayTypes();
     engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
     const fs::path data = fs::temp_directory_path() / ("fb-bench-drawn-" + std::to_string(::getpid()));
     fs::remove_all(data);

@@ -23,6 +23,7 @@
 #include "engine/services/AnalyticsClient.h"
 #include "game/Registration.h"
 #include "game/autoplay/Autopilot.h"
+#include "game/autoplay/Registration.h"
 #include "game/crew/CharacterController.h"
 #include "game/crew/Firemen.h"
 #include "game/crew/FollowedObject.h"
@@ -52,6 +53,7 @@ void SteerRoundTheCircle(FollowedObject& fireEngine) {
 template <class Measure>
 void WithLevel(benchmark::State& state, int number, int crew, Measure&& measure) {
     RegisterGameTypes();
+    RegisterAutoplayTypes();
     engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
     const fs::path data = fs::temp_directory_path() / ("fb-bench-game-" + std::to_string(::getpid()));
     fs::remove_all(data);

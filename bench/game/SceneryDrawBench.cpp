@@ -31,6 +31,7 @@
 #include "engine/services/AnalyticsClient.h"
 #include "game/Registration.h"
 #include "game/autoplay/Autopilot.h"
+#include "game/autoplay/Registration.h"
 #include "game/flow/SaveLoad.h"
 #include "game/scenery/Scenery.h"
 
@@ -68,6 +69,7 @@ void BM_DressedLevelDrawnFrame(benchmark::State& state) {
     const int chunkCells = static_cast<int>(state.range(1));
     const bool dressed = chunkCells > 0;
     RegisterGameTypes();
+    RegisterAutoplayTypes();
     TheWindow();
     engine::Screen::SetSize(kWidth, kHeight);
     engine::Log::SetSink([](engine::LogLevel, std::string_view) {});

@@ -17,6 +17,7 @@
 #include "engine/navigation/NavigationSystem.h"
 #include "game/Registration.h"
 #include "game/autoplay/Autopilot.h"
+#include "game/autoplay/Registration.h"
 #include "game/camera/FollowingCamera.h"
 #include "game/controls/OnScreenJoystick.h"
 #include "game/crew/CharacterController.h"
@@ -39,6 +40,7 @@ class LevelPlayTest : public ::testing::Test {
   protected:
     void SetUp() override {
         RegisterGameTypes();
+        RegisterAutoplayTypes();
         engine::Application::SetDataFolder(folder.Path());
         ASSERT_TRUE(engine::AudioSystem::Open(std::make_unique<engine::NullAudioBackend>()));
     }

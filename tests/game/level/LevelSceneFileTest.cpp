@@ -1,5 +1,5 @@
 // A level scene written as a content file, with the names the editor data uses: the start wiring,
-// a fireman spawned into the only fire, the win and the finish shot.
+// a fireman spawned into the only fire, the win and the finish shot; and what such a file may not name.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 
 #include "engine/content/AssetStore.h"
 #include "engine/content/HeadlessRunner.h"
+#include "engine/core/ContentError.h"
 #include "game/Registration.h"
 #include "game/camera/FollowingCamera.h"
 #include "game/crew/Firemen.h"
@@ -101,6 +102,23 @@ TEST_F(LevelSceneFileTest, TheOnlyFireIsPutOutByTheSpawnedFiremanAndTheLevelIsWo
     auto* camera = scene.FindComponent<FollowingCamera>();
     EXPECT_TRUE(camera->anim);
     EXPECT_EQ(camera->transform().position(), engine::Vector3(3, 4, 5));
+}
+
+// The autopilot and the screen pilot play levels for tests and the --autopilot run; the shipped
+// game's registration leaves them out, so a level file cannot bring them into a player's game.
+TEST_F(LevelSceneFileTest, TheShippedGameKnowsNoAutoplayComponent) {
+    for (const char* type : {"Autopilot", "ScreenPilot"}) {
+        const std::string scene =
+            std::string(R"({"objects": [{"name": "Pilot", "components": [{"type": ")") + type + R"("}]}]})";
+        try {
+            runner->LoadSceneText(scene, "pilot.json");
+            ADD_FAILURE() << type << " loaded";
+        } catch (const engine::ContentError& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("unknown component type '") + type + "'"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
 }
 
 }  // namespace

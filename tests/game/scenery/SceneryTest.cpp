@@ -33,6 +33,7 @@
 #include "game/Registration.h"
 #include "game/autoplay/Autopilot.h"
 #include "game/autoplay/PlayState.h"
+#include "game/autoplay/Registration.h"
 #include "game/flow/SaveLoad.h"
 #include "game/scenery/Scenery.h"
 #include "tests/engine/services/TempFolder.h"
@@ -233,6 +234,7 @@ class DressedLevelTest : public ::testing::TestWithParam<int> {
   protected:
     void SetUp() override {
         RegisterGameTypes();
+        RegisterAutoplayTypes();
         engine::Application::SetDataFolder(folder.Path());
         ASSERT_TRUE(engine::AudioSystem::Open(std::make_unique<engine::NullAudioBackend>()));
         SaveLoad::Save(GetParam(), 0, 3, 0, 1);
