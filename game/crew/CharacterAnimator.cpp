@@ -4,7 +4,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "game/crew/CharacterController.h"
-#include "game/hazards/ChoppedObject.h"
+#include "game/crew/Choppable.h"
 #include "game/sound/Sound.h"
 
 void CharacterAnimator::Reflect(engine::TypeBuilder& b) {
@@ -32,11 +32,11 @@ void CharacterAnimator::Extinguish(engine::Transform* lookPos, bool start, Sound
         if (prop) prop->SetActive(start);
 }
 
-void CharacterAnimator::Chop(int chopsCount, ChoppedObject* obj) {
+void CharacterAnimator::Chop(int chopsCount, Choppable* obj) {
     StartSequence(ChopCor(chopsCount, obj));
 }
 
-engine::Sequence CharacterAnimator::ChopCor(int chopsCount, engine::Ref<ChoppedObject> obj) {
+engine::Sequence CharacterAnimator::ChopCor(int chopsCount, engine::Ref<Choppable> obj) {
     for (int i = 0; i < chopsCount; ++i) {
         ShowAxe(true);
         if (animator) animator->SetTrigger("axe");

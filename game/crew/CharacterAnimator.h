@@ -12,7 +12,7 @@
 #include "engine/core/Transform.h"
 
 class CharacterController;
-class ChoppedObject;
+class Choppable;
 class Sound;
 
 class CharacterAnimator : public engine::Component {
@@ -32,9 +32,9 @@ class CharacterAnimator : public engine::Component {
 
     void Move(bool move, float moveBlend);
     void Extinguish(engine::Transform* lookPos, bool start, Sound* sound);
-    void Chop(int chopsCount, ChoppedObject* obj);
+    void Chop(int chopsCount, Choppable* obj);
     // Chops every 0.4 s of game time, then breaks `obj`; several may run at once on one fireman.
-    engine::Sequence ChopCor(int chopsCount, engine::Ref<ChoppedObject> obj);
+    engine::Sequence ChopCor(int chopsCount, engine::Ref<Choppable> obj);
     // Ends every chop sequence of this fireman; the obstacle stays whole.
     void StopChop();
     // One frame's turn towards lookTarget, or `defaultTarget` when there is none, about the vertical axis.

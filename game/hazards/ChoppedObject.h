@@ -7,8 +7,8 @@
 // pointer on. A locked obstacle (`lockedShatter`) loses its physics and its chopping when a body on
 // layer 8 touches it.
 
-#include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
+#include "game/crew/Choppable.h"
 
 namespace engine {
 class Collider;
@@ -19,7 +19,7 @@ class CharacterAnimator;
 class Destructable;
 class Level;
 
-class ChoppedObject : public engine::Component {
+class ChoppedObject : public Choppable {
   public:
     static constexpr int kUnlockLayer = 8;
 
@@ -35,7 +35,7 @@ class ChoppedObject : public engine::Component {
 
     void OnStart() { count = initialCount; }
     // Called by a finished chop sequence; may run more than once for one obstacle.
-    void DestroyChoppedObject();
+    void DestroyChoppedObject() override;
     // Removes the rigid body, the box collider and this component, at the end of the frame.
     void TurnOffPhysics();
 
