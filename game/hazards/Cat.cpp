@@ -9,13 +9,12 @@
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "game/hazards/SafeZone.h"
-#include "game/level/Level.h"
 
 void Cat::Reflect(engine::TypeBuilder& b) {
     b.Field("level", &Cat::level);
 }
 
-void Cat::Initialize(Level& lvl) {
+void Cat::Initialize(HazardReports& lvl) {
     level = &lvl;
     animator = Find<engine::Animator>();
 }

@@ -8,25 +8,23 @@
 #include <vector>
 
 #include "engine/animation/Animator.h"
-#include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Sequence.h"
-
-class Level;
+#include "game/hazards/HazardReports.h"
 
 class Cat : public engine::Component {
   public:
     static constexpr float kArriveDistance = 0.1f;
 
-    engine::Ref<Level> level;
+    engine::Ref<HazardReports> level;
     engine::Ref<engine::Animator> animator;
     // Called when this component is destroyed (a carrier frees its hand this way).
     std::vector<std::function<void()>> ondestroy;
 
     static void Reflect(engine::TypeBuilder& b);
 
-    void Initialize(Level& lvl);
+    void Initialize(HazardReports& lvl);
     // The run to `target`: off the carrier's hand, on the ground, each frame the frame time's share
     // of the way left, then exactly at the target and the component gone.
     engine::Sequence BeSaved(engine::Vector3 target);

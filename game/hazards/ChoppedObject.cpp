@@ -8,8 +8,6 @@
 #include "game/crew/CharacterAnimator.h"
 #include "game/crew/CharacterController.h"
 #include "game/hazards/Destructable.h"
-#include "game/level/Level.h"
-#include "game/level/Tutorial.h"
 
 void ChoppedObject::Reflect(engine::TypeBuilder& b) {
     b.Field("lvl", &ChoppedObject::lvl)
@@ -53,10 +51,7 @@ void ChoppedObject::DestroyChoppedObject() {
     destructable = Find<Destructable>();
     if (destructable) destructable->Destroy();
     if (!tutorial || !lvl) return;
-    if (Tutorial* pointer = lvl->tutorial.Get()) {
-        for (auto& door : pointer->doors)
-            if (door.Get() == &transform()) door = nullptr;
-    }
+    lvl->ForgetTutorialDoor(transform());
     lvl->DecreaseDoors();
 }
 

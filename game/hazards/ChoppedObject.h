@@ -9,6 +9,7 @@
 
 #include "engine/core/Reflection.h"
 #include "game/crew/Choppable.h"
+#include "game/hazards/HazardReports.h"
 
 namespace engine {
 class Collider;
@@ -17,13 +18,12 @@ struct Collision;
 
 class CharacterAnimator;
 class Destructable;
-class Level;
 
 class ChoppedObject : public Choppable {
   public:
     static constexpr int kUnlockLayer = 8;
 
-    engine::Ref<Level> lvl;
+    engine::Ref<HazardReports> lvl;
     int initialCount = 2;
     bool shatter = false;
     bool tutorial = false;

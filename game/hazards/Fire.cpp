@@ -7,7 +7,6 @@
 #include "engine/physics/Collider.h"
 #include "game/crew/CharacterAnimator.h"
 #include "game/crew/CharacterController.h"
-#include "game/level/Level.h"
 #include "game/sound/Sound.h"
 
 void Fire::Reflect(engine::TypeBuilder& b) {
@@ -19,7 +18,7 @@ void Fire::Reflect(engine::TypeBuilder& b) {
         .Field("dummies", &Fire::dummies);
 }
 
-void Fire::Initialize(Level* lvl, float fightScale, Sound* soundManager) {
+void Fire::Initialize(HazardReports* lvl, float fightScale, Sound* soundManager) {
     level = lvl;
     fireFightScale = fightScale;
     sound = soundManager;

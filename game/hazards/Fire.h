@@ -5,13 +5,12 @@
 
 #include <vector>
 
-#include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Sequence.h"
 #include "engine/core/Transform.h"
+#include "game/hazards/HazardReports.h"
 
 class CharacterController;
-class Level;
 class Sound;
 
 namespace engine {}
@@ -25,7 +24,7 @@ class Fire : public engine::Component {
     static constexpr float kDeadScale = -0.1f;
     static constexpr float kEndingSeconds = 1.0f;
 
-    engine::Ref<Level> level;
+    engine::Ref<HazardReports> level;
     engine::Ref<engine::Transform> particleSystem;
     bool onDestroy = false;
     float fireFightScale = 0;
@@ -34,7 +33,7 @@ class Fire : public engine::Component {
 
     static void Reflect(engine::TypeBuilder& b);
 
-    void Initialize(Level* lvl, float fightScale, Sound* soundManager);
+    void Initialize(HazardReports* lvl, float fightScale, Sound* soundManager);
     engine::Sequence DestroyWithDelay();
 
     void OnTriggerBegin(engine::Collider& other);

@@ -5,7 +5,7 @@
 #include "engine/physics/Collision.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/hazards/Cat.h"
-#include "game/level/Level.h"
+#include "game/hazards/HazardReports.h"
 
 void Grab::Reflect(engine::TypeBuilder& b) {
     b.Field("hand", &Grab::hand).Field("grabbed", &Grab::grabbed);
@@ -20,7 +20,8 @@ void Grab::OnContactBegin(const engine::Collision& collision) {
         if (self) self->DisGrab();
     });
     if (collision.rigidbody) collision.rigidbody->kinematic = true;
-    if (Level* level = scene().FindComponent<Level>(); level && level->tutorial) level->NextCat();
+    if (HazardReports* level = scene().FindComponent<HazardReports>(); level && level->HasTutorial())
+        level->NextCat();
     engine::Transform& touched = collision.object->transform();
     if (hand) {
         touched.SetParent(&hand->transform());

@@ -10,7 +10,6 @@
 #include "engine/physics/Collision.h"
 #include "game/crew/CharacterController.h"
 #include "game/hazards/SafeZone.h"
-#include "game/level/Level.h"
 
 void HostageController::Reflect(engine::TypeBuilder& b) {
     b.Field("level", &HostageController::level)
@@ -21,7 +20,7 @@ void HostageController::Reflect(engine::TypeBuilder& b) {
         .Field("saved", &HostageController::saved);
 }
 
-void HostageController::Initialize(Level& lvl) {
+void HostageController::Initialize(HazardReports& lvl) {
     level = &lvl;
 }
 
@@ -56,7 +55,7 @@ void HostageController::OnContactBegin(const engine::Collision& collision) {
     if (!other || other->layer() != kFiremenLayer || !other->Find<CharacterController>()) return;
     if (!saved) target = &other->transform();
     if (animator) animator->SetTrigger("getUp");
-    if (level && level->tutorial) level->NextHostage();
+    if (level && level->HasTutorial()) level->NextHostage();
 }
 
 void HostageController::OnTriggerBegin(engine::Collider& other) {

@@ -5,19 +5,17 @@
 // seconds later (kinematic, this component gone).
 
 #include "engine/animation/Animator.h"
-#include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Sequence.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Puppet.h"
 #include "engine/physics/Rigidbody.h"
+#include "game/hazards/HazardReports.h"
 
 namespace engine {
 class Collider;
 struct Collision;
 }  // namespace engine
-
-class Level;
 
 class HostageController : public engine::Component {
   public:
@@ -25,7 +23,7 @@ class HostageController : public engine::Component {
     static constexpr float kRestSeconds = 2.0f;
     static constexpr int kFiremenLayer = 6;
 
-    engine::Ref<Level> level;
+    engine::Ref<HazardReports> level;
     bool stop = false;
     engine::Ref<engine::Transform> target;
     engine::Ref<engine::Puppet> puppet;
@@ -38,7 +36,7 @@ class HostageController : public engine::Component {
 
     static void Reflect(engine::TypeBuilder& b);
 
-    void Initialize(Level& lvl);
+    void Initialize(HazardReports& lvl);
     // Two seconds of game time, then at rest: kinematic and without this component.
     engine::Sequence DestroyCor();
 

@@ -116,6 +116,16 @@ void Level::DecreaseDoors() {
     TutorialStep();
 }
 
+bool Level::HasTutorial() const {
+    return static_cast<bool>(tutorial);
+}
+
+void Level::ForgetTutorialDoor(const engine::Transform& door) {
+    if (!tutorial) return;
+    for (auto& entry : tutorial->doors)
+        if (entry.Get() == &door) entry = nullptr;
+}
+
 void Level::TutorialStep() {
     if (tutorial) tutorial->IncreaseCounter(TutorialTarget());
 }

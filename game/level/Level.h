@@ -3,14 +3,15 @@
 // them, hands every fire, cat and hostage a reference to itself, and reports the level start. It keeps
 // the lists of what is still to be done, declares the win on the first frame they are all empty, keeps
 // the money earned in the level, carries out purchases against the stored money, moves on to the next
-// level and, on the tutorial level, chooses the tutorial pointer's next target.
+// level and, on the tutorial level, chooses the tutorial pointer's next target. The hazards report to it
+// through HazardReports.
 
 #include <vector>
 
-#include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Transform.h"
+#include "game/hazards/HazardReports.h"
 
 class Cat;
 class Fire;
@@ -20,7 +21,7 @@ class HostageController;
 class Sound;
 class Tutorial;
 
-class Level : public engine::Component {
+class Level : public HazardReports {
   public:
     static constexpr int kReward = 100;
     static constexpr int kPrice = 500;
@@ -63,14 +64,16 @@ class Level : public engine::Component {
     // Raises OnLoose and logs "unsuccess called" when the flag turns true.
     void LvlFinishedUnsuccess(bool value);
 
-    void DecreaseFire(Fire* fireToRemove);
-    void DecreaseHostage(HostageController* hostageToRemove);
-    void DecreaseCats(Cat* catToRemove);
-    void DecreaseDoors();
-    void NextHostage();
-    void NextCat();
+    void DecreaseFire(Fire* fireToRemove) override;
+    void DecreaseHostage(HostageController* hostageToRemove) override;
+    void DecreaseCats(Cat* catToRemove) override;
+    void DecreaseDoors() override;
+    bool HasTutorial() const override;
+    void ForgetTutorialDoor(const engine::Transform& door) override;
+    void NextHostage() override;
+    void NextCat() override;
 
-    void AddMoney();
+    void AddMoney() override;
     void SaveMoney(int multiplier);
     void AddFireMan();
     void AddFireFightSpeed();
