@@ -41,6 +41,8 @@
 #include "game/sound/Sound.h"
 #include "game/sound/VolumeSlider.h"
 
+namespace firebrigade {
+
 void RegisterGameTypes() {
     engine::RegisterPhysicsTypes();
     engine::RegisterNavigationTypes();
@@ -110,3 +112,5 @@ void RegisterGameTypes() {
     // game/scenery
     r.RegisterComponent<Scenery>("Scenery").ExecuteInEditMode();  // the viewer shows a level in its landscape
 }
+
+}  // namespace firebrigade

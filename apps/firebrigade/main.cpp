@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
                      "firebrigade: --screenshot needs drawing; use --offscreen instead of --headless\n");
         return CommandLine::kBadArguments;
     }
-    PictureCues cues;
+    firebrigade::PictureCues cues;
     for (const std::string& text : cueTexts) {
         std::string error;
         if (!cues.Add(text, &error)) {
@@ -153,13 +153,15 @@ int main(int argc, char** argv) {
             std::filesystem::remove_all(replayData);
             engine::Application::SetDataFolder(replayData);
         }
-        AnalyticsInitializer::offline = true;  // a replay is no play: its events are not reported
+        firebrigade::AnalyticsInitializer::offline =
+            true;  // a replay is no play: its events are not reported
         std::string error;
-        if (!PlayReplayer::PrepareDataFolder(*recording, &error)) {
+        if (!firebrigade::PlayReplayer::PrepareDataFolder(*recording, &error)) {
             std::fprintf(stderr, "firebrigade: %s\n", error.c_str());
             return 1;
         }
-        if (const std::string warning = PlayReplayer::ContentWarning(*recording); !warning.empty())
+        if (const std::string warning = firebrigade::PlayReplayer::ContentWarning(*recording);
+            !warning.empty())
             engine::Log::Warning(warning);
         if (!recording->frames.empty() && !app.count("--width") && !app.count("--height")) {
             window.width = recording->frames.front().screenWidth;
@@ -168,13 +170,13 @@ int main(int argc, char** argv) {
     }
     if (startLevel > 0) {
         std::string error;
-        if (!PlayRecorder::StartAtLevel(startLevel, &error)) {
+        if (!firebrigade::PlayRecorder::StartAtLevel(startLevel, &error)) {
             std::fprintf(stderr, "firebrigade: %s\n", error.c_str());
             return 1;
         }
     }
-    RegisterGameTypes();
-    RegisterAutoplayTypes();
+    firebrigade::RegisterGameTypes();
+    firebrigade::RegisterAutoplayTypes();
     OpenAudio(headless);
 
     engine::content::HeadlessRunner runner;
@@ -183,19 +185,20 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     });
     if (autopilot) {
-        runner.engine().sceneLoadedHooks.push_back(Autopilot::Attach);
+        runner.engine().sceneLoadedHooks.push_back(firebrigade::Autopilot::Attach);
         runner.engine().sceneLoadedHooks.push_back([=](engine::Scene& s) {
-            ScreenPilot::Attach(s, autopilotWait, autopilotDebugger, autopilotShop);
+            firebrigade::ScreenPilot::Attach(s, autopilotWait, autopilotDebugger, autopilotShop);
         });
     }
     // The ad SDK's callbacks and cards run in the frame; added before the window's GUI pass, so that
     // its cards are drawn inside the GUI frame.
     const auto ads = engine::AdMediation::Get().Attach(runner.engine());
-    std::unique_ptr<PlayRecorder> recorder;
-    std::unique_ptr<PlayReplayer> replayer;
-    if (!recordFile.empty()) recorder = std::make_unique<PlayRecorder>(runner.engine(), recordFile);
+    std::unique_ptr<firebrigade::PlayRecorder> recorder;
+    std::unique_ptr<firebrigade::PlayReplayer> replayer;
+    if (!recordFile.empty())
+        recorder = std::make_unique<firebrigade::PlayRecorder>(runner.engine(), recordFile);
     if (recording) {
-        replayer = std::make_unique<PlayReplayer>(runner.engine(), *recording);
+        replayer = std::make_unique<firebrigade::PlayReplayer>(runner.engine(), *recording);
         replayer->replayer().pace = !headless && !window.offscreen;
     }
     const auto replayDiverged = [&replayer] { return replayer && replayer->diverged(); };

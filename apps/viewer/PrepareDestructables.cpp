@@ -101,17 +101,17 @@ int PrepareDestructables(engine::content::AssetStore& store, const std::string& 
         scene.editMode = true;
         engine::SceneObject& root =
             engine::content::BuildObjectTree(scene, json["root"], nullptr, file, store);
-        const auto editors = root.FindAllInChildren<EditorDestructable>(true);
+        const auto editors = root.FindAllInChildren<firebrigade::EditorDestructable>(true);
         if (editors.empty()) {
             std::fprintf(stderr, "viewer: %s holds no EditorDestructable; nothing to prepare\n",
                          file.c_str());
             return 1;
         }
-        for (EditorDestructable* editor : editors) {
+        for (firebrigade::EditorDestructable* editor : editors) {
             const std::string name = editor->object().name();
             editor->AddEverything();
             editor->AddColliderGeneral();
-            const Destructable* prepared = editor->destructable.Get();
+            const firebrigade::Destructable* prepared = editor->destructable.Get();
             if (!prepared || !prepared->mainPart) {
                 std::fprintf(stderr, "viewer: %s: '%s' needs a Destructable and at least one child\n",
                              file.c_str(), name.c_str());

@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "viewer: --prepare-destructables needs a template file\n");
             return 2;
         }
-        RegisterGameTypes();
+        firebrigade::RegisterGameTypes();
         return viewer::PrepareDestructables(content::AssetStore::Default(), ContentRelative(file));
     }
     if (!options.screenshotFile.empty() && options.frames <= 0)
@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
     // Offscreen pictures should not depend on how fast the machine is.
     if (options.offscreen && options.fixedFrameTime <= 0) options.fixedFrameTime = 1.0f / 60.0f;
 
-    RegisterGameTypes();
+    firebrigade::RegisterGameTypes();
     ComponentType::Of<viewer::OrbitCamera>().executeInEditMode = true;
     ComponentType::Of<viewer::ViewerOverlay>().executeInEditMode = true;
     Engine engine;

@@ -39,6 +39,8 @@
 #include "game/autoplay/ScreenPilot.h"
 #include "game/flow/SaveLoad.h"
 
+using namespace firebrigade;
+
 namespace fs = std::filesystem;
 
 namespace {

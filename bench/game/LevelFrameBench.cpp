@@ -33,6 +33,8 @@
 #include "game/hazards/HostageController.h"
 #include "game/level/Level.h"
 
+using namespace firebrigade;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -35,6 +35,8 @@
 #include "game/flow/SaveLoad.h"
 #include "game/scenery/Scenery.h"
 
+using namespace firebrigade;
+
 namespace fs = std::filesystem;
 
 namespace {

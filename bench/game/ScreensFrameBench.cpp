@@ -27,6 +27,8 @@
 #include "game/screens/Timer.h"
 #include "game/screens/UI.h"
 
+using namespace firebrigade;
+
 namespace fs = std::filesystem;
 
 namespace {

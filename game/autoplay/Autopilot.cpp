@@ -27,6 +27,8 @@
 #include "game/level/Tutorial.h"
 #include "game/screens/Timer.h"
 
+namespace firebrigade {
+
 namespace {
 
 using engine::Vector3;
@@ -702,3 +704,5 @@ void Autopilot::Steer(const AutopilotGoal& goal) {
     const engine::Vector2 axes = AxesFor(direction * tilt);
     joystick->SetAxes(axes.x, axes.y);
 }
+
+}  // namespace firebrigade

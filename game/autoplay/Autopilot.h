@@ -25,15 +25,18 @@
 #include "game/crew/Joystick.h"
 #include "game/flow/GameData.h"
 
+namespace engine {
+class Scene;
+}
+
+namespace firebrigade {
+
 class Cat;
 class ChoppedObject;
 class Fire;
 class HostageController;
 class Level;
 class SafeZone;
-namespace engine {
-class Scene;
-}
 
 // What the autopilot heads for in one frame.
 struct AutopilotGoal {
@@ -162,3 +165,5 @@ class Autopilot : public engine::Component {
     engine::Vector3 stillAt_{0, 0, 0};
     float stillSince_ = 0;
 };
+
+}  // namespace firebrigade

@@ -8,6 +8,8 @@
 #include "game/level/Level.h"
 #include "game/screens/UI.h"
 
+namespace firebrigade {
+
 namespace {
 
 struct MomentName {
@@ -118,3 +120,5 @@ std::vector<std::string> PictureCues::Pending() const {
         if (!cues_[i].taken) pending.push_back(texts_[i]);
     return pending;
 }
+
+}  // namespace firebrigade

@@ -18,6 +18,9 @@
 namespace engine {
 class Scene;
 }
+
+namespace firebrigade {
+
 class Level;
 
 class PictureCues {
@@ -54,3 +57,5 @@ class PictureCues {
     const Level* level_ = nullptr;
     size_t hazardsAtStart_ = 0;
 };
+
+}  // namespace firebrigade

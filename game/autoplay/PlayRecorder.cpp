@@ -9,6 +9,8 @@
 #include "game/crew/Joystick.h"
 #include "game/flow/SaveLoad.h"
 
+namespace firebrigade {
+
 PlayRecorder::PlayRecorder(engine::Engine& engine, std::filesystem::path file)
     : engine_(engine), file_(std::move(file)), recorder_(engine) {
     engine::InputRecording& rec = recorder_.recording();
@@ -49,3 +51,5 @@ bool PlayRecorder::Finish(std::string* error) {
     recorder_.recording().endFiles = PlayState::DataFiles();
     return engine::InputRecording::Save(recorder_.recording(), file_, error);
 }
+
+}  // namespace firebrigade

@@ -19,6 +19,8 @@ namespace engine {
 class ScopedHook;
 }
 
+namespace firebrigade {
+
 class PlayRecorder {
   public:
     PlayRecorder(engine::Engine& engine, std::filesystem::path file);
@@ -43,3 +45,5 @@ class PlayRecorder {
     engine::InputRecorder recorder_;
     std::unique_ptr<engine::ScopedHook> marks_;
 };
+
+}  // namespace firebrigade

@@ -9,6 +9,8 @@
 #include "game/autoplay/PlayState.h"
 #include "game/crew/Joystick.h"
 
+namespace firebrigade {
+
 PlayReplayer::PlayReplayer(engine::Engine& engine, const engine::InputRecording& recording)
     : engine_(engine), replayer_(engine, recording) {
     Joystick::SetSteeringTap([this](Joystick& stick, engine::Vector2) {
@@ -80,3 +82,5 @@ bool PlayReplayer::Finish() {
     }
     return !replayer_.diverged();
 }
+
+}  // namespace firebrigade

@@ -16,6 +16,8 @@ namespace engine {
 class ScopedHook;
 }
 
+namespace firebrigade {
+
 class PlayReplayer {
   public:
     PlayReplayer(engine::Engine& engine, const engine::InputRecording& recording);
@@ -44,3 +46,5 @@ class PlayReplayer {
     engine::InputReplayer replayer_;
     std::unique_ptr<engine::ScopedHook> marks_;
 };
+
+}  // namespace firebrigade

@@ -14,6 +14,8 @@
 #include "game/hazards/Fire.h"
 #include "game/level/Level.h"
 
+namespace firebrigade {
+
 namespace {
 
 // FNV-1a 32 over the values it is given.
@@ -99,3 +101,5 @@ std::unique_ptr<engine::ScopedHook> PlayState::WatchMarks(engine::Engine& engine
         };
     });
 }
+
+}  // namespace firebrigade

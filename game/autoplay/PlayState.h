@@ -17,6 +17,8 @@ namespace engine {
 class ScopedHook;
 }
 
+namespace firebrigade {
+
 class PlayState {
   public:
     // Frames between two check values.
@@ -40,3 +42,5 @@ class PlayState {
     static std::unique_ptr<engine::ScopedHook> WatchMarks(engine::Engine& engine,
                                                           std::function<void(const std::string&)> mark);
 };
+
+}  // namespace firebrigade

@@ -4,8 +4,12 @@
 #include "game/autoplay/Autopilot.h"
 #include "game/autoplay/ScreenPilot.h"
 
+namespace firebrigade {
+
 void RegisterAutoplayTypes() {
     auto& r = engine::TypeRegistry::Get();
     r.RegisterComponent<Autopilot>("Autopilot");
     r.RegisterComponent<ScreenPilot>("ScreenPilot");
 }
+
+}  // namespace firebrigade

@@ -19,6 +19,8 @@
 #include "game/screens/ShowDebugger.h"
 #include "game/screens/UI.h"
 
+namespace firebrigade {
+
 namespace {
 
 // The pilot's finger: a platform id no real touch uses.
@@ -188,3 +190,5 @@ void ScreenPilot::OnFrame() {
     }
     PressNextButton();
 }
+
+}  // namespace firebrigade

@@ -20,15 +20,18 @@
 #include "engine/core/Reflection.h"
 #include "game/flow/GameData.h"
 
-class Autopilot;
-class Level;
-class UI;
 namespace engine {
 class Scene;
 }
 namespace engine::ui {
 class Button;
 }
+
+namespace firebrigade {
+
+class Autopilot;
+class Level;
+class UI;
 
 class ScreenPilot : public engine::Component {
   public:
@@ -78,3 +81,5 @@ class ScreenPilot : public engine::Component {
     bool holding_ = false;
     bool debuggerSeen_ = false;
 };
+
+}  // namespace firebrigade

@@ -4,6 +4,8 @@
 #include "game/flow/SaveLoad.h"
 #include "game/level/Level.h"
 
+namespace firebrigade {
+
 void FollowingCamera::Reflect(engine::TypeBuilder& b) {
     b.Field("lvl", &FollowingCamera::lvl)
         .Field("fireEngineAnimator", &FollowingCamera::fireEngineAnimator)
@@ -50,3 +52,5 @@ void FollowingCamera::FollowFireEngine() {
     }
     fireEngineAnimator->SetBool("Finish", true);
 }
+
+}  // namespace firebrigade

@@ -9,6 +9,8 @@
 #include "engine/core/Reflection.h"
 #include "engine/core/Transform.h"
 
+namespace firebrigade {
+
 class Level;
 
 class FollowingCamera : public engine::Component {
@@ -30,3 +32,5 @@ class FollowingCamera : public engine::Component {
     void OnLateFrame();
     void FollowFireEngine();
 };
+
+}  // namespace firebrigade

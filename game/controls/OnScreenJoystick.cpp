@@ -8,6 +8,8 @@
 #include "engine/input/Screen.h"
 #include "engine/ui/UiSystem.h"
 
+namespace firebrigade {
+
 void OnScreenJoystick::Reflect(engine::TypeBuilder& b) {
     Joystick::Reflect(b);
     b.Field("radius", &OnScreenJoystick::radius)
@@ -104,3 +106,5 @@ void OnScreenJoystick::OnGui() {
     surface.FillCircle(BaseCentre(), radius, baseColor);
     surface.FillCircle(KnobCentre(), radius * kKnobShare, knobColor);
 }
+
+}  // namespace firebrigade

@@ -13,6 +13,8 @@
 #include "engine/core/Reflection.h"
 #include "game/crew/Joystick.h"
 
+namespace firebrigade {
+
 class OnScreenJoystick : public Joystick {
   public:
     float radius = 90;       // pixels of drag for full tilt; also the base circle's radius
@@ -46,3 +48,5 @@ class OnScreenJoystick : public Joystick {
     engine::Vector2 origin_{0, 0};  // screen pixels from the bottom left
     bool keysSteer_ = false;
 };
+
+}  // namespace firebrigade

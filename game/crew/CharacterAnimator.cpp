@@ -7,6 +7,8 @@
 #include "game/crew/Choppable.h"
 #include "game/sound/Sound.h"
 
+namespace firebrigade {
+
 void CharacterAnimator::Reflect(engine::TypeBuilder& b) {
     b.Field("extinguisher", &CharacterAnimator::extinguisher)
         .Field("axe", &CharacterAnimator::axe)
@@ -64,3 +66,5 @@ void CharacterAnimator::Look(const engine::Vector3& defaultTarget) {
 void CharacterAnimator::ShowAxe(bool shown) {
     if (axe) axe->SetActive(shown);
 }
+
+}  // namespace firebrigade

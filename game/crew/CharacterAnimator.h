@@ -11,6 +11,8 @@
 #include "engine/core/Sequence.h"
 #include "engine/core/Transform.h"
 
+namespace firebrigade {
+
 class CharacterController;
 class Choppable;
 class Sound;
@@ -43,3 +45,5 @@ class CharacterAnimator : public engine::Component {
   private:
     void ShowAxe(bool shown);
 };
+
+}  // namespace firebrigade

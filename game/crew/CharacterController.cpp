@@ -10,6 +10,8 @@
 #include "game/crew/FollowedObject.h"
 #include "game/sound/Sound.h"
 
+namespace firebrigade {
+
 void CharacterController::Reflect(engine::TypeBuilder& b) {
     b.Field("sound", &CharacterController::sound)
         .Field("target", &CharacterController::target)
@@ -58,3 +60,5 @@ void CharacterController::OnPhysicsUpdate() {
     rb->constraints =
         engine::RigidbodyConstraints::FreezeRotationX | engine::RigidbodyConstraints::FreezeRotationZ;
 }
+
+}  // namespace firebrigade

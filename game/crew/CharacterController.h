@@ -10,6 +10,8 @@
 #include "engine/physics/Puppet.h"
 #include "engine/physics/Rigidbody.h"
 
+namespace firebrigade {
+
 class CharacterAnimator;
 class FollowedObject;
 class Sound;
@@ -41,3 +43,5 @@ class CharacterController : public engine::Component {
   private:
     bool PuppetIn(engine::Puppet::State state) const { return puppet && puppet->state() == state; }
 };
+
+}  // namespace firebrigade

@@ -4,8 +4,12 @@
 
 #include "engine/core/Component.h"
 
+namespace firebrigade {
+
 class Choppable : public engine::Component {
   public:
     // Called by a finished chop sequence; may run more than once for one obstacle.
     virtual void DestroyChoppedObject() = 0;
 };
+
+}  // namespace firebrigade

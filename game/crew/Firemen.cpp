@@ -9,6 +9,8 @@
 #include "game/crew/CharacterController.h"
 #include "game/flow/SaveLoad.h"
 
+namespace firebrigade {
+
 void Firemen::Reflect(engine::TypeBuilder& b) {
     b.Field("firemen", &Firemen::firemen)
         .Field("spawnPoint", &Firemen::spawnPoint)
@@ -62,3 +64,5 @@ engine::Vector3 Firemen::spawnPointCount() {
     if (index >= spawnPoint.size() || !spawnPoint[index]) return transform().position();
     return spawnPoint[index]->position();
 }
+
+}  // namespace firebrigade

@@ -8,6 +8,8 @@
 #include "engine/core/Reflection.h"
 #include "engine/core/Transform.h"
 
+namespace firebrigade {
+
 class CharacterController;
 class FollowedObject;
 class Sound;
@@ -44,3 +46,5 @@ class Firemen : public engine::Component {
     // The world position of the next spawn point; advances spawnCount.
     engine::Vector3 spawnPointCount();
 };
+
+}  // namespace firebrigade

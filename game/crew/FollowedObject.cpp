@@ -9,6 +9,8 @@
 #include "game/flow/SaveLoad.h"
 #include "game/sound/Sound.h"
 
+namespace firebrigade {
+
 void FollowedObject::Reflect(engine::TypeBuilder& b) {
     b.Field("joystick", &FollowedObject::joystick)
         .Field("slots", &FollowedObject::slots)
@@ -64,3 +66,5 @@ void FollowedObject::Move() {
     if (marker) marker->LookAt(marker->position() - velocity);
     if (sound) sound->CrownRun(!engine::math::IsZero(velocity));
 }
+
+}  // namespace firebrigade

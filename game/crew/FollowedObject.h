@@ -11,6 +11,8 @@
 #include "engine/physics/Rigidbody.h"
 #include "game/crew/Joystick.h"
 
+namespace firebrigade {
+
 class Sound;
 
 class FollowedObject : public engine::Component {
@@ -40,3 +42,5 @@ class FollowedObject : public engine::Component {
   private:
     void LayOutSlots();
 };
+
+}  // namespace firebrigade

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace firebrigade {
+
 namespace {
 Joystick::SteeringTap& Tap() {
     static Joystick::SteeringTap tap;
@@ -30,3 +32,5 @@ engine::Vector2 Joystick::Steering() {
 void Joystick::SetSteeringTap(SteeringTap tap) {
     Tap() = std::move(tap);
 }
+
+}  // namespace firebrigade

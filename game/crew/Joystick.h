@@ -13,6 +13,8 @@
 #include "engine/core/Math.h"
 #include "engine/core/Reflection.h"
 
+namespace firebrigade {
+
 class Joystick : public engine::Component {
   public:
     static void Reflect(engine::TypeBuilder& b);
@@ -35,3 +37,5 @@ class Joystick : public engine::Component {
     float horizontal_ = 0;
     float vertical_ = 0;
 };
+
+}  // namespace firebrigade

@@ -1,5 +1,7 @@
 #include "game/flow/GameData.h"
 
+namespace firebrigade {
+
 GameData::GameData(int currentLvl_, int currentGold_, int currentFiremen_, int fireFightSpeed_,
                    int sessionCount_)
     : currentLvl(currentLvl_),
@@ -11,3 +13,5 @@ GameData::GameData(int currentLvl_, int currentGold_, int currentFiremen_, int f
 GameData GameData::Defaults() {
     return GameData(1, 0, 3, 0, 0);
 }
+
+}  // namespace firebrigade

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace firebrigade {
+
 class GameData {
   public:
     GameData(int currentLvl, int currentGold, int currentFiremen, int fireFightSpeed, int sessionCount);
@@ -31,3 +33,5 @@ class GameData {
 
 // The file stores each field as a signed 32-bit integer.
 static_assert(sizeof(int) == sizeof(std::int32_t));
+
+}  // namespace firebrigade

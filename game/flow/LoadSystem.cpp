@@ -8,6 +8,8 @@
 #include "game/flow/SaveLoad.h"
 #include "game/services/AnalyticsInitializer.h"
 
+namespace firebrigade {
+
 int LoadSystem::SceneFor(int wanted, int sceneCount) {
     if (wanted >= 1 && wanted < sceneCount) return wanted;
     if (kFallbackLevel < sceneCount) return kFallbackLevel;
@@ -39,3 +41,5 @@ void LoadSystem::OnCreated() {
                    "the scene list names the boot scene as a level";
         });
 }
+
+}  // namespace firebrigade

@@ -8,6 +8,8 @@
 #include "engine/core/Reflection.h"
 #include "game/flow/GameData.h"
 
+namespace firebrigade {
+
 class LoadSystem : public engine::Component {
   public:
     // The progress record as counted for this session.
@@ -31,3 +33,5 @@ class LoadSystem : public engine::Component {
         b.Field("ChangeOrder", &LoadSystem::ChangeOrder).Field("order", &LoadSystem::order);
     }
 };
+
+}  // namespace firebrigade

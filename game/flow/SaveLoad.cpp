@@ -11,6 +11,8 @@
 #include "game/flow/SaveStream.h"
 #include "game/services/AnalyticsInitializer.h"
 
+namespace firebrigade {
+
 namespace {
 
 using engine::DurableFile;
@@ -144,3 +146,5 @@ void SaveLoad::IncreaseFireFightSpeed(int fireFightSpeed) {
 void SaveLoad::IncreaseSessionCount() {
     Update(&GameData::sessionCount, Change::Add, 1);
 }
+
+}  // namespace firebrigade

@@ -19,6 +19,8 @@
 
 #include "game/flow/GameData.h"
 
+namespace firebrigade {
+
 class SaveLoad {
   public:
     static constexpr const char* kFileName = "/gamedata.bin";
@@ -46,3 +48,5 @@ class SaveLoad {
     // The persistent data folder followed by kFileName.
     static std::string Path();
 };
+
+}  // namespace firebrigade

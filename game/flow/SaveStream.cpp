@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+namespace firebrigade {
+
 namespace {
 
 // Record types and enumerations of the stream format that are read or written here.
@@ -406,3 +408,5 @@ std::optional<GameData> SaveStream::Decode(std::span<const std::uint8_t> bytes, 
     error = data ? std::string() : in.Error();
     return data;
 }
+
+}  // namespace firebrigade

@@ -12,6 +12,8 @@
 
 #include "game/flow/GameData.h"
 
+namespace firebrigade {
+
 class SaveStream {
   public:
     static constexpr std::size_t kSize = 212;
@@ -25,3 +27,5 @@ class SaveStream {
     // to its size.
     static std::optional<GameData> Decode(std::span<const std::uint8_t> bytes, std::string& error);
 };
+
+}  // namespace firebrigade

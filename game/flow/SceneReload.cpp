@@ -2,6 +2,10 @@
 
 #include "engine/core/Engine.h"
 
+namespace firebrigade {
+
 void SceneReload::ReloadScene() {
     if (engine::Engine* engine = scene().engine()) engine->LoadScene(0);
 }
+
+}  // namespace firebrigade

@@ -3,7 +3,11 @@
 
 #include "engine/core/Component.h"
 
+namespace firebrigade {
+
 class SceneReload : public engine::Component {
   public:
     void ReloadScene();
 };
+
+}  // namespace firebrigade

@@ -10,6 +10,8 @@
 #include "engine/physics/Collider.h"
 #include "game/hazards/SafeZone.h"
 
+namespace firebrigade {
+
 void Cat::Reflect(engine::TypeBuilder& b) {
     b.Field("level", &Cat::level);
 }
@@ -53,3 +55,5 @@ void Cat::OnDestroyed() {
     for (const auto& callback : callbacks)
         if (callback) callback();
 }
+
+}  // namespace firebrigade

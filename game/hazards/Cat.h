@@ -13,6 +13,8 @@
 #include "engine/core/Sequence.h"
 #include "game/hazards/HazardReports.h"
 
+namespace firebrigade {
+
 class Cat : public engine::Component {
   public:
     static constexpr float kArriveDistance = 0.1f;
@@ -37,3 +39,5 @@ class Cat : public engine::Component {
   private:
     bool rescued_ = false;
 };
+
+}  // namespace firebrigade

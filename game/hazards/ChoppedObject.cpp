@@ -9,6 +9,8 @@
 #include "game/crew/CharacterController.h"
 #include "game/hazards/Destructable.h"
 
+namespace firebrigade {
+
 void ChoppedObject::Reflect(engine::TypeBuilder& b) {
     b.Field("lvl", &ChoppedObject::lvl)
         .Field("initialCount", &ChoppedObject::initialCount)
@@ -60,3 +62,5 @@ void ChoppedObject::TurnOffPhysics() {
     if (auto* box = Find<engine::BoxCollider>()) scene().Destroy(box);
     scene().Destroy(this);
 }
+
+}  // namespace firebrigade

@@ -16,6 +16,8 @@ class Collider;
 struct Collision;
 }  // namespace engine
 
+namespace firebrigade {
+
 class CharacterAnimator;
 class Destructable;
 
@@ -47,3 +49,5 @@ class ChoppedObject : public Choppable {
   private:
     static CharacterAnimator* FiremanTools(const engine::SceneObject* object);
 };
+
+}  // namespace firebrigade

@@ -3,6 +3,8 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
 
+namespace firebrigade {
+
 void Destructable::Reflect(engine::TypeBuilder& b) {
     b.Field("mainPart", &Destructable::mainPart).Field("parts", &Destructable::parts);
 }
@@ -17,3 +19,5 @@ void Destructable::Destroy() {
 void Destructable::OnContactBegin(const engine::Collision& collision) {
     if (collision.object && collision.object->layer() == kBurstLayer) Destroy();
 }
+
+}  // namespace firebrigade

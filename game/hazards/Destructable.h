@@ -15,6 +15,8 @@ namespace engine {
 struct Collision;
 }
 
+namespace firebrigade {
+
 class Destructable : public engine::Component {
   public:
     static constexpr int kBurstLayer = 7;
@@ -29,3 +31,5 @@ class Destructable : public engine::Component {
 
     void OnContactBegin(const engine::Collision& collision);
 };
+
+}  // namespace firebrigade

@@ -5,6 +5,8 @@
 #include "engine/physics/Rigidbody.h"
 #include "game/hazards/Destructable.h"
 
+namespace firebrigade {
+
 void EditorDestructable::Reflect(engine::TypeBuilder& b) {
     b.Field("destructable", &EditorDestructable::destructable);
 }
@@ -31,3 +33,5 @@ void EditorDestructable::AddColliderGeneral() {
     if (!target || !target->mainPart) return;
     if (!target->mainPart->Find<engine::BoxCollider>()) target->mainPart->AddComponent<engine::BoxCollider>();
 }
+
+}  // namespace firebrigade

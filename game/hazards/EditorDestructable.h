@@ -6,6 +6,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
 
+namespace firebrigade {
+
 class Destructable;
 
 class EditorDestructable : public engine::Component {
@@ -21,3 +23,5 @@ class EditorDestructable : public engine::Component {
     // Gives the main part a box collider, unless it has one.
     void AddColliderGeneral();
 };
+
+}  // namespace firebrigade

@@ -9,6 +9,8 @@
 #include "game/crew/CharacterController.h"
 #include "game/sound/Sound.h"
 
+namespace firebrigade {
+
 void Fire::Reflect(engine::TypeBuilder& b) {
     b.Field("level", &Fire::level)
         .Field("particleSystem", &Fire::particleSystem)
@@ -78,3 +80,5 @@ void Fire::OnDestroyed() {
 void Fire::StopFighting(CharacterController& fireman) {
     if (auto* animator = fireman.Find<CharacterAnimator>()) animator->Extinguish(&transform(), false, sound);
 }
+
+}  // namespace firebrigade

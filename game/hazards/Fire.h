@@ -10,10 +10,10 @@
 #include "engine/core/Transform.h"
 #include "game/hazards/HazardReports.h"
 
+namespace firebrigade {
+
 class CharacterController;
 class Sound;
-
-namespace engine {}
 
 class Fire : public engine::Component {
   public:
@@ -50,3 +50,5 @@ class Fire : public engine::Component {
     static CharacterController* Fireman(engine::Collider& other);
     void StopFighting(CharacterController& fireman);
 };
+
+}  // namespace firebrigade

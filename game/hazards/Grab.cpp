@@ -7,6 +7,8 @@
 #include "game/hazards/Cat.h"
 #include "game/hazards/HazardReports.h"
 
+namespace firebrigade {
+
 void Grab::Reflect(engine::TypeBuilder& b) {
     b.Field("hand", &Grab::hand).Field("grabbed", &Grab::grabbed);
 }
@@ -30,3 +32,5 @@ void Grab::OnContactBegin(const engine::Collision& collision) {
     if (collision.collider) collision.collider->object().SetLayer(kCarriedLayer);
     grabbed = true;
 }
+
+}  // namespace firebrigade

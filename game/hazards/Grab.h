@@ -12,6 +12,8 @@ namespace engine {
 struct Collision;
 }
 
+namespace firebrigade {
+
 class Grab : public engine::Component {
   public:
     static constexpr int kCarriedLayer = 12;
@@ -26,3 +28,5 @@ class Grab : public engine::Component {
 
     void OnContactBegin(const engine::Collision& collision);
 };
+
+}  // namespace firebrigade

@@ -10,6 +10,8 @@ namespace engine {
 class Transform;
 }  // namespace engine
 
+namespace firebrigade {
+
 class Cat;
 class Fire;
 class HostageController;
@@ -29,3 +31,5 @@ class HazardReports : public engine::Component {
     // Clears every entry of the tutorial's door list that is `door`; the list keeps its length.
     virtual void ForgetTutorialDoor(const engine::Transform& door) = 0;
 };
+
+}  // namespace firebrigade

@@ -11,6 +11,8 @@
 #include "game/crew/CharacterController.h"
 #include "game/hazards/SafeZone.h"
 
+namespace firebrigade {
+
 void HostageController::Reflect(engine::TypeBuilder& b) {
     b.Field("level", &HostageController::level)
         .Field("stop", &HostageController::stop)
@@ -73,3 +75,5 @@ engine::Sequence HostageController::DestroyCor() {
     if (rb) rb->kinematic = true;
     scene().Destroy(this);
 }
+
+}  // namespace firebrigade

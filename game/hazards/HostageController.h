@@ -17,6 +17,8 @@ class Collider;
 struct Collision;
 }  // namespace engine
 
+namespace firebrigade {
+
 class HostageController : public engine::Component {
   public:
     static constexpr float kNearDistance = 0.2f;
@@ -45,3 +47,5 @@ class HostageController : public engine::Component {
     void OnContactBegin(const engine::Collision& collision);
     void OnTriggerBegin(engine::Collider& other);
 };
+
+}  // namespace firebrigade

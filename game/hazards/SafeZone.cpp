@@ -1,5 +1,7 @@
 #include "game/hazards/SafeZone.h"
 
+namespace firebrigade {
+
 void SafeZone::Reflect(engine::TypeBuilder& b) {
     b.Field("slots", &SafeZone::slots).Field("count", &SafeZone::count);
 }
@@ -11,3 +13,5 @@ engine::Transform* SafeZone::TargetSlot() {
         if (engine::Transform* slot = slots[static_cast<size_t>(count)].Get()) return slot;
     return &transform();
 }
+
+}  // namespace firebrigade

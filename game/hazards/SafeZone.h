@@ -9,6 +9,8 @@
 #include "engine/core/Reflection.h"
 #include "engine/core/Transform.h"
 
+namespace firebrigade {
+
 class SafeZone : public engine::Component {
   public:
     std::vector<engine::Ref<engine::Transform>> slots;
@@ -21,3 +23,5 @@ class SafeZone : public engine::Component {
     // zone rather than going nowhere.
     engine::Transform* TargetSlot();
 };
+
+}  // namespace firebrigade

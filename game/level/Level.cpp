@@ -18,6 +18,8 @@
 #include "game/services/AnalyticsInitializer.h"
 #include "game/sound/Sound.h"
 
+namespace firebrigade {
+
 namespace {
 
 template <class T>
@@ -227,3 +229,5 @@ void Level::EndLevel() {
     hostages.clear();
     cats.clear();
 }
+
+}  // namespace firebrigade

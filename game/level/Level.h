@@ -13,6 +13,8 @@
 #include "engine/core/Transform.h"
 #include "game/hazards/HazardReports.h"
 
+namespace firebrigade {
+
 class Cat;
 class Fire;
 class Firemen;
@@ -89,3 +91,5 @@ class Level : public HazardReports {
     void TutorialStep();
     static bool Standing(const engine::Ref<engine::Transform>& door);
 };
+
+}  // namespace firebrigade

@@ -8,6 +8,8 @@
 #include "engine/input/Screen.h"
 #include "engine/render/Camera.h"
 
+namespace firebrigade {
+
 void Tutorial::Reflect(engine::TypeBuilder& b) {
     b.Field("fireImg", &Tutorial::fireImg)
         .Field("target", &Tutorial::target)
@@ -63,3 +65,5 @@ void Tutorial::IncreaseCounter(engine::Transform* newTarget) {
     target = newTarget;
     if (!newTarget || newTarget->object().IsBeingDestroyed()) scene().Destroy(&object());
 }
+
+}  // namespace firebrigade

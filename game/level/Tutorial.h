@@ -14,6 +14,8 @@
 #include "engine/core/Transform.h"
 #include "engine/ui/Image.h"
 
+namespace firebrigade {
+
 class Tutorial : public engine::Component {
   public:
     static constexpr float kTopMargin = 300;  // pixels kept free at the top of the screen
@@ -45,3 +47,5 @@ class Tutorial : public engine::Component {
     bool Place(engine::Vector2 screen, bool ahead, int width, int height, engine::Vector2 imageSize,
                engine::Vector2& placed);
 };
+
+}  // namespace firebrigade

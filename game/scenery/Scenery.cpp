@@ -13,6 +13,8 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/StaticGroup.h"
 
+namespace firebrigade {
+
 using VimbleMapEditor::Core::VimbleBlock;
 using VimbleMapEditor::Core::VimbleLayer;
 using VimbleMapEditor::Core::VimbleMap;
@@ -124,3 +126,5 @@ void Scenery::Build() {
         engine::Log::Warning(where + ": the palette's blocks carry " + std::to_string(stripped) +
                              " colliders and bodies; scenery is drawn only, so they were left out");
 }
+
+}  // namespace firebrigade

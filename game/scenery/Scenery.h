@@ -26,6 +26,8 @@ class VimblePalette;
 class VimbleRenderer;
 }  // namespace VimbleMapEditor::Core
 
+namespace firebrigade {
+
 class Scenery : public engine::Component {
   public:
     engine::Ref<VimbleMapEditor::Core::VimbleMap> map;
@@ -60,3 +62,5 @@ class Scenery : public engine::Component {
     engine::Ref<VimbleMapEditor::Core::VimbleRenderer> renderer_;
     int blockCount_ = 0;
 };
+
+}  // namespace firebrigade

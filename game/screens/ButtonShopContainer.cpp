@@ -6,6 +6,8 @@
 #include "engine/ui/Label.h"
 #include "game/flow/SaveLoad.h"
 
+namespace firebrigade {
+
 void ButtonShopContainer::Reflect(engine::TypeBuilder& b) {
     b.Field("buttonsToLock", &ButtonShopContainer::buttonsToLock)
         .Field("fireMen", &ButtonShopContainer::fireMen)
@@ -42,3 +44,5 @@ void ButtonShopContainer::Add() {
             button->Lock(left >= price);
         }
 }
+
+}  // namespace firebrigade

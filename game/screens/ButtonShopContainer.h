@@ -14,6 +14,8 @@ namespace engine::ui {
 class Label;
 }
 
+namespace firebrigade {
+
 class ButtonShopContainer : public engine::Component {
   public:
     static constexpr int kPrice = 500;
@@ -36,3 +38,5 @@ class ButtonShopContainer : public engine::Component {
     // one price; nothing when the stored money does not cover the price.
     void Add();
 };
+
+}  // namespace firebrigade

@@ -7,6 +7,8 @@
 #include "game/level/Level.h"
 #include "game/services/HomeScreen.h"
 
+namespace firebrigade {
+
 namespace {
 
 // Real seconds of the engine's clock at the last interstitial shown in this run; it outlives scenes.
@@ -36,3 +38,5 @@ void InterstitialBreak::Show() {
     homeScreen->ShowInterstitial(placement);
     LastShown() = now;
 }
+
+}  // namespace firebrigade

@@ -8,6 +8,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
 
+namespace firebrigade {
+
 class HomeScreen;
 class Level;
 
@@ -25,3 +27,5 @@ class InterstitialBreak : public engine::Component {
     // Forgets the last interstitial of the run (tests).
     static void ResetPacing();
 };
+
+}  // namespace firebrigade

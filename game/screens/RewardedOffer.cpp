@@ -4,6 +4,8 @@
 #include "engine/ui/Button.h"
 #include "game/services/HomeScreen.h"
 
+namespace firebrigade {
+
 void RewardedOffer::Reflect(engine::TypeBuilder& b) {
     b.Field("homeScreen", &RewardedOffer::homeScreen)
         .Field("placement", &RewardedOffer::placement)
@@ -40,3 +42,5 @@ void RewardedOffer::Show() {
     waiting_ = engine::AdMediation::Get().IsRewardedAdReady(HomeScreen::RewardedAdUnitId());
     homeScreen->ShowRewardedAd(placement);
 }
+
+}  // namespace firebrigade

@@ -11,10 +11,13 @@
 #include "engine/services/AdCallback.h"
 #include "engine/ui/Call.h"
 
-class HomeScreen;
 namespace engine::ui {
 class Button;
 }
+
+namespace firebrigade {
+
+class HomeScreen;
 
 class RewardedOffer : public engine::Component {
   public:
@@ -37,3 +40,5 @@ class RewardedOffer : public engine::Component {
     engine::AdCallback<>::Token reward_ = 0, hidden_ = 0, failed_ = 0;
     bool waiting_ = false;
 };
+
+}  // namespace firebrigade

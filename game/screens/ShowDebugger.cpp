@@ -3,6 +3,8 @@
 #include "engine/core/Time.h"
 #include "engine/services/AdMediation.h"
 
+namespace firebrigade {
+
 void ShowDebugger::Reflect(engine::TypeBuilder& b) {
     b.Field("pressing", &ShowDebugger::pressing).Field("timer", &ShowDebugger::timer);
 }
@@ -25,3 +27,5 @@ void ShowDebugger::OnFrame() {
         timer = 0;
     }
 }
+
+}  // namespace firebrigade

@@ -6,6 +6,8 @@
 #include "engine/core/Reflection.h"
 #include "engine/ui/PointerHandler.h"
 
+namespace firebrigade {
+
 class ShowDebugger : public engine::Component, public engine::ui::PointerHandler {
   public:
     static constexpr float kHoldSeconds = 5.0f;
@@ -19,3 +21,5 @@ class ShowDebugger : public engine::Component, public engine::ui::PointerHandler
     void OnPointerUp(const engine::ui::PointerData&) override;
     void OnFrame();
 };
+
+}  // namespace firebrigade

@@ -2,6 +2,8 @@
 
 #include "game/screens/TaskView.h"
 
+namespace firebrigade {
+
 void TaskPanel::Reflect(engine::TypeBuilder& b) {
     b.Field("fire", &TaskPanel::fire).Field("cats", &TaskPanel::cats).Field("hostages", &TaskPanel::hostages);
 }
@@ -23,3 +25,5 @@ void TaskPanel::DecreaseCats() {
 void TaskPanel::DecreaseHostages() {
     if (hostages) hostages->Decrease();
 }
+
+}  // namespace firebrigade

@@ -4,6 +4,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
 
+namespace firebrigade {
+
 class TaskView;
 
 class TaskPanel : public engine::Component {
@@ -19,3 +21,5 @@ class TaskPanel : public engine::Component {
     void DecreaseCats();
     void DecreaseHostages();
 };
+
+}  // namespace firebrigade

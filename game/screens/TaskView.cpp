@@ -4,6 +4,8 @@
 
 #include "engine/ui/Label.h"
 
+namespace firebrigade {
+
 void TaskView::Reflect(engine::TypeBuilder& b) {
     b.Field("text", &TaskView::text)
         .Field("tickIcon", &TaskView::tickIcon)
@@ -36,3 +38,5 @@ void TaskView::ShowCount() {
     text->SetText(endScreen ? std::to_string(initialCount) + "/" + std::to_string(count)
                             : std::to_string(count));
 }
+
+}  // namespace firebrigade

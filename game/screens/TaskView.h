@@ -12,6 +12,8 @@ namespace engine::ui {
 class Label;
 }
 
+namespace firebrigade {
+
 class TaskView : public engine::Component {
   public:
     engine::Ref<engine::ui::Label> text;
@@ -30,3 +32,5 @@ class TaskView : public engine::Component {
     void MarkDone();
     void ShowCount();
 };
+
+}  // namespace firebrigade

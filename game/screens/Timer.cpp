@@ -9,6 +9,8 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/Slider.h"
 
+namespace firebrigade {
+
 namespace {
 
 // At least two digits, a minus sign in front of negative values.
@@ -84,3 +86,5 @@ void Timer::Show() {
     if (timerText) timerText->SetText(Format(currentTime));
     if (slider) slider->SetValue(currentTime);
 }
+
+}  // namespace firebrigade

@@ -21,6 +21,8 @@ class Label;
 class Slider;
 }  // namespace engine::ui
 
+namespace firebrigade {
+
 class Timer : public engine::Component {
   public:
     engine::Ref<engine::ui::Slider> slider;  // the slider on this object, taken at the start
@@ -50,3 +52,5 @@ class Timer : public engine::Component {
   private:
     void Show();
 };
+
+}  // namespace firebrigade

@@ -10,6 +10,8 @@
 #include "game/screens/Timer.h"
 #include "game/sound/Sound.h"
 
+namespace firebrigade {
+
 namespace {
 
 void SetActive(const engine::Ref<engine::SceneObject>& o, bool on) {
@@ -153,3 +155,5 @@ void UI::ChangeMoneyText() {
 void UI::ChangeMoneyCountWon() {
     if (money.size() > 1 && lvl) SetText(money[1], lvl->moneyCount);
 }
+
+}  // namespace firebrigade

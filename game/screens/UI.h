@@ -17,16 +17,19 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Sequence.h"
 
-class Level;
-class Sound;
-class TaskPanel;
-class Timer;
 namespace engine {
 class Animator;
 }
 namespace engine::ui {
 class Label;
 }
+
+namespace firebrigade {
+
+class Level;
+class Sound;
+class TaskPanel;
+class Timer;
 
 class UI : public engine::Component {
   public:
@@ -73,3 +76,5 @@ class UI : public engine::Component {
   private:
     static void SetText(const engine::Ref<engine::ui::Label>& label, int value);
 };
+
+}  // namespace firebrigade

@@ -3,6 +3,8 @@
 #include "engine/core/Log.h"
 #include "engine/services/BuildConfig.h"
 
+namespace firebrigade {
+
 void AnalyticsInitializer::Initialize() {
     engine::BuildConfig config = engine::BuildConfig::Load();
     analytics = &engine::AnalyticsClient::DefaultInstance();
@@ -64,3 +66,5 @@ void AnalyticsInitializer::RewardedCompleted(const std::string& placement) {
     placementEventProps["levelID"] = placement;
     Client().LogEvent("rewarded_complete", placementEventProps);
 }
+
+}  // namespace firebrigade

@@ -6,6 +6,8 @@
 
 #include "engine/services/AnalyticsClient.h"
 
+namespace firebrigade {
+
 class AnalyticsInitializer {
   public:
     // Set by Initialize. Until then the operations log through the client's default instance, which
@@ -40,3 +42,5 @@ class AnalyticsInitializer {
   private:
     static engine::AnalyticsClient& Client();
 };
+
+}  // namespace firebrigade

@@ -8,6 +8,8 @@
 #include "engine/services/BuildConfig.h"
 #include "game/services/AnalyticsInitializer.h"
 
+namespace firebrigade {
+
 namespace {
 
 const engine::BuildConfig& Config() {
@@ -222,3 +224,5 @@ void HomeScreen::OnRewardedAdRevenuePaidEvent(const std::string&, const engine::
     engine::Time::SetTimeScale(1);
     if (rewardedPlace) AnalyticsInitializer::RewardedCompleted(*rewardedPlace);
 }
+
+}  // namespace firebrigade

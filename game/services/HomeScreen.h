@@ -16,6 +16,8 @@
 #include "engine/services/AdCallback.h"
 #include "engine/services/AdMediation.h"
 
+namespace firebrigade {
+
 class HomeScreen : public engine::Component {
   public:
     // The build's configuration values (content/config.json and its environment variables).
@@ -72,3 +74,5 @@ class HomeScreen : public engine::Component {
     bool interstitialSubscribed_ = false;
     bool rewardedSubscribed_ = false;
 };
+
+}  // namespace firebrigade

@@ -3,6 +3,8 @@
 #include "engine/audio/OneShotPlayer.h"
 #include "engine/ui/Slider.h"
 
+namespace firebrigade {
+
 void Sound::Reflect(engine::TypeBuilder& b) {
     b.Field("SoundSlider", &Sound::SoundSlider).Field("SoundAudioSources", &Sound::SoundAudioSources);
 }
@@ -26,3 +28,5 @@ void Sound::PlayOnce(int index) {
     engine::OneShotPlayer::PlayOnce(*source);
     source->SetVolume(Volume());
 }
+
+}  // namespace firebrigade

@@ -15,6 +15,8 @@ namespace engine::ui {
 class Slider;
 }
 
+namespace firebrigade {
+
 class Sound : public engine::Component {
   public:
     static constexpr int kCrownRun = 0;
@@ -42,3 +44,5 @@ class Sound : public engine::Component {
     void Switch(int index, bool onOff);
     void PlayOnce(int index);
 };
+
+}  // namespace firebrigade

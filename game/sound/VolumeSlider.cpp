@@ -8,6 +8,8 @@
 #include "engine/core/Log.h"
 #include "engine/ui/Slider.h"
 
+namespace firebrigade {
+
 namespace {
 constexpr std::size_t kMaxFileBytes = 4096;
 constexpr const char* kVolumeKey = "effectVolume";
@@ -65,3 +67,5 @@ void VolumeSlider::OnCreated() {
 void VolumeSlider::OnDestroyed() {
     if (slider_) slider_->OnReleased.Remove(released_);
 }
+
+}  // namespace firebrigade

@@ -15,6 +15,8 @@ namespace engine::ui {
 class Slider;
 }
 
+namespace firebrigade {
+
 class VolumeSlider : public engine::Component {
   public:
     static constexpr const char* kFileName = "/settings.json";
@@ -35,3 +37,5 @@ class VolumeSlider : public engine::Component {
     engine::Ref<engine::ui::Slider> slider_;
     engine::Event::Token released_ = 0;
 };
+
+}  // namespace firebrigade

@@ -19,6 +19,8 @@
 #include "game/flow/SaveLoad.h"
 #include "tests/engine/services/TestCollector.h"
 
+using namespace firebrigade;
+
 namespace fs = std::filesystem;
 using testing_support::TestCollector;
 

@@ -7,6 +7,8 @@
 
 #include "game/flow/SaveStream.h"
 
+using namespace firebrigade;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string error;
     auto decoded = SaveStream::Decode(std::span<const std::uint8_t>(data, size), error);

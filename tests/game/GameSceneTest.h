@@ -36,6 +36,8 @@
 #include "game/sound/Sound.h"
 #include "tests/engine/services/TempFolder.h"
 
+namespace firebrigade {
+
 class GameSceneTest : public ::testing::Test {
   protected:
     static constexpr float kStep = 0.02f;
@@ -138,3 +140,5 @@ class GameSceneTest : public ::testing::Test {
     std::vector<std::unique_ptr<engine::AudioClip>> clipStore;
     engine::Engine e;
 };
+
+}  // namespace firebrigade

@@ -20,6 +20,8 @@
 #include "game/level/Tutorial.h"
 #include "tests/game/GameSceneTest.h"
 
+using namespace firebrigade;
+
 namespace {
 
 using engine::Vector3;

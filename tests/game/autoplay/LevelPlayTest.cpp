@@ -34,6 +34,8 @@
 #include "game/screens/Timer.h"
 #include "tests/engine/services/TempFolder.h"
 
+using namespace firebrigade;
+
 namespace {
 
 class LevelPlayTest : public ::testing::Test {

@@ -13,6 +13,8 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ModalOverlay.h"
 
+using namespace firebrigade;
+
 namespace {
 
 using engine::Input;

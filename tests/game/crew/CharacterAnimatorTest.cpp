@@ -7,6 +7,8 @@
 #include "game/hazards/ChoppedObject.h"
 #include "tests/game/GameSceneTest.h"
 
+using namespace firebrigade;
+
 namespace {
 
 using engine::Vector3;

@@ -8,6 +8,8 @@
 #include "engine/physics/Puppet.h"
 #include "tests/game/GameSceneTest.h"
 
+using namespace firebrigade;
+
 namespace {
 
 using engine::Vector3;

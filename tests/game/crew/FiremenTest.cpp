@@ -5,6 +5,8 @@
 #include "game/crew/Firemen.h"
 #include "tests/game/GameSceneTest.h"
 
+using namespace firebrigade;
+
 namespace {
 
 using engine::Vector3;

@@ -12,6 +12,8 @@
 #include "game/flow/SaveLoad.h"
 #include "game/flow/SceneReload.h"
 
+using namespace firebrigade;
+
 namespace fs = std::filesystem;
 
 namespace {

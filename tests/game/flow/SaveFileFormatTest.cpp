@@ -6,6 +6,8 @@
 #include "game/flow/SaveStream.h"
 #include "tests/game/flow/StreamBuilder.h"
 
+using namespace firebrigade;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

@@ -6,6 +6,8 @@
 
 #include "tests/game/flow/SaveStoreTest.h"
 
+using namespace firebrigade;
+
 namespace {
 
 using SaveLoadTest = SaveStoreTest;

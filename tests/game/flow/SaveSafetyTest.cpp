@@ -9,6 +9,8 @@
 #include "tests/game/flow/SaveStoreTest.h"
 #include "tests/game/flow/StreamBuilder.h"
 
+using namespace firebrigade;
+
 namespace {
 
 namespace fs = std::filesystem;

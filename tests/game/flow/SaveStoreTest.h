@@ -13,6 +13,8 @@
 #include "game/flow/SaveStream.h"
 #include "tests/game/services/GameEventsTest.h"
 
+namespace firebrigade {
+
 class SaveStoreTest : public GameEventsTest {
   protected:
     using Bytes = std::vector<std::uint8_t>;
@@ -48,3 +50,5 @@ class SaveStoreTest : public GameEventsTest {
     // Events logged so far; nothing is sent, because the tests do not initialise analytics.
     static std::size_t EventsLogged() { return engine::AnalyticsClient::DefaultInstance().PendingEvents(); }
 };
+
+}  // namespace firebrigade

@@ -10,6 +10,8 @@
 #include "game/level/Level.h"
 #include "tests/game/GameSceneTest.h"
 
+using namespace firebrigade;
+
 namespace {
 
 using engine::Vector3;

@@ -9,6 +9,8 @@
 #include "game/level/Level.h"
 #include "tests/game/GameSceneTest.h"
 
+namespace firebrigade {
+
 class HazardSceneTest : public GameSceneTest {
   protected:
     void SetUp() override {
@@ -30,3 +32,5 @@ class HazardSceneTest : public GameSceneTest {
 
     Level* level = nullptr;
 };
+
+}  // namespace firebrigade

@@ -11,6 +11,8 @@
 #include "game/level/Tutorial.h"
 #include "tests/game/hazards/HazardSceneTest.h"
 
+using namespace firebrigade;
+
 namespace {
 
 using engine::Vector3;

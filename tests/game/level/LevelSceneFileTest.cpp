@@ -17,6 +17,8 @@
 #include "game/level/Level.h"
 #include "tests/game/GameSceneTest.h"
 
+using namespace firebrigade;
+
 namespace {
 
 const char* kFireman = R"({"root": {"name": "Fireman", "components": [

@@ -15,6 +15,8 @@
 #include "game/services/AnalyticsInitializer.h"
 #include "tests/game/GameSceneTest.h"
 
+using namespace firebrigade;
+
 namespace {
 
 using engine::Vector3;

@@ -11,6 +11,8 @@
 #include "game/services/AnalyticsInitializer.h"
 #include "tests/game/GameSceneTest.h"
 
+using namespace firebrigade;
+
 namespace {
 
 using engine::Vector3;

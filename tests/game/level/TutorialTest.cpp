@@ -12,6 +12,8 @@
 #include "game/level/Tutorial.h"
 #include "tests/game/GameSceneTest.h"
 
+using namespace firebrigade;
+
 namespace {
 
 using engine::Vector2;

@@ -38,6 +38,7 @@
 #include "game/scenery/Scenery.h"
 #include "tests/engine/services/TempFolder.h"
 
+using namespace firebrigade;
 using VimbleMapEditor::Core::VimbleMap;
 using VimbleMapEditor::Core::VimbleRenderer;
 using VimbleMapEditor::Core::VimbleRendererMode;

@@ -20,6 +20,8 @@
 #include "game/screens/ShowDebugger.h"
 #include "game/services/HomeScreen.h"
 
+using namespace firebrigade;
+
 namespace {
 
 using Showing = engine::AdMediation::Showing;

@@ -30,6 +30,8 @@
 #include "game/sound/VolumeSlider.h"
 #include "tests/engine/services/TempFolder.h"
 
+using namespace firebrigade;
+
 namespace {
 
 using engine::gui::Rect;

@@ -17,6 +17,8 @@
 #include "game/screens/UI.h"
 #include "tests/game/GameSceneTest.h"
 
+namespace firebrigade {
+
 class ScreensTest : public GameSceneTest {
   protected:
     // A timer on its own object with a slider from 0 to `seconds` and a text label.
@@ -99,3 +101,5 @@ class ScreensTest : public GameSceneTest {
     TaskPanel* inGamePanel = nullptr;
     TaskPanel* endPanel = nullptr;
 };
+
+}  // namespace firebrigade

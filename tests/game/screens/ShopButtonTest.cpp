@@ -6,6 +6,8 @@
 #include "ScreensTest.h"
 #include "game/screens/ButtonShopContainer.h"
 
+using namespace firebrigade;
+
 namespace {
 
 class ShopButtonTest : public ScreensTest {

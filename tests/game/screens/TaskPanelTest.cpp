@@ -4,6 +4,8 @@
 
 #include "ScreensTest.h"
 
+using namespace firebrigade;
+
 namespace {
 
 class TaskPanelTest : public ScreensTest {};

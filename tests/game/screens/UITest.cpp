@@ -6,6 +6,8 @@
 #include "ScreensTest.h"
 #include "engine/core/Time.h"
 
+using namespace firebrigade;
+
 namespace {
 
 class UITest : public ScreensTest {

@@ -4,6 +4,8 @@
 
 #include "tests/game/services/GameEventsTest.h"
 
+using namespace firebrigade;
+
 namespace {
 
 using nlohmann::json;

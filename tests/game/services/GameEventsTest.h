@@ -16,6 +16,8 @@
 #include "tests/engine/services/TempFolder.h"
 #include "tests/engine/services/TestCollector.h"
 
+namespace firebrigade {
+
 class GameEventsTest : public ::testing::Test {
   protected:
     static constexpr const char* kKey = "abcdefabcdefabcdefabcdefabcdef01";
@@ -59,3 +61,5 @@ class GameEventsTest : public ::testing::Test {
     testing_support::TempFolder folder;
     testing_support::TestCollector collector;
 };
+
+}  // namespace firebrigade

@@ -18,6 +18,8 @@
 #include "engine/services/AdMediation.h"
 #include "game/services/HomeScreen.h"
 
+using namespace firebrigade;
+
 namespace {
 
 // A scene with a HomeScreen over a fresh SDK that answers at once; frames of 0.1 s.

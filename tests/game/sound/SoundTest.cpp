@@ -4,6 +4,8 @@
 
 #include "tests/game/GameSceneTest.h"
 
+using namespace firebrigade;
+
 namespace {
 
 class SoundTest : public GameSceneTest {

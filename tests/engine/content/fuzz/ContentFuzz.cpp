@@ -17,6 +17,8 @@
 #include "engine/core/Log.h"
 #include "game/Registration.h"
 
+using namespace firebrigade;
+
 namespace {
 
 struct Loader {
