@@ -60,11 +60,14 @@ void RegisterGameTypes() {
     r.RegisterComponent<LoadSystem>("LoadSystem");
     r.RegisterComponent<SceneReload>("SceneReload");
     ops.Add<SceneReload>("ReloadScene", &SceneReload::ReloadScene);
+    // game/level
     r.RegisterComponent<Level>("Level").DisallowMultiple();
     ops.Add<Level>("EndLevel", &Level::EndLevel);
+    r.RegisterComponent<Tutorial>("Tutorial");
+    // game/camera
+    r.RegisterComponent<FollowingCamera>("FollowingCamera");
     // game/crew
     r.RegisterComponent<FollowedObject>("FollowedObject");
-    r.RegisterComponent<FollowingCamera>("FollowingCamera");
     r.RegisterComponent<Joystick>("Joystick");
     r.RegisterComponent<Firemen>("Firemen");
     r.RegisterComponent<CharacterController>("CharacterController");
@@ -79,7 +82,6 @@ void RegisterGameTypes() {
     r.RegisterComponent<Destructable>("Destructable");
     r.RegisterComponent<EditorDestructable>("EditorDestructable");
     // game/screens
-    r.RegisterComponent<Tutorial>("Tutorial");
     r.RegisterComponent<UI>("UI").DisallowMultiple();
     ops.Add<UI>("SwitchToIngame", &UI::SwitchToIngame);
     ops.Add<UI>("LoadLvl", &UI::LoadLvl);
