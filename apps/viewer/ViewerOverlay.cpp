@@ -6,7 +6,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/gui/Gui.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/gl/Renderer.h"
 
 namespace viewer {
 

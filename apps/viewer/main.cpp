@@ -34,17 +34,20 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/input/Screen.h"
+#include "engine/platform/DataFolder.h"
+#include "engine/platform/FrameApp.h"
+#include "engine/platform/WindowLoop.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshData.h"
 #include "engine/render/RenderList.h"
-#include "engine/render/RunWindowed.h"
 #include "engine/render/ShapeRenderer.h"
 #include "game/Registration.h"
 
 namespace fs = std::filesystem;
 using namespace engine;
 using namespace engine::render;
+using engine::platform::WindowOptions;
 
 namespace {
 
@@ -136,6 +139,63 @@ void AddViewerParts(Scene& scene, const std::string& title) {
     scene.CreateObject("Viewer Overlay")->AddComponent<viewer::ViewerOverlay>()->title = title;
 }
 
+// The file (or the demo scene) in a window until it is closed or the frames asked for have run.
+class ViewerRun final : public platform::FrameApp {
+  public:
+    // Null when the file cannot be shown, with the reason printed.
+    static std::unique_ptr<ViewerRun> Start(std::string file, const WindowOptions& options);
+
+    bool Frame() override { return loop_->Frame(); }
+    Clock::time_point NextFrameDue() const override { return loop_->NextFrameDue(); }
+    int Shutdown() override;
+
+  private:
+    Engine engine_;
+    std::string screenshotFile_;
+    std::unique_ptr<platform::WindowLoop> loop_;
+};
+
+std::unique_ptr<ViewerRun> ViewerRun::Start(std::string file, const WindowOptions& options) {
+    auto run = std::make_unique<ViewerRun>();
+    Engine& engine = run->engine_;
+    Screen::SetSize(options.width, options.height);  // framing needs the aspect before the window opens
+    std::string title = file.empty() ? "Demo scene" : file;
+    try {
+        std::unique_ptr<Scene> scene;
+        if (file.empty()) {
+            scene = viewer::BuildDemoScene(engine);
+        } else {
+            file = ContentRelative(file);
+            title = file;
+            scene = LoadFile(engine, content::AssetStore::Default(), file);
+            scene->editMode = true;
+        }
+        engine.SetScene(std::move(scene));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "viewer: %s\n", e.what());
+        return nullptr;
+    }
+    AddViewerParts(engine.scene(), title);
+
+    run->screenshotFile_ = options.screenshotFile;
+    run->loop_ = std::make_unique<platform::WindowLoop>(engine, options);
+    run->loop_->Open([&engine](platform::Window&, Renderer& renderer) {
+        for (auto* overlay : engine.scene().FindComponents<viewer::ViewerOverlay>())
+            overlay->renderer = &renderer;
+    });
+    return run;
+}
+
+int ViewerRun::Shutdown() {
+    const platform::RunResult& result = loop_->Finish();
+    if (!result.ok()) {
+        std::fprintf(stderr, "viewer: %s\n", result.error.c_str());
+        return 1;
+    }
+    if (result.screenshotWritten) std::printf("wrote %s\n", screenshotFile_.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,6 +222,7 @@ int main(int argc, char** argv) {
     app.add_flag("--prepare-destructables", prepare,
                  "prepare the EditorDestructable objects of the template FILE and write it back");
     if (const int status = CommandLine::Parse(app, argc, argv); status >= 0) return status;
+    platform::UseDataFolder();
     if (!contentDir.empty()) Application::SetContentFolder(contentDir);
     if (prepare) {
         if (file.empty()) {
@@ -180,34 +241,7 @@ int main(int argc, char** argv) {
     firebrigade::RegisterGameTypes();
     ComponentType::Of<viewer::OrbitCamera>().executeInEditMode = true;
     ComponentType::Of<viewer::ViewerOverlay>().executeInEditMode = true;
-    Engine engine;
-    Screen::SetSize(options.width, options.height);  // framing needs the aspect before the window opens
-    std::string title = file.empty() ? "Demo scene" : file;
-    try {
-        std::unique_ptr<Scene> scene;
-        if (file.empty()) {
-            scene = viewer::BuildDemoScene(engine);
-        } else {
-            file = ContentRelative(file);
-            title = file;
-            scene = LoadFile(engine, content::AssetStore::Default(), file);
-            scene->editMode = true;
-        }
-        engine.SetScene(std::move(scene));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "viewer: %s\n", e.what());
-        return 1;
-    }
-    AddViewerParts(engine.scene(), title);
-
-    const RunResult result = RunWindowed(engine, options, [&](Window&, Renderer& renderer) {
-        for (auto* overlay : engine.scene().FindComponents<viewer::ViewerOverlay>())
-            overlay->renderer = &renderer;
-    });
-    if (!result.ok()) {
-        std::fprintf(stderr, "viewer: %s\n", result.error.c_str());
-        return 1;
-    }
-    if (result.screenshotWritten) std::printf("wrote %s\n", options.screenshotFile.c_str());
-    return 0;
+    std::unique_ptr<ViewerRun> run = ViewerRun::Start(file, options);
+    if (!run) return 1;
+    return platform::RunDriver(std::move(run));
 }

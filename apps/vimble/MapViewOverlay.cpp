@@ -4,7 +4,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/gui/Gui.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/gl/Renderer.h"
 
 void MapViewOverlay::OnGui() {
     std::string line = title;

@@ -1,7 +1,9 @@
 #include "RenderCommand.h"
 
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <memory>
 
 #include "MapScene.h"
 #include "OutputFile.h"
@@ -9,13 +11,55 @@
 #include "blockmap/scene/VimbleRenderer.h"
 #include "engine/core/Engine.h"
 #include "engine/input/Screen.h"
-#include "engine/render/Renderer.h"
-#include "engine/render/RunWindowed.h"
+#include "engine/platform/FrameApp.h"
+#include "engine/platform/WindowLoop.h"
+#include "engine/render/gl/Renderer.h"
 
 namespace {
 
 const std::map<std::string, MapScene::View> kViews = {
     {"iso", MapScene::View::Iso}, {"top", MapScene::View::Top}, {"front", MapScene::View::Front}};
+
+// The map built into a scene of its own and drawn once offscreen, with the renderer's figures of that
+// frame.
+class RenderRun final : public engine::platform::FrameApp {
+  public:
+    RenderRun(engine::content::AssetStore& store, const std::string& map, const std::string& palette,
+              MapScene::View view, int width, int height) {
+        engine::Screen::SetSize(width, height);
+        // Release mode: the finished look, with adaptive blocks choosing their variants.
+        scene_ = std::make_unique<MapScene>(engine_, store, map, palette,
+                                            VimbleMapEditor::Core::VimbleRendererMode::Release);
+        scene_->Frame(view, float(width) / float(height));
+    }
+    void Open(const engine::platform::WindowOptions& options) {
+        loop_ = std::make_unique<engine::platform::WindowLoop>(engine_, options);
+        loop_->Open([this](engine::platform::Window&, engine::render::Renderer& r) {
+            engine_.renderHooks.push_back([this, &r](engine::Scene&) { stats_ = r.stats(); });
+        });
+    }
+    const MapScene& scene() const { return *scene_; }
+    const engine::render::RenderStats& stats() const { return stats_; }
+
+    bool Frame() override { return loop_->Frame(); }
+    Clock::time_point NextFrameDue() const override { return loop_->NextFrameDue(); }
+    int Shutdown() override {
+        const engine::platform::RunResult& result = loop_->Finish();
+        if (!result.ok()) {
+            std::fprintf(stderr, "vimble: %s\n", result.error.c_str());  // a write error names the file
+            return 1;
+        }
+        if (report) report(*this);
+        return 0;
+    }
+    std::function<void(const RenderRun&)> report;
+
+  private:
+    engine::Engine engine_;
+    std::unique_ptr<MapScene> scene_;
+    engine::render::RenderStats stats_;
+    std::unique_ptr<engine::platform::WindowLoop> loop_;
+};
 
 }  // namespace
 
@@ -39,13 +83,9 @@ RenderCommand::RenderCommand(CLI::App& app) {
 int RenderCommand::Run(engine::content::AssetStore& store) const {
     OutputFile::Check(output_);  // a bad output fails before a big map loads
     VimbleMapEditor::Core::RegisterVimbleSceneTypes();
-    engine::Engine engine;
-    engine::Screen::SetSize(width_, height_);
-    // Release mode: the finished look, with adaptive blocks choosing their variants.
-    const MapScene scene(engine, store, map_, palette_, VimbleMapEditor::Core::VimbleRendererMode::Release);
-    scene.Frame(kViews.at(camera_), float(width_) / float(height_));
+    auto run = std::make_unique<RenderRun>(store, map_, palette_, kViews.at(camera_), width_, height_);
 
-    engine::render::WindowOptions options;
+    engine::platform::WindowOptions options;
     options.title = "vimble render";
     options.width = width_;
     options.height = height_;
@@ -53,17 +93,13 @@ int RenderCommand::Run(engine::content::AssetStore& store) const {
     options.frames = 1;
     options.fixedFrameTime = 1.0f / 60.0f;
     options.screenshotFile = output_;
-    engine::render::RenderStats stats;
-    const engine::render::RunResult result = engine::render::RunWindowed(
-        engine, options, [&](engine::render::Window&, engine::render::Renderer& r) {
-            engine.renderHooks.push_back([&stats, &r](engine::Scene&) { stats = r.stats(); });
-        });
-    if (!result.ok()) {
-        std::fprintf(stderr, "vimble: %s\n", result.error.c_str());  // a write error names the file
-        return 1;
-    }
-    std::printf("%s: \"%s\", %d blocks, %d x %d from %s; %zu faces and %zu whole meshes drawn in %d calls\n",
-                output_.c_str(), scene.map().name.c_str(), scene.map().GetBlockCount(), width_, height_,
-                camera_.c_str(), stats.facesDrawn, stats.instancesDrawn, stats.drawCalls);
-    return 0;
+    run->Open(options);
+    run->report = [this](const RenderRun& r) {
+        const engine::render::RenderStats& stats = r.stats();
+        std::printf(
+            "%s: \"%s\", %d blocks, %d x %d from %s; %zu faces and %zu whole meshes drawn in %d calls\n",
+            output_.c_str(), r.scene().map().name.c_str(), r.scene().map().GetBlockCount(), width_, height_,
+            camera_.c_str(), stats.facesDrawn, stats.instancesDrawn, stats.drawCalls);
+    };
+    return engine::platform::RunDriver(std::move(run));
 }

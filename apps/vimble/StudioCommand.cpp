@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "GeneratorSettingsFile.h"
 #include "PaletteFile.h"
@@ -13,7 +14,44 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
 #include "engine/input/Screen.h"
-#include "engine/render/RunWindowed.h"
+#include "engine/platform/FrameApp.h"
+#include "engine/platform/WindowLoop.h"
+
+namespace {
+
+// The studio's scene in a window until it is closed or the frames asked for have run. The palette is
+// read before the engine is made, so that it outlives the scene that draws with it.
+class StudioRun final : public engine::platform::FrameApp {
+  public:
+    StudioRun(engine::content::AssetStore& store, const std::string& palette) : palette_(store, palette) {}
+    const PaletteFile& palette() const { return palette_; }
+    engine::Engine& engine() { return engine_; }
+    void Open(const engine::platform::WindowOptions& options) {
+        screenshotFile_ = options.screenshotFile;
+        loop_ = std::make_unique<engine::platform::WindowLoop>(engine_, options);
+        loop_->Open();
+    }
+
+    bool Frame() override { return loop_->Frame(); }
+    Clock::time_point NextFrameDue() const override { return loop_->NextFrameDue(); }
+    int Shutdown() override {
+        const engine::platform::RunResult& result = loop_->Finish();
+        if (!result.ok()) {
+            std::fprintf(stderr, "vimble: %s\n", result.error.c_str());
+            return 1;
+        }
+        if (result.screenshotWritten) std::printf("wrote %s\n", screenshotFile_.c_str());
+        return 0;
+    }
+
+  private:
+    const PaletteFile palette_;
+    engine::Engine engine_;
+    std::string screenshotFile_;
+    std::unique_ptr<engine::platform::WindowLoop> loop_;
+};
+
+}  // namespace
 
 StudioCommand::StudioCommand(CLI::App& app, const std::string& defaultPalette) : palette_(defaultPalette) {
     window_.title = "Vimble Studio";
@@ -53,13 +91,11 @@ int StudioCommand::Run(engine::content::AssetStore& store) {
     if (window_.offscreen && window_.frames <= 0) window_.frames = std::max(window_.screenshotFrame, 60);
     if (window_.offscreen && window_.fixedFrameTime <= 0) window_.fixedFrameTime = 1.0f / 60.0f;
 
-    // Read before the engine is made, so that it outlives the scene that draws with it.
     vimble::studio::StudioScene::RegisterTypes();
-    const PaletteFile palette(store, palette_);
-    engine::Engine engine;
+    auto run = std::make_unique<StudioRun>(store, palette_);
     engine::Screen::SetSize(window_.width, window_.height);
     vimble::studio::StudioSetup setup;
-    setup.palette = &palette.palette();
+    setup.palette = &run->palette().palette();
     setup.map = map_;
     setup.saveTarget = output_;
     // The sample island fits the default palette; the generator's own defaults make plain ground.
@@ -69,12 +105,7 @@ int StudioCommand::Run(engine::content::AssetStore& store) {
         setup.configure = [this, &store](VimbleMapEditor::Core::VimbleGenerator& generator) {
             GeneratorSettingsFile::Read(settings_, generator, store);
         };
-    vimble::studio::StudioScene::Build(engine, store, setup);
-    const engine::render::RunResult result = engine::render::RunWindowed(engine, window_);
-    if (!result.ok()) {
-        std::fprintf(stderr, "vimble: %s\n", result.error.c_str());
-        return 1;
-    }
-    if (result.screenshotWritten) std::printf("wrote %s\n", window_.screenshotFile.c_str());
-    return 0;
+    vimble::studio::StudioScene::Build(run->engine(), store, setup);
+    run->Open(window_);
+    return engine::platform::RunDriver(std::move(run));
 }

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/render/WindowOptions.h"
+#include "engine/platform/WindowOptions.h"
 
 namespace CLI {
 class App;
@@ -25,5 +25,5 @@ class StudioCommand {
     std::string map_, palette_, settings_, output_;
     int32_t seed_ = 0;
     bool seeded_ = false;
-    engine::render::WindowOptions window_;
+    engine::platform::WindowOptions window_;
 };

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "MapScene.h"
 #include "MapViewCamera.h"
@@ -12,11 +13,75 @@
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Screen.h"
+#include "engine/platform/FrameApp.h"
+#include "engine/platform/WindowLoop.h"
 #include "engine/render/Camera.h"
-#include "engine/render/Renderer.h"
-#include "engine/render/RunWindowed.h"
 
 using VimbleMapEditor::Core::VimbleRendererMode;
+
+namespace {
+
+// The map in a window with the orbiting camera and the overlay, until the window is closed or the
+// frames asked for have run.
+class ViewRun final : public engine::platform::FrameApp {
+  public:
+    ViewRun(engine::content::AssetStore& store, const std::string& map, const std::string& palette,
+            bool develop, int width, int height);
+    void Open(const engine::platform::WindowOptions& options);
+
+    bool Frame() override { return loop_->Frame(); }
+    Clock::time_point NextFrameDue() const override { return loop_->NextFrameDue(); }
+    int Shutdown() override;
+
+  private:
+    engine::Engine engine_;
+    std::unique_ptr<MapScene> scene_;
+    MapViewOverlay* overlay_ = nullptr;
+    std::string screenshotFile_;
+    std::unique_ptr<engine::platform::WindowLoop> loop_;
+};
+
+ViewRun::ViewRun(engine::content::AssetStore& store, const std::string& map, const std::string& palette,
+                 bool develop, int width, int height) {
+    engine::Screen::SetSize(width, height);
+    scene_ = std::make_unique<MapScene>(engine_, store, map, palette,
+                                        develop ? VimbleRendererMode::Develop : VimbleRendererMode::Release);
+    const MapScene& scene = *scene_;
+    auto* orbit = scene.camera().object().AddComponent<MapViewCamera>();
+    orbit->reset = [&scene](MapViewCamera& c) {
+        const engine::Vector2 angles = MapScene::ViewAngles(MapScene::View::Iso);
+        c.yaw = angles.x;
+        c.pitch = angles.y;
+        const MapScene::Framing f =
+            scene.Fit(angles, float(engine::Screen::width()) / float(engine::Screen::height()));
+        c.target = f.target;
+        c.distance = f.distance;
+    };
+    orbit->reset(*orbit);
+    orbit->Apply();
+    scene.camera().farClipPlane = std::max(1000.0f, orbit->distance * 8);
+    overlay_ = engine_.scene().CreateObject("Overlay")->AddComponent<MapViewOverlay>();
+    overlay_->title =
+        fmt::format("{}: {} blocks, {}", map, scene.map().GetBlockCount(), develop ? "develop" : "release");
+}
+
+void ViewRun::Open(const engine::platform::WindowOptions& options) {
+    screenshotFile_ = options.screenshotFile;
+    loop_ = std::make_unique<engine::platform::WindowLoop>(engine_, options);
+    loop_->Open([this](engine::platform::Window&, engine::render::Renderer& r) { overlay_->renderer = &r; });
+}
+
+int ViewRun::Shutdown() {
+    const engine::platform::RunResult& result = loop_->Finish();
+    if (!result.ok()) {
+        std::fprintf(stderr, "vimble: %s\n", result.error.c_str());
+        return 1;
+    }
+    if (result.screenshotWritten) std::printf("wrote %s\n", screenshotFile_.c_str());
+    return 0;
+}
+
+}  // namespace
 
 ViewCommand::ViewCommand(CLI::App& app) {
     command_ = app.add_subcommand("view", "Look at a map in a window: orbit, pan and zoom");
@@ -33,29 +98,9 @@ ViewCommand::ViewCommand(CLI::App& app) {
 
 int ViewCommand::Run(engine::content::AssetStore& store) const {
     VimbleMapEditor::Core::RegisterVimbleSceneTypes();
-    engine::Engine engine;
-    engine::Screen::SetSize(width_, height_);
-    const MapScene scene(engine, store, map_, palette_,
-                         develop_ ? VimbleRendererMode::Develop : VimbleRendererMode::Release);
+    auto run = std::make_unique<ViewRun>(store, map_, palette_, develop_, width_, height_);
 
-    auto* orbit = scene.camera().object().AddComponent<MapViewCamera>();
-    orbit->reset = [&scene](MapViewCamera& c) {
-        const engine::Vector2 angles = MapScene::ViewAngles(MapScene::View::Iso);
-        c.yaw = angles.x;
-        c.pitch = angles.y;
-        const MapScene::Framing f =
-            scene.Fit(angles, float(engine::Screen::width()) / float(engine::Screen::height()));
-        c.target = f.target;
-        c.distance = f.distance;
-    };
-    orbit->reset(*orbit);
-    orbit->Apply();
-    scene.camera().farClipPlane = std::max(1000.0f, orbit->distance * 8);
-    auto* overlay = engine.scene().CreateObject("Overlay")->AddComponent<MapViewOverlay>();
-    overlay->title =
-        fmt::format("{}: {} blocks, {}", map_, scene.map().GetBlockCount(), develop_ ? "develop" : "release");
-
-    engine::render::WindowOptions options;
+    engine::platform::WindowOptions options;
     options.title = "vimble view " + map_;
     options.width = width_;
     options.height = height_;
@@ -64,13 +109,6 @@ int ViewCommand::Run(engine::content::AssetStore& store) const {
     options.screenshotFile = screenshot_;
     if (offscreen_ && options.frames <= 0) options.frames = 3;
     if (offscreen_) options.fixedFrameTime = 1.0f / 60.0f;
-    const engine::render::RunResult result = engine::render::RunWindowed(
-        engine, options,
-        [&](engine::render::Window&, engine::render::Renderer& r) { overlay->renderer = &r; });
-    if (!result.ok()) {
-        std::fprintf(stderr, "vimble: %s\n", result.error.c_str());
-        return 1;
-    }
-    if (result.screenshotWritten) std::printf("wrote %s\n", screenshot_.c_str());
-    return 0;
+    run->Open(options);
+    return engine::platform::RunDriver(std::move(run));
 }

@@ -27,13 +27,13 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
 #include "engine/input/Screen.h"
+#include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DrawList.h"
-#include "engine/render/GlFunctions.h"
 #include "engine/render/Light.h"
 #include "engine/render/RenderList.h"
-#include "engine/render/Renderer.h"
-#include "engine/render/Window.h"
+#include "engine/render/gl/GlFunctions.h"
+#include "engine/render/gl/Renderer.h"
 
 using namespace VimbleMapEditor::Core;
 
@@ -41,7 +41,7 @@ namespace {
 
 constexpr int kWidth = bench::kWindowWidth, kHeight = bench::kWindowHeight;
 
-engine::render::Window& TheWindow() {
+engine::platform::Window& TheWindow() {
     return bench::OffscreenWindowOrExit("map draw bench");
 }
 

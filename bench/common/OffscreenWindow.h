@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/render/Window.h"
+#include "engine/platform/Window.h"
 
 namespace bench {
 
@@ -15,12 +15,12 @@ inline constexpr int kWindowWidth = 960, kWindowHeight = 540;
 
 // The window, opened on the first call; null, with the reason in `error`, when it cannot be opened
 // (tried once).
-inline engine::render::Window* OffscreenWindow(std::string* error = nullptr) {
-    static std::unique_ptr<engine::render::Window> window;
+inline engine::platform::Window* OffscreenWindow(std::string* error = nullptr) {
+    static std::unique_ptr<engine::platform::Window> window;
     static std::string openError;
     if (!window && openError.empty()) {
-        auto w = std::make_unique<engine::render::Window>();
-        engine::render::WindowOptions o;
+        auto w = std::make_unique<engine::platform::Window>();
+        engine::platform::WindowOptions o;
         o.offscreen = true;
         o.width = kWindowWidth;
         o.height = kWindowHeight;
@@ -31,9 +31,9 @@ inline engine::render::Window* OffscreenWindow(std::string* error = nullptr) {
 }
 
 // The window; a program that cannot open one says why and exits with 1.
-inline engine::render::Window& OffscreenWindowOrExit(const char* program) {
+inline engine::platform::Window& OffscreenWindowOrExit(const char* program) {
     std::string error;
-    engine::render::Window* window = OffscreenWindow(&error);
+    engine::platform::Window* window = OffscreenWindow(&error);
     if (!window) {
         std::fprintf(stderr, "%s: %s\n", program, error.c_str());
         std::exit(1);

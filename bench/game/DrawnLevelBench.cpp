@@ -29,9 +29,9 @@
 #include "engine/gui/ScopedHook.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
-#include "engine/render/GlFunctions.h"
-#include "engine/render/Renderer.h"
-#include "engine/render/Window.h"
+#include "engine/platform/Window.h"
+#include "engine/render/gl/GlFunctions.h"
+#include "engine/render/gl/Renderer.h"
 #include "engine/services/AnalyticsClient.h"
 #include "game/Registration.h"
 #include "game/autoplay/Autopilot.h"
@@ -53,7 +53,7 @@ void BM_DrawnLevelFrame(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
     const bool shadows = state.range(1) != 0;
     std::string error;
-    engine::render::Window* window = bench::OffscreenWindow(&error);
+    engine::platform::Window* window = bench::OffscreenWindow(&error);
     if (!window) {
         state.SkipWithError(("no offscreen window: " + error).c_str());
         return;

@@ -25,9 +25,9 @@
 #include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/input/Screen.h"
-#include "engine/render/GlFunctions.h"
-#include "engine/render/Renderer.h"
-#include "engine/render/Window.h"
+#include "engine/platform/Window.h"
+#include "engine/render/gl/GlFunctions.h"
+#include "engine/render/gl/Renderer.h"
 #include "engine/services/AnalyticsClient.h"
 #include "game/Registration.h"
 #include "game/autoplay/Autopilot.h"
@@ -43,7 +43,7 @@ namespace {
 
 constexpr int kWidth = bench::kWindowWidth, kHeight = bench::kWindowHeight;
 
-engine::render::Window& TheWindow() {
+engine::platform::Window& TheWindow() {
     return bench::OffscreenWindowOrExit("scenery draw bench");
 }
 

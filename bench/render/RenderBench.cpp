@@ -23,17 +23,18 @@
 #include "engine/core/Engine.h"
 #include "engine/gui/ScopedHook.h"
 #include "engine/input/Screen.h"
+#include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
-#include "engine/render/GlFunctions.h"
 #include "engine/render/MeshData.h"
 #include "engine/render/RenderList.h"
-#include "engine/render/Renderer.h"
-#include "engine/render/Shaders.h"
 #include "engine/render/ShapeRenderer.h"
-#include "engine/render/Window.h"
+#include "engine/render/gl/GlFunctions.h"
+#include "engine/render/gl/Renderer.h"
+#include "engine/render/gl/Shaders.h"
 
 using namespace engine;
 using namespace engine::render;
+using namespace engine::platform;
 
 namespace {
 

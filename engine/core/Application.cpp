@@ -22,15 +22,6 @@ Paths& State() {
     return p;
 }
 
-std::filesystem::path DefaultDataPath() {
-    if (const char* env = std::getenv("FIREBRIGADE_DATA_DIR"); env && *env) return env;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-        return std::filesystem::path(xdg) / "firebrigade";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::filesystem::path(home) / ".local" / "share" / "firebrigade";
-    return "firebrigade-data";
-}
-
 // An installed tree keeps the content in <prefix>/share/firebrigade/content beside <prefix>/bin, and a
 // build tree has a link of that name to the source tree's content, so the folder is looked for above the
 // running program rather than in the working folder: a copied or installed tree runs from anywhere.
@@ -52,7 +43,7 @@ std::filesystem::path ContentBesideProgram() {
 std::string Application::DataFolder() {
     auto& s = State();
     std::lock_guard lock(s.mutex);
-    if (s.data.empty()) s.data = DefaultDataPath();
+    if (s.data.empty()) s.data = kLastResortDataFolder;
     std::error_code ec;
     std::filesystem::create_directories(s.data, ec);
     if (ec) Log::Warning("Cannot make the data folder " + s.data.string() + ": " + ec.message());

@@ -8,11 +8,12 @@ namespace engine {
 
 class Application {
   public:
-    // The persistent data folder, made on first use. Chosen in this order: SetDataFolder
-    // (the --data-dir option), the FIREBRIGADE_DATA_DIR environment variable, $XDG_DATA_HOME/firebrigade,
-    // ~/.local/share/firebrigade, and ./firebrigade-data as a last resort.
+    // The persistent data folder, made on first use: the one SetDataFolder chose. Programs choose it
+    // at start-up with the platform's rules (engine/platform/DataFolder.h: --data-dir,
+    // FIREBRIGADE_DATA_DIR, the per-user folder); before any choice it is kLastResortDataFolder.
     static std::string DataFolder();
     static void SetDataFolder(const std::filesystem::path& path);
+    static constexpr const char* kLastResortDataFolder = "firebrigade-data";
 
     // The content folder: SetContentFolder (the --content-dir option), FIREBRIGADE_CONTENT_DIR, or
     // share/firebrigade/content in the running program's folder or the nearest folder above it that

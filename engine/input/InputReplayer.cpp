@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <thread>
-
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
 
@@ -34,14 +32,16 @@ void InputReplayer::StartFrame(Engine::FrameTimes& times) {
         Input::Apply(e);
     sample_ = 0;
     if (pace) {
-        const auto now = std::chrono::steady_clock::now();
-        if (frame_ == 1) paceStart_ = now;
-        const auto due = paceStart_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                          std::chrono::duration<double>(pacedSeconds_));
-        if (due > now) std::this_thread::sleep_until(due);
+        if (frame_ == 1) paceStart_ = std::chrono::steady_clock::now();
         pacedSeconds_ += f.frameSeconds;
     }
     if (frameStarted) frameStarted(frame_);
+}
+
+std::chrono::steady_clock::time_point InputReplayer::nextFrameDue() const {
+    if (!pace || frame_ == 0 || frame_ >= recording_.frames.size()) return {};
+    return paceStart_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(pacedSeconds_));
 }
 
 void InputReplayer::CheckFrameEnd() {

@@ -29,8 +29,13 @@ class InputReplayer {
     InputReplayer(const InputReplayer&) = delete;
     InputReplayer& operator=(const InputReplayer&) = delete;
 
-    // Holds each frame to its recorded frame time in real time, for watching in a window.
+    // Holds each frame to its recorded frame time in real time, for watching in a window: the frame
+    // loop waits until nextFrameDue() before it starts the next frame.
     bool pace = false;
+    // With `pace`, when the next recorded frame is to start: the first frame's start plus the recorded
+    // frame times played so far. Otherwise (before the first frame, and once the last has started) a
+    // time that has passed.
+    std::chrono::steady_clock::time_point nextFrameDue() const;
 
     const InputRecording& recording() const { return recording_; }
     // The number of the frame that runs or ran last (0 before the first).

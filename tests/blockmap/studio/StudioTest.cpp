@@ -2,7 +2,6 @@
 // an offscreen window for the whole session (generate, paint three blocks, undo one, save), with
 // pictures mid build-up and while editing.
 
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,9 +31,10 @@
 #include "engine/gui/ScopedHook.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
+#include "engine/platform/RunWindowed.h"
+#include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
-#include "engine/render/RunWindowed.h"
-#include "engine/render/Screenshot.h"
+#include "engine/render/gl/Screenshot.h"
 #include "tests/engine/render/GlTestSupport.h"
 
 using namespace VimbleMapEditor::Core;
@@ -421,27 +421,24 @@ TEST(StudioSession, GeneratePaintThreeUndoOneSave) {
             case 9:
                 if (pressItem("Save .json")) phase = 10;
                 break;
-            case 10: {
-                SDL_Event quit{};
-                quit.type = SDL_QUIT;
-                SDL_PushEvent(&quit);
+            case 10:  // the window is closed
+                engine::platform::Window::PostQuit();
                 phase = 11;
                 break;
-            }
             default:
                 break;
         }
     };
 
-    engine::render::WindowOptions options;
+    engine::platform::WindowOptions options;
     options.offscreen = true;
     options.width = 1280;
     options.height = 720;
     options.fixedFrameTime = 1.0f / 60;
     options.frames = 900;
     std::unique_ptr<engine::ScopedHook> shots;
-    const engine::render::RunResult result = engine::render::RunWindowed(
-        s.engine, options, [&](engine::render::Window&, engine::render::Renderer&) {
+    const engine::platform::RunResult result = engine::platform::RunWindowed(
+        s.engine, options, [&](engine::platform::Window&, engine::render::Renderer&) {
             // After the GUI is drawn: the whole picture.
             shots = std::make_unique<engine::ScopedHook>(s.engine.guiHooks, [&](engine::Scene&) {
                 if (shotWanted.empty()) return;

@@ -9,15 +9,16 @@
 #include "engine/gui/ImGuiLayer.h"
 #include "engine/gui/ScopedHook.h"
 #include "engine/input/Screen.h"
+#include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
-#include "engine/render/Renderer.h"
-#include "engine/render/Screenshot.h"
-#include "engine/render/Window.h"
+#include "engine/render/gl/Renderer.h"
+#include "engine/render/gl/Screenshot.h"
 #include "tests/engine/gui/GuiProbe.h"
 #include "tests/engine/render/GlTestSupport.h"
 
 using namespace engine;
 using namespace engine::render;
+using namespace engine::platform;
 
 namespace {
 

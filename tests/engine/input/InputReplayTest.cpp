@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -213,4 +214,32 @@ TEST_F(InputReplayTest, TheRecordedSamplesComeBackInOrder) {
     };
     e.TickFrames(2, 0.02f);
     EXPECT_EQ(got, (std::vector<Vector2>{{0.5f, -0.5f}, {1, 0}, {0, 0.25f}}));
+}
+
+TEST_F(InputReplayTest, APacedReplaySaysWhenEachRecordedFrameIsDueWithoutWaitingForIt) {
+    InputRecording r;
+    r.random = {{1, 1, 1, 1}};
+    r.frames.resize(3);
+    r.frames[0].frameSeconds = 0.25f;
+    r.frames[1].frameSeconds = 0.5f;
+    r.frames[2].frameSeconds = 0.125f;
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    {
+        InputReplayer unpaced(e, r);
+        e.Tick(1.0f);
+        EXPECT_LE(unpaced.nextFrameDue(), Clock::now()) << "without pace every frame is due at once";
+    }
+    InputReplayer replayer(e, r);
+    replayer.pace = true;
+    EXPECT_LE(replayer.nextFrameDue(), Clock::now()) << "the first frame is due at once";
+    const auto before = Clock::now();
+    e.Tick(1.0f);
+    const auto first = replayer.nextFrameDue();
+    EXPECT_LT(Clock::now(), first) << "the frame did not wait for its recorded quarter second";
+    EXPECT_GE(seconds(first - before), 0.25 - 1e-6);
+    e.Tick(1.0f);  // started before it was due: a driver that does not wait gets the frames at once
+    EXPECT_NEAR(seconds(replayer.nextFrameDue() - first), 0.5, 1e-6);
+    e.Tick(1.0f);
+    EXPECT_LE(replayer.nextFrameDue(), Clock::now()) << "after the last recorded frame nothing is held";
 }

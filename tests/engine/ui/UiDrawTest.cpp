@@ -10,10 +10,10 @@
 #include "engine/gui/GuiPass.h"
 #include "engine/gui/ImGuiLayer.h"
 #include "engine/gui/ScopedHook.h"
+#include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
-#include "engine/render/Renderer.h"
-#include "engine/render/Screenshot.h"
-#include "engine/render/Window.h"
+#include "engine/render/gl/Renderer.h"
+#include "engine/render/gl/Screenshot.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -23,6 +23,7 @@
 
 using namespace engine;
 using namespace engine::render;
+using namespace engine::platform;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/render/Renderer.h"
+#include "engine/render/gl/Renderer.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,14 +8,14 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Screen.h"
-#include "engine/render/BoxFaceShader.h"
 #include "engine/render/Camera.h"
-#include "engine/render/GlFunctions.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshData.h"
 #include "engine/render/RenderList.h"
-#include "engine/render/Shaders.h"
 #include "engine/render/ShadowView.h"
+#include "engine/render/gl/BoxFaceShader.h"
+#include "engine/render/gl/GlFunctions.h"
+#include "engine/render/gl/Shaders.h"
 
 namespace engine::render {
 namespace {

@@ -1,8 +1,8 @@
-#include "engine/render/Screenshot.h"
+#include "engine/render/gl/Screenshot.h"
 
 #include <cstring>
 
-#include "engine/render/GlFunctions.h"
+#include "engine/render/gl/GlFunctions.h"
 
 namespace engine::render {
 

@@ -3,18 +3,19 @@
 
 #include <filesystem>
 
-#include "GlTestSupport.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/gui/Gui.h"
 #include "engine/gui/GuiFrame.h"
+#include "engine/platform/RunWindowed.h"
 #include "engine/render/Camera.h"
-#include "engine/render/Renderer.h"
-#include "engine/render/RunWindowed.h"
 #include "engine/render/ShapeRenderer.h"
+#include "engine/render/gl/Renderer.h"
+#include "tests/engine/render/GlTestSupport.h"
 
 using namespace engine;
 using namespace engine::render;
+using namespace engine::platform;
 
 namespace {
 

@@ -1,15 +1,18 @@
 #pragma once
 // A window with an OpenGL context on SDL2. Opening it loads the GL entry points; its events feed
-// engine::Input (and a listener, which the GUI uses) and keep Screen's size up to date.
-
-#include <SDL2/SDL.h>
+// engine::Input (and a listener, which the GUI uses) and keep Screen's size up to date. SDL's types
+// are only named here, so that what includes this needs no SDL headers.
 
 #include <functional>
 #include <string>
 
-#include "engine/render/WindowOptions.h"
+#include "engine/platform/WindowOptions.h"
 
-namespace engine::render {
+struct SDL_Window;
+struct _SDL_GameController;
+union SDL_Event;
+
+namespace engine::platform {
 
 class Window {
   public:
@@ -32,6 +35,8 @@ class Window {
     // Handles every pending event; false once the user asked to quit.
     bool PollEvents();
     void Swap();
+    // Asks to quit as closing the window does: the next PollEvents returns false.
+    static void PostQuit();
 
     // Called with every event before the window handles it.
     std::function<void(const SDL_Event&)> eventListener;
@@ -44,12 +49,12 @@ class Window {
     void OpenController(int deviceIndex);
 
     SDL_Window* window_ = nullptr;
-    SDL_GLContext context_ = nullptr;
-    SDL_GameController* controller_ = nullptr;
+    void* context_ = nullptr;
+    _SDL_GameController* controller_ = nullptr;
     int width_ = 0, height_ = 0;
     bool gles_ = false;
     bool quit_ = false;
     bool ownsSdlVideo_ = false;
 };
 
-}  // namespace engine::render
+}  // namespace engine::platform

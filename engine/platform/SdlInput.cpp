@@ -1,10 +1,10 @@
-#include "engine/render/SdlInput.h"
+#include "engine/platform/SdlInput.h"
 
 #include <algorithm>
 
 #include "engine/input/Input.h"
 
-namespace engine::render {
+namespace engine::platform {
 namespace {
 
 struct ScreenMap {
@@ -195,4 +195,4 @@ bool SdlInput::Feed(const SDL_Event& e, int windowWidth, int windowHeight, int p
     }
 }
 
-}  // namespace engine::render
+}  // namespace engine::platform

@@ -7,7 +7,7 @@
 
 #include "engine/audio/AudioBackend.h"
 
-namespace engine {
+namespace engine::platform {
 
 class SdlAudioBackend : public AudioBackend {
   public:
@@ -30,4 +30,4 @@ class SdlAudioBackend : public AudioBackend {
     AudioMixer* mixer_ = nullptr;
 };
 
-}  // namespace engine
+}  // namespace engine::platform

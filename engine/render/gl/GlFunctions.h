@@ -1,9 +1,9 @@
 #pragma once
-// The OpenGL entry points the renderer uses, loaded from the current context through SDL, so that no
-// GL library is linked and the same list serves an OpenGL ES 3.0 build. Only functions that exist in
-// both OpenGL 3.3 core and OpenGL ES 3.0 belong here.
+// The OpenGL entry points the renderer uses, looked up in the current context by whoever made it (the
+// platform's window), so that no GL library is linked and the same list serves an OpenGL ES 3.0 build.
+// Only functions that exist in both OpenGL 3.3 core and OpenGL ES 3.0 belong here.
 //
-//   gl::Load();              after a context was made current; false if something is missing
+//   gl::Load(lookup);        after a context was made current; false if something is missing
 //   gl::Clear(GL_COLOR_BUFFER_BIT);
 
 #include <GL/glcorearb.h>
@@ -88,9 +88,12 @@ namespace engine::render::gl {
 ENGINE_GL_FUNCTIONS(ENGINE_GL_DECLARE)
 #undef ENGINE_GL_DECLARE
 
-// Loads every entry point from the current context. Returns false (and names the first missing
-// function in `missing`) when one cannot be found.
-bool Load(std::string* missing = nullptr);
+// The context's lookup of an entry point by name ("glClear"); null for one it does not have.
+using ProcLookup = void* (*)(const char* name);
+
+// Loads every entry point from the current context through `lookup`. Returns false (and names the
+// first missing function in `missing`) when one cannot be found.
+bool Load(ProcLookup lookup, std::string* missing = nullptr);
 bool Loaded();
 
 }  // namespace engine::render::gl

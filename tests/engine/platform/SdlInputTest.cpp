@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/input/Input.h"
-#include "engine/render/SdlInput.h"
+#include "engine/platform/SdlInput.h"
 
 using namespace engine;
-using engine::render::SdlInput;
+using engine::platform::SdlInput;
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "engine/render/ShaderProgram.h"
+#include "engine/render/gl/ShaderProgram.h"
 
 #include <cstring>
 #include <utility>
 
-#include "engine/render/GlFunctions.h"
+#include "engine/render/gl/GlFunctions.h"
 
 namespace engine::render {
 namespace {

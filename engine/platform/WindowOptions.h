@@ -1,10 +1,10 @@
 #pragma once
-// How a window run is set up (RunWindowed and Window::Open).
+// How a window run is set up (WindowLoop, RunWindowed and Window::Open).
 
 #include <functional>
 #include <string>
 
-namespace engine::render {
+namespace engine::platform {
 
 struct WindowOptions {
     int width = 960;
@@ -37,4 +37,4 @@ struct WindowOptions {
     std::function<bool()> stopWhen;
 };
 
-}  // namespace engine::render
+}  // namespace engine::platform

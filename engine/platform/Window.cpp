@@ -1,4 +1,6 @@
-#include "engine/render/Window.h"
+#include "engine/platform/Window.h"
+
+#include <SDL2/SDL.h>
 
 #include <cstdlib>
 #if defined(__GLIBC__)
@@ -7,10 +9,10 @@
 
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
-#include "engine/render/GlFunctions.h"
-#include "engine/render/SdlInput.h"
+#include "engine/platform/SdlInput.h"
+#include "engine/render/gl/GlFunctions.h"
 
-namespace engine::render {
+namespace engine::platform {
 namespace {
 
 // A software renderer (Mesa's llvmpipe) allocates and frees large vertex buffers inside every draw
@@ -70,7 +72,7 @@ bool Window::Open(const WindowOptions& options, std::string* error) {
     SDL_GL_MakeCurrent(window_, context_);
     SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
     std::string missing;
-    if (!gl::Load(&missing)) {
+    if (!render::gl::Load(&SDL_GL_GetProcAddress, &missing)) {
         if (error) *error = "the OpenGL context lacks " + missing;
         Close();
         return false;
@@ -152,4 +154,10 @@ void Window::Swap() {
     if (window_) SDL_GL_SwapWindow(window_);
 }
 
-}  // namespace engine::render
+void Window::PostQuit() {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+}
+
+}  // namespace engine::platform

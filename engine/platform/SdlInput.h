@@ -6,7 +6,7 @@
 
 #include "engine/input/InputKey.h"
 
-namespace engine::render {
+namespace engine::platform {
 
 class SdlInput {
   public:
@@ -18,4 +18,4 @@ class SdlInput {
     static InputKey KeyFromScancode(SDL_Scancode code);
 };
 
-}  // namespace engine::render
+}  // namespace engine::platform

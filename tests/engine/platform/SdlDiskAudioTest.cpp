@@ -12,38 +12,17 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
-#include "engine/audio/SdlAudioBackend.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/platform/AudioDevice.h"
+#include "engine/platform/SdlAudioBackend.h"
+#include "tests/engine/platform/ScopedEnv.h"
 
 using namespace engine;
+using engine::platform::SdlAudioBackend;
+using testing_support::ScopedEnv;
 
 namespace {
-
-// Sets an environment variable for a scope and puts back what was there.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            previous_ = old;
-            hadValue_ = true;
-        }
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (hadValue_)
-            setenv(name_, previous_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    const char* name_;
-    std::string previous_;
-    bool hadValue_ = false;
-};
 
 // Waits until the device has pulled `frames` more frames; false after two seconds.
 bool WaitForFrames(uint64_t frames) {
@@ -107,7 +86,7 @@ TEST(SdlAudioBackend, ADeviceThatCannotOpenLeavesTheGameSilentWithAWarning) {
     LogCapture log;
     {
         ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
-        EXPECT_FALSE(AudioSystem::Open(std::make_unique<SdlAudioBackend>()));
+        EXPECT_FALSE(engine::platform::OpenAudioDevice());  // what the game opens in a window
     }
     EXPECT_FALSE(AudioSystem::IsOpen());
     EXPECT_TRUE(log.Contains("playing silently"));

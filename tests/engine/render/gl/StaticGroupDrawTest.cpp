@@ -2,19 +2,20 @@
 
 #include <cmath>
 
-#include "GlTestSupport.h"
 #include "engine/core/Engine.h"
 #include "engine/input/Screen.h"
+#include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
-#include "engine/render/Renderer.h"
-#include "engine/render/Screenshot.h"
 #include "engine/render/ShapeRenderer.h"
 #include "engine/render/StaticGroup.h"
-#include "engine/render/Window.h"
+#include "engine/render/gl/Renderer.h"
+#include "engine/render/gl/Screenshot.h"
+#include "tests/engine/render/GlTestSupport.h"
 
 using namespace engine;
 using namespace engine::render;
+using namespace engine::platform;
 
 namespace {
 

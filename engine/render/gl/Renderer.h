@@ -1,6 +1,6 @@
 #pragma once
 // Draws a scene with its main camera into the current OpenGL framebuffer. Needs a current context
-// with gl::Load() done; made once per context.
+// with gl::Load done; made once per context.
 //
 // A frame: the sun's shadow map (when the scene's light casts shadows: the opaque batches and the
 // chunks of static groups that the light's view of the camera's surroundings holds, depth only),
@@ -14,7 +14,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/render/DrawList.h"
-#include "engine/render/ShaderProgram.h"
+#include "engine/render/gl/ShaderProgram.h"
 
 namespace engine {
 class Scene;

@@ -1,12 +1,16 @@
-#include "engine/audio/SdlAudioBackend.h"
+#include "engine/platform/SdlAudioBackend.h"
 
 #include <SDL.h>
 #include <fmt/format.h>
 
-#include "engine/audio/AudioMixer.h"
-#include "engine/core/Log.h"
+#include <memory>
 
-namespace engine {
+#include "engine/audio/AudioMixer.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Log.h"
+#include "engine/platform/AudioDevice.h"
+
+namespace engine::platform {
 
 SdlAudioBackend::SdlAudioBackend(int bufferFrames) : bufferFrames_(bufferFrames > 0 ? bufferFrames : 1024) {}
 
@@ -59,4 +63,8 @@ const char* SdlAudioBackend::driverName() const {
     return device_ != 0 ? SDL_GetCurrentAudioDriver() : nullptr;
 }
 
-}  // namespace engine
+bool OpenAudioDevice() {
+    return AudioSystem::Open(std::make_unique<SdlAudioBackend>());
+}
+
+}  // namespace engine::platform

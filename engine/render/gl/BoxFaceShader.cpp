@@ -1,4 +1,4 @@
-#include "engine/render/BoxFaceShader.h"
+#include "engine/render/gl/BoxFaceShader.h"
 
 #include <fmt/format.h>
 
