@@ -24,7 +24,6 @@
 #include <set>
 
 #include "DemoScene.h"
-#include "OrbitCamera.h"
 #include "PrepareDestructables.h"
 #include "ViewerOverlay.h"
 #include "apps/common/CommandLine.h"
@@ -40,6 +39,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshData.h"
+#include "engine/render/OrbitCamera.h"
 #include "engine/render/RenderList.h"
 #include "engine/render/ShapeRenderer.h"
 #include "game/Registration.h"
@@ -131,10 +131,10 @@ void AddViewerParts(Scene& scene, const std::string& title) {
         SceneObject* cam = scene.CreateObject("Viewer Camera");
         auto* camera = cam->AddComponent<Camera>();
         camera->farClipPlane = std::max(1000.0f, radius * 10);
-        auto* orbit = cam->AddComponent<viewer::OrbitCamera>();
-        orbit->target = center;
-        orbit->distance = radius / std::sin(camera->fieldOfView * 0.5f * math::kDeg2Rad) * 1.05f;
-        orbit->Apply();
+        auto* orbit = cam->AddComponent<OrbitCamera>();
+        orbit->view.yaw = 215;  // from the +X, +Z side, a little above
+        orbit->view.pitch = 28;
+        orbit->Frame(center, radius, 1.05f);
     }
     scene.CreateObject("Viewer Overlay")->AddComponent<viewer::ViewerOverlay>()->title = title;
 }
@@ -239,7 +239,7 @@ int main(int argc, char** argv) {
     if (options.offscreen && options.fixedFrameTime <= 0) options.fixedFrameTime = 1.0f / 60.0f;
 
     firebrigade::RegisterGameTypes();
-    ComponentType::Of<viewer::OrbitCamera>().executeInEditMode = true;
+    ComponentType::Of<OrbitCamera>().executeInEditMode = true;
     ComponentType::Of<viewer::ViewerOverlay>().executeInEditMode = true;
     std::unique_ptr<ViewerRun> run = ViewerRun::Start(file, options);
     if (!run) return 1;

@@ -14,6 +14,7 @@
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
+#include "engine/render/OrbitCamera.h"
 
 using namespace VimbleMapEditor::Core;
 
@@ -106,9 +107,11 @@ MapScene::Framing MapScene::Fit(engine::Vector2 yawPitch, float aspect) const {
 void MapScene::Frame(View view, float aspect) const {
     const engine::Vector2 angles = ViewAngles(view);
     const Framing f = Fit(angles, aspect);
-    const engine::Quaternion turn = engine::math::FromEuler({angles.y, angles.x, 0});
-    engine::Transform& t = camera_->transform();
-    t.SetRotation(turn);
-    t.SetPosition(f.target - (turn * engine::Vector3(0, 0, 1)) * f.distance);
+    engine::render::OrbitView orbit;
+    orbit.yaw = angles.x;
+    orbit.pitch = angles.y;
+    orbit.target = f.target;
+    orbit.distance = f.distance;
+    orbit.ApplyTo(camera_->transform());
     camera_->farClipPlane = std::max(1000.0f, f.distance * 4);
 }

@@ -48,7 +48,7 @@ class MapScene {
 
     // Places the camera to look at the whole map from `view`, for a screen of `aspect` (width ÷ height).
     void Frame(View view, float aspect) const;
-    // The camera's turn for a view: yaw about +Y and pitch below the horizon, in degrees.
+    // The camera's turn for a view in degrees, as an OrbitView takes it: yaw about +Y, pitch looking down.
     static engine::Vector2 ViewAngles(View view);
     // Where a camera turned to yawPitch looks and from how far, to see the whole map.
     struct Framing {

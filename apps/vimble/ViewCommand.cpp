@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "MapScene.h"
-#include "MapViewCamera.h"
 #include "MapViewOverlay.h"
 #include "blockmap/scene/Registration.h"
 #include "blockmap/scene/VimbleRenderer.h"
@@ -16,6 +15,7 @@
 #include "engine/platform/FrameApp.h"
 #include "engine/platform/WindowLoop.h"
 #include "engine/render/Camera.h"
+#include "engine/render/OrbitCamera.h"
 
 using VimbleMapEditor::Core::VimbleRendererMode;
 
@@ -47,19 +47,26 @@ ViewRun::ViewRun(engine::content::AssetStore& store, const std::string& map, con
     scene_ = std::make_unique<MapScene>(engine_, store, map, palette,
                                         develop ? VimbleRendererMode::Develop : VimbleRendererMode::Release);
     const MapScene& scene = *scene_;
-    auto* orbit = scene.camera().object().AddComponent<MapViewCamera>();
-    orbit->reset = [&scene](MapViewCamera& c) {
+    // A left drag or the arrow keys / WASD turn, a right or middle drag (or a shift + left drag) moves the
+    // target across the view, the wheel and Q / E zoom, R frames the whole map again.
+    auto* orbit = scene.camera().object().AddComponent<engine::render::OrbitCamera>();
+    orbit->bindings.turnButton = 0;
+    orbit->bindings.panButtons = 1u << 1 | 1u << 2;
+    orbit->bindings.shiftPans = true;
+    orbit->view.minDistance = 0.5f;
+    orbit->view.maxDistance = 100000;
+    orbit->reset = [&scene](engine::render::OrbitView& v) {
         const engine::Vector2 angles = MapScene::ViewAngles(MapScene::View::Iso);
-        c.yaw = angles.x;
-        c.pitch = angles.y;
+        v.yaw = angles.x;
+        v.pitch = angles.y;
         const MapScene::Framing f =
             scene.Fit(angles, float(engine::Screen::width()) / float(engine::Screen::height()));
-        c.target = f.target;
-        c.distance = f.distance;
+        v.target = f.target;
+        v.distance = f.distance;
     };
-    orbit->reset(*orbit);
+    orbit->reset(orbit->view);
     orbit->Apply();
-    scene.camera().farClipPlane = std::max(1000.0f, orbit->distance * 8);
+    scene.camera().farClipPlane = std::max(1000.0f, orbit->view.distance * 8);
     overlay_ = engine_.scene().CreateObject("Overlay")->AddComponent<MapViewOverlay>();
     overlay_->title =
         fmt::format("{}: {} blocks, {}", map, scene.map().GetBlockCount(), develop ? "develop" : "release");

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "SettingsPanel.h"
-#include "StudioCamera.h"
 #include "blockmap/core/VimbleGenerator.h"
 #include "blockmap/core/VimbleMap.h"
 #include "blockmap/core/VimbleMapFile.h"
@@ -24,6 +23,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
 #include "engine/render/Camera.h"
+#include "engine/render/OrbitCamera.h"
 #include "engine/render/ShapeRenderer.h"
 
 namespace vimble::studio {
@@ -88,8 +88,8 @@ std::string Fit(std::string text, float width) {
 
 Studio::~Studio() = default;
 
-void Studio::Attach(engine::SceneObject& mapRoot, StudioCamera& camera, engine::SceneObject& cursor,
-                    VimbleMapEditor::Test::VimbleTestGUI_Animator& buttonsPanel,
+void Studio::Attach(engine::SceneObject& mapRoot, engine::render::OrbitCamera& camera,
+                    engine::SceneObject& cursor, VimbleMapEditor::Test::VimbleTestGUI_Animator& buttonsPanel,
                     VimbleMapEditor::Test::VimbleTestGUI_Generator& barsPanel,
                     engine::content::AssetStore& store) {
     mapRoot_ = &mapRoot;

@@ -26,6 +26,9 @@ class SceneObject;
 namespace engine::content {
 class AssetStore;
 }
+namespace engine::render {
+class OrbitCamera;
+}
 namespace VimbleMapEditor::Core {
 class JuicyAnimator;
 class VimbleGenerator;
@@ -40,8 +43,6 @@ class VimbleTestGUI_Generator;
 
 namespace vimble::studio {
 
-class StudioCamera;
-
 class Studio final : public engine::Component {
   public:
     enum class Tool { Pick, Paint, Erase, Turn };
@@ -49,8 +50,8 @@ class Studio final : public engine::Component {
     ~Studio() override;
 
     // The parts it works with (the scene builder sets them).
-    void Attach(engine::SceneObject& mapRoot, StudioCamera& camera, engine::SceneObject& cursor,
-                VimbleMapEditor::Test::VimbleTestGUI_Animator& buttonsPanel,
+    void Attach(engine::SceneObject& mapRoot, engine::render::OrbitCamera& camera,
+                engine::SceneObject& cursor, VimbleMapEditor::Test::VimbleTestGUI_Animator& buttonsPanel,
                 VimbleMapEditor::Test::VimbleTestGUI_Generator& barsPanel,
                 engine::content::AssetStore& store);
     // Where Save writes: `file` with its own form, and the same name with the other form's extension.
@@ -104,7 +105,7 @@ class Studio final : public engine::Component {
     std::string EntryName(int index) const;
 
     engine::Ref<engine::SceneObject> mapRoot_, cursor_;
-    engine::Ref<StudioCamera> camera_;
+    engine::Ref<engine::render::OrbitCamera> camera_;
     engine::Ref<VimbleMapEditor::Core::VimbleGenerator> generator_;
     engine::Ref<VimbleMapEditor::Core::VimbleRenderer> renderer_;
     engine::Ref<VimbleMapEditor::Core::JuicyAnimator> animator_;

@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "Studio.h"
-#include "StudioCamera.h"
 #include "blockmap/core/VimbleGenerator.h"
 #include "blockmap/core/VimbleMap.h"
 #include "blockmap/core/VimbleMapFile.h"
@@ -18,6 +17,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
+#include "engine/render/OrbitCamera.h"
 #include "engine/render/Registration.h"
 #include "engine/render/ShapeRenderer.h"
 
@@ -44,7 +44,19 @@ Studio& StudioScene::Build(engine::Engine& engine, engine::content::AssetStore& 
     auto* camera = view->AddComponent<engine::render::Camera>();
     camera->farClipPlane = 5000;
     camera->backgroundColor = {0.55f, 0.72f, 0.88f, 1};
-    auto* orbit = view->AddComponent<StudioCamera>();
+    // A right-button drag turns the view, a middle-button drag (or a right-button drag with Shift held)
+    // moves the point across the view, the wheel and Q / E bring it nearer or farther, the arrow keys
+    // turn it. The left button and the letters other than Q and E are left to the tools.
+    auto* orbit = view->AddComponent<engine::render::OrbitCamera>();
+    orbit->bindings.letterKeys = false;
+    orbit->bindings.turnButton = 1;
+    orbit->bindings.panButtons = 1u << 2;
+    orbit->bindings.shiftPans = true;
+    orbit->view.distance = 40;
+    orbit->view.yaw = 215;  // from the +X, +Z side
+    orbit->view.pitch = 35;
+    orbit->view.minDistance = 0.5f;
+    orbit->view.maxDistance = 5000;
 
     engine::SceneObject* root = scene->CreateObject("Map");
     auto* generator = root->AddComponent<VimbleGenerator>();

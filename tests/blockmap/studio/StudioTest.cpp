@@ -10,7 +10,6 @@
 #include "GridPicker.h"
 #include "MapEditor.h"
 #include "Studio.h"
-#include "StudioCamera.h"
 #include "StudioScene.h"
 #include "apps/vimble/GeneratorSettingsFile.h"
 #include "blockmap/core/VimbleGenerator.h"
@@ -34,6 +33,7 @@
 #include "engine/platform/RunWindowed.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
+#include "engine/render/OrbitCamera.h"
 #include "engine/render/gl/Screenshot.h"
 #include "tests/engine/render/GlTestSupport.h"
 
@@ -288,7 +288,7 @@ TEST(StudioPanels, LayoutFitsTheWindowAndLongListsScroll) {
             ASSERT_NE(firstLayer, nullptr);
             const Vector2 over = ToInput(firstLayer->rect.center());
             const float distance =
-                s.studio->object().scene().FindComponent<vimble::studio::StudioCamera>()->distance;
+                s.studio->object().scene().FindComponent<engine::render::OrbitCamera>()->view.distance;
             for (int notch = 0; notch <= lastLayer && !shown(lastLayerName); ++notch) {
                 s.driver->step = [&, over](int) {
                     engine::Input::FeedMouseMove(over);
@@ -297,7 +297,7 @@ TEST(StudioPanels, LayoutFitsTheWindowAndLongListsScroll) {
                 };
             }
             EXPECT_TRUE(shown(lastLayerName));
-            EXPECT_EQ(s.studio->object().scene().FindComponent<vimble::studio::StudioCamera>()->distance,
+            EXPECT_EQ(s.studio->object().scene().FindComponent<engine::render::OrbitCamera>()->view.distance,
                       distance);
         }
     }
