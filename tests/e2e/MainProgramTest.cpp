@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "ProgramRunner.h"
 
@@ -147,4 +149,30 @@ TEST(MainProgram, TakesScreenshotsAtTheMomentsOfALevelAndStopsAfterTheLast) {
     EXPECT_NE(late.output.find("the run ended before --screenshot-at success="), std::string::npos)
         << late.output;
     EXPECT_FALSE(fs::exists(dir / "never.png"));
+}
+
+// A machine without a display: a window run carries on headless, a run that has to draw stops.
+TEST(MainProgram, WithoutADisplayAWindowRunGoesOnHeadlessButADrawingRunStops) {
+    struct Case {
+        std::string args;
+        int status;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"--frames 5", 0, {"running headless instead", "ran 5 frames of 0.0167 s: scene 1 (Level 1)"}},
+        {"--offscreen --frames 5",
+         1,
+         {"firebrigade: SDL video initialisation failed", "ran 0 frames: scene 0 (Boot)"}},
+        {"--frames 5 --screenshot " + (TempDir("shot") / "x.png").string(),
+         1,
+         {"firebrigade: SDL video initialisation failed", "ran 0 frames: scene 0 (Boot)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const auto r = e2e::Run("SDL_VIDEODRIVER=no-such-driver SDL_AUDIODRIVER=dummy " + kDrawingExe + " " +
+                                c.args + " --data-dir " + TempDir("d").string());
+        EXPECT_EQ(r.exitCode, c.status) << r.output;
+        for (const std::string& m : c.messages)
+            EXPECT_NE(r.output.find(m), std::string::npos) << m << "\n" << r.output;
+    }
 }

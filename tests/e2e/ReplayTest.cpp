@@ -121,6 +121,36 @@ TEST_F(ReplayTest, AHeadlessPlayReplaysInAWindowWithTheSameOutcome) {
     EXPECT_EQ(ReadFile(replayData / "gamedata.bin"), ReadFile(recordedData / "gamedata.bin"));
 }
 
+// Without a data folder named, a replay runs in a temporary one of its own, which goes at the end
+// whether the replay ran or could not start.
+TEST_F(ReplayTest, AReplaysTemporaryDataFolderGoesWhetherItRanOrCouldNotStart) {
+    const fs::path play = root / "short.fbplay";
+    ASSERT_EQ(RecordLevelOne(play, Fresh("recorded"), 60).exitCode, 0);
+    const fs::path empty = Fresh("no-content");
+    struct Case {
+        const char* what;
+        std::string options;
+        int exitCode;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a replay that runs", "", 0, "(in a temporary data folder, removed at the end)"},
+        {"a replay whose content cannot open", "--content-dir " + empty.string(), 1,
+         "scenes.json: cannot open the file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path tmp = Fresh("tmp"), home = Fresh("home");
+        const auto r = e2e::Run("env -u FIREBRIGADE_DATA_DIR -u XDG_DATA_HOME HOME=" + home.string() +
+                                " TMPDIR=" + tmp.string() + " " + kExe + " --headless --replay " +
+                                play.string() + " " + c.options);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_TRUE(fs::is_empty(tmp)) << "left behind: " << fs::directory_iterator(tmp)->path();
+        EXPECT_TRUE(fs::is_empty(home)) << r.output;
+    }
+}
+
 TEST_F(ReplayTest, DamagedForeignOrMismatchedRecordingsAreRefused) {
     const fs::path play = root / "good.fbplay";
     ASSERT_EQ(RecordLevelOne(play, Fresh("recorded"), 300).exitCode, 0);
