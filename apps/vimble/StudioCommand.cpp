@@ -68,6 +68,8 @@ int StudioCommand::Run(engine::content::AssetStore& store) {
     if (!settings_.empty())
         setup.configure = [this, &store](VimbleMapEditor::Core::VimbleGenerator& generator) {
             GeneratorSettingsFile::Read(settings_, generator, store);
+            for (const std::string& note : GeneratorSettingsFile::ClampNotes(settings_, generator))
+                std::fprintf(stderr, "vimble: %s\n", note.c_str());
         };
     vimble::studio::StudioScene::Build(engine, store, setup);
     const engine::render::RunResult result = engine::render::RunWindowed(engine, window_);

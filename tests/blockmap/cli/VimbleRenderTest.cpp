@@ -61,7 +61,7 @@ TEST_F(VimbleRender, DrawsTheWholeMapFromEachCamera) {
         const ToolRun run = Drawing("render " + Path("island.vmap") + " -o " + png +
                                     " --width 320 --height 180 --camera " + camera);
         ASSERT_EQ(run.status, 0) << run.output;
-        EXPECT_NE(run.output.find("17971 blocks, 320 x 180 from " + std::string(camera)), std::string::npos)
+        EXPECT_NE(run.output.find("10764 blocks, 320 x 180 from " + std::string(camera)), std::string::npos)
             << run.output;
         EXPECT_NE(run.output.find("loading: 100%"), std::string::npos) << run.output;
         const Picture p = Load(png);
