@@ -98,7 +98,8 @@ class MapEditor::StepBuilder {
 
   private:
     static uint64_t Place(int layer, int blockIndex) {
-        return (static_cast<uint64_t>(static_cast<uint32_t>(layer)) << 32) | static_cast<uint32_t>(blockIndex);
+        return (static_cast<uint64_t>(static_cast<uint32_t>(layer)) << 32) |
+               static_cast<uint32_t>(blockIndex);
     }
     const VimbleBlock* Record(int layer, int blockIndex) const {
         const VimbleLayer* l = map_[layer];
@@ -239,7 +240,8 @@ bool MapEditor::Turn(const BlockLocation& at) {
     const VimbleMap* map = renderer_.Map();
     if (!at.found() || !map || !EntryMayTurn(at.block->Index())) return false;
     StepBuilder step(*map);
-    step.Change(at.layerIndex, at.blockIndex, {at.block->Index(), (at.block->RotZ() + 1) % 4, at.block->Data()});
+    step.Change(at.layerIndex, at.blockIndex,
+                {at.block->Index(), (at.block->RotZ() + 1) % 4, at.block->Data()});
     return Commit(step.Finish()).done();
 }
 
@@ -313,7 +315,8 @@ EditResult MapEditor::Fill(const BlockLocation& start, int32_t paletteIndex) {
     StepBuilder step(*map);
     std::unordered_set<uint64_t> seen{CellKey(0, start.block->Position())};
     std::deque<BlockLocation> open{start};
-    static constexpr Vector3Int kFaces[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    static constexpr Vector3Int kFaces[] = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},
+                                            {0, -1, 0}, {0, 0, 1},  {0, 0, -1}};
     size_t found = 0;
     while (!open.empty()) {
         const BlockLocation at = open.front();
@@ -341,7 +344,8 @@ EditResult MapEditor::Copy(const CellBox& box, Clip& clip) {
         if (!layer || !layer->Visible) continue;
         for (const auto& b : layer->Blocks) {
             if (!b || !box.Contains(b->Position())) continue;
-            if (lifted.blocks.size() >= maxBlocks_) return {EditResult::Outcome::TooMany, lifted.blocks.size() + 1};
+            if (lifted.blocks.size() >= maxBlocks_)
+                return {EditResult::Outcome::TooMany, lifted.blocks.size() + 1};
             lifted.blocks.push_back({l, b->Position() - box.lo, b->Index(), b->RotZ(), b->Data()});
         }
     }
@@ -387,7 +391,8 @@ EditResult MapEditor::Commit(Step step) {
     if (step.empty()) return {};
     size_t blocks = 0;
     for (const MapEdit& e : step)
-        if (e.kind == MapEdit::Kind::Add || e.kind == MapEdit::Kind::Remove || e.kind == MapEdit::Kind::Change)
+        if (e.kind == MapEdit::Kind::Add || e.kind == MapEdit::Kind::Remove ||
+            e.kind == MapEdit::Kind::Change)
             ++blocks;
     if (Run(step, true) == 0) return {};
     undo_.push_back(std::move(step));
