@@ -220,7 +220,7 @@ const std::vector<std::pair<std::string, std::string>>& Studio::KeyHelp() {
         {"X", "Box and Line: fill or erase"},
         {"M, Shift + M", "mirror along x, along z"},
         {"Ctrl+C, Ctrl+V", "copy the selection; paste it (click to place)"},
-        {"Ctrl+M", "move the selection (click to place)"},
+        {"Ctrl+M", "move the selection across (click to place)"},
         {"T, Delete", "turn the selection a quarter; delete its blocks"},
         {"Page Up, Page Down", "lift or lower the selection"},
         {"Esc", "cancel placing, drop the selection, close this"},
@@ -331,6 +331,7 @@ void Studio::DrawToolBar(float x, float y, float width) {
         if (gui::Button({bx, y, button, kToolRow}, Fit(Marked(tool == t, ToolName(t)), button - 8))) {
             tool = t;
             dragStart_.reset();
+            placing_ = Placing::None;
         }
     }
 }

@@ -10,7 +10,7 @@
 // spans, Select drags out a box to copy, paste, move, turn or delete. Paint, Erase, Box and Line
 // are mirrored across the map's middle along x, z or both when asked. Every use is one undo step;
 // one that would touch more than the editor's bound says so and changes nothing. Presses that start
-// on the GUI are the GUI's. The keys are listed by the help overlay (? or F1) and in kKeyHelp.
+// on the GUI are the GUI's. The keys are listed by the help overlay (? or F1), from KeyHelp().
 
 #include <filesystem>
 #include <memory>
@@ -137,7 +137,8 @@ class Studio final : public engine::Component {
     // Paints or erases a region (mirrored as asked) and says what came of it.
     void PaintOrErase(const CellRegion& region, bool erase, const char* what);
     void Report(const char* what, const EditResult& result, const char* done);
-    // Where a clip goes when placed at the hit: on the face under the pointer, centred on it.
+    // Where a clip's low corner goes when placed at the hit: centred on the cell in front of the face
+    // under the pointer, standing on that face for a paste, at the selection's own height for a move.
     Vector3Int PlaceAt(const GridHit& hit, const Clip& clip) const;
     void Place(const GridHit& hit);
     // The translucent boxes that show what a tool will touch, the selection and the mirror planes.

@@ -29,7 +29,7 @@ namespace {
 // More boxes than this are not shown (a long mirrored line); the edit itself is not limited by it.
 constexpr size_t kMaxPreviewBoxes = 512;
 
-const engine::Color kPaintColour{0.3f, 0.8f, 1.0f, 0.35f}, kEraseColour{1.0f, 0.25f, 0.2f, 0.35f},
+const engine::Color kPaintColour{0.3f, 0.8f, 1.0f, 0.45f}, kEraseColour{1.0f, 0.25f, 0.2f, 0.45f},
     kTurnColour{1.0f, 0.85f, 0.2f, 0.35f}, kPickColour{1.0f, 1.0f, 1.0f, 0.3f},
     kFillColour{0.45f, 1.0f, 0.45f, 0.35f}, kSelectionColour{1.0f, 0.9f, 0.3f, 0.22f},
     kPlaceColour{0.4f, 1.0f, 0.55f, 0.3f}, kMirrorColour{0.75f, 0.4f, 1.0f, 0.16f};
@@ -128,8 +128,14 @@ void Studio::Press(const engine::Vector2& screenPoint, bool shift) {
             if (hit->block.found() || brushSize > 1) PaintOrErase(BrushRegion(*hit), true, "Erase");
             break;
         case Tool::Turn:
-            if (!editor_->Turn(hit->block) && hit->block.found())
+            if (!hit->block.found()) break;
+            if (editor_->Turn(hit->block)) {
+                // A turn changes the record in place (its object is made anew).
+                status_ = fmt::format("Turned {} to {}.", EntryName(hit->block.block->Index()),
+                                      hit->block.block->RotZ() * 90);
+            } else {
                 status_ = fmt::format("{} cannot be turned.", EntryName(hit->block.block->Index()));
+            }
             break;
         case Tool::Fill:
             if (hit->block.found()) Report("Fill", editor_->Fill(hit->block, selectedEntry), "filled");
@@ -218,7 +224,9 @@ void Studio::StartPlacing(Placing what) {
 }
 
 Vector3Int Studio::PlaceAt(const GridHit& hit, const Clip& clip) const {
-    return {hit.before.x - clip.size.x / 2, hit.before.y, hit.before.z - clip.size.z / 2};
+    // A move keeps the selection's heights (Page Up and Down change them); a paste stands on the face.
+    const int y = placing_ == Placing::Move && selection_ ? selection_->lo.y : hit.before.y;
+    return {hit.before.x - clip.size.x / 2, y, hit.before.z - clip.size.z / 2};
 }
 
 void Studio::Place(const GridHit& hit) {
@@ -307,7 +315,7 @@ void Studio::Keys() {
     if (ctrl) {
         if (Input::KeyPressed(InputKey::Z) && editor_) shift ? editor_->Redo() : editor_->Undo();
         if (Input::KeyPressed(InputKey::Y) && editor_) editor_->Redo();
-        if (Input::KeyPressed(InputKey::S)) Save(map_ && VimbleMapFile::IsBinaryName(saveTarget_));
+        if (Input::KeyPressed(InputKey::S)) Save(VimbleMapFile::IsBinaryName(saveTarget_));
         if (Input::KeyPressed(InputKey::C)) CopySelection();
         if (Input::KeyPressed(InputKey::V)) StartPlacing(Placing::Paste);
         if (Input::KeyPressed(InputKey::M)) StartPlacing(Placing::Move);
@@ -331,6 +339,7 @@ void Studio::Keys() {
         if (Input::KeyPressed(kToolKeys[i])) {
             tool = static_cast<Tool>(i);
             dragStart_.reset();
+            placing_ = Placing::None;
         }
     if (Input::KeyPressed(InputKey::R)) paintRotation = (paintRotation + 1) % 4;
     if (Input::KeyPressed(InputKey::LeftBracket)) brushSize = std::max(1, brushSize - 1);

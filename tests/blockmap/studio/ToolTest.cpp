@@ -259,6 +259,22 @@ TEST(StudioTools, EachToolIsOneUndoStepThroughThePointer) {
     }
 }
 
+// Past the editor's bound a drag changes nothing, records nothing, and the status line says why.
+TEST(StudioTools, AUsePastTheBoundIsToldInTheStatusLine) {
+    Session s(Scratch("bound.json"));
+    engine::gui::GuiPass pass(s.engine);
+    s.studio->ShowMap(StartMap());
+    for (int frame = 0; frame < 600 && s.animator().IsPlaying(); ++frame)
+        s.engine.Tick(1.0f / 60);
+    s.studio->editor()->SetMaxBlocks(7);
+    const auto before = Blocks(*s.studio->map());
+    ASSERT_TRUE(Play(s, "zoom 1.6\nwait 2\ntool box\nentry 9\npress cell 3 0 3\nrelease cell 5 0 5\nwait 2"));
+    EXPECT_EQ(Blocks(*s.studio->map()), before);
+    EXPECT_FALSE(s.studio->editor()->CanUndo());
+    EXPECT_EQ(s.studio->status(),
+              "Box: that would touch 8 blocks or more, past the 7 one edit may: nothing changed.");
+}
+
 // Lines are one cell per step along the longest axis, ends included; the brush a square across the
 // face's axis; a mirror maps cells and boxes and turns the other way round.
 TEST(ToolShapes, LinesBrushesAndMirrors) {
