@@ -42,8 +42,9 @@ struct EditResult {
 
 class MapEditor {
   public:
-    // Measured in bench/blockmap (StudioToolsBench): filling or erasing this many blocks, or taking
-    // either back, stays well under a second on a 100,000-block map.
+    // bench_blockmap_studio: filling a box of this many blocks takes 15 ms on a 100,000-block map;
+    // erasing, changing or moving that many (and taking it back) about a quarter of a second, most of
+    // it in taking objects out of the middle of a long layer one by one.
     static constexpr size_t DEFAULT_MAX_BLOCKS = 10000;
 
     explicit MapEditor(VimbleMapEditor::Core::VimbleRenderer& renderer) : renderer_(renderer) {}
