@@ -1,5 +1,7 @@
 #include "GeneratorSettingsFile.h"
 
+#include <fmt/format.h>
+
 #include "blockmap/core/VimbleGenerator.h"
 #include "engine/content/AssetStore.h"
 #include "engine/content/FileContext.h"
@@ -15,4 +17,13 @@ void GeneratorSettingsFile::Read(const std::filesystem::path& file,
     engine::ReadFields(type.Fields(), static_cast<void*>(static_cast<engine::Component*>(&generator)), json,
                        ctx, "VimbleGenerator");
     ctx.RunDeferred();
+}
+
+std::vector<std::string> GeneratorSettingsFile::ClampNotes(
+    const std::string& file, const VimbleMapEditor::Core::VimbleGenerator& generator) {
+    std::vector<std::string> notes;
+    for (const auto& c : generator.ClampedSettings())
+        notes.push_back(
+            fmt::format("{}: {} is {}, outside {}: {} is used", file, c.field, c.stored, c.range, c.used));
+    return notes;
 }

@@ -10,9 +10,11 @@
 #include "PaletteFile.h"
 #include "Studio.h"
 #include "StudioScene.h"
+#include "StudioScript.h"
 #include "engine/content/AssetStore.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
+#include "engine/core/Scene.h"
 #include "engine/input/Screen.h"
 #include "engine/platform/FrameApp.h"
 #include "engine/platform/WindowLoop.h"
@@ -36,6 +38,8 @@ class StudioRun final : public engine::platform::FrameApp {
     Clock::time_point NextFrameDue() const override { return loop_->NextFrameDue(); }
     int Shutdown() override {
         const engine::platform::RunResult& result = loop_->Finish();
+        for (const std::string& shot : result.dueScreenshotsWritten)
+            std::printf("wrote %s\n", shot.c_str());
         if (!result.ok()) {
             std::fprintf(stderr, "vimble: %s\n", result.error.c_str());
             return 1;
@@ -71,6 +75,10 @@ StudioCommand::StudioCommand(CLI::App& app, const std::string& defaultPalette) :
         ->each([this](const std::string&) { seeded_ = true; });
     command_->add_option("-o,--output", output_,
                          "Where Save writes (default: the opened map, else map.json)");
+    command_
+        ->add_option("--script", script_,
+                     "Steps of pointer and keys to play, one a frame (for pictures; see StudioScript.h)")
+        ->check(CLI::ExistingFile);
     command_->add_flag("--offscreen", window_.offscreen, "Draw without a display");
     command_->add_option("--frames", window_.frames, "Stop after N frames");
     command_->add_option("--frame-time", window_.fixedFrameTime, "Fixed seconds per frame")
@@ -88,7 +96,12 @@ bool StudioCommand::Chosen() const {
 
 int StudioCommand::Run(engine::content::AssetStore& store) {
     if (seeded_) engine::Random::Seed(seed_);
-    if (window_.offscreen && window_.frames <= 0) window_.frames = std::max(window_.screenshotFrame, 60);
+    // Read before the window opens, so that a mistake in it is told at once.
+    std::vector<vimble::studio::ScriptStep> steps;
+    if (!script_.empty()) steps = vimble::studio::StudioScript::Read(script_);
+    // An offscreen script runs to its end (or to --frames).
+    if (window_.offscreen && window_.frames <= 0 && steps.empty())
+        window_.frames = std::max(window_.screenshotFrame, 60);
     if (window_.offscreen && window_.fixedFrameTime <= 0) window_.fixedFrameTime = 1.0f / 60.0f;
 
     vimble::studio::StudioScene::RegisterTypes();
@@ -104,8 +117,22 @@ int StudioCommand::Run(engine::content::AssetStore& store) {
     if (!settings_.empty())
         setup.configure = [this, &store](VimbleMapEditor::Core::VimbleGenerator& generator) {
             GeneratorSettingsFile::Read(settings_, generator, store);
+            for (const std::string& note : GeneratorSettingsFile::ClampNotes(settings_, generator))
+                std::fprintf(stderr, "vimble: %s\n", note.c_str());
         };
-    vimble::studio::StudioScene::Build(run->engine(), store, setup);
+    vimble::studio::ScriptPlayer* player = nullptr;
+    if (!steps.empty())
+        setup.first = [&](engine::Scene& scene) {
+            player = scene.CreateObject("Script")->AddComponent<vimble::studio::ScriptPlayer>();
+            player->steps = std::move(steps);
+        };
+    vimble::studio::Studio& studio = vimble::studio::StudioScene::Build(run->engine(), store, setup);
+    if (player) {
+        player->studio = &studio;
+        window_.screenshotDue = [player] { return player->TakeShot(); };
+        const bool toTheEnd = window_.offscreen && window_.frames <= 0;
+        window_.stopWhen = [player, toTheEnd] { return player->finished() || (toTheEnd && player->done()); };
+    }
     run->Open(window_);
     return engine::platform::RunDriver(std::move(run));
 }

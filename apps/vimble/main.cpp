@@ -72,6 +72,10 @@ int Generate(engine::content::AssetStore& store, const std::string& settings, co
     OutputFile::Check(output);
     VimbleGenerator generator;
     GeneratorSettingsFile::Read(settings, generator, store);
+    // Clamped, not refused (a map is still made), but never silently: the size in the summary would
+    // otherwise be the only hint.
+    for (const std::string& note : GeneratorSettingsFile::ClampNotes(settings, generator))
+        std::fprintf(stderr, "vimble: %s\n", note.c_str());
     const size_t columns = static_cast<size_t>(generator.SizeX()) * static_cast<size_t>(generator.SizeY());
     // A seed of another length would silently be replaced by a random one.
     const auto checkLength = [&](const std::string& where, size_t bytes) {

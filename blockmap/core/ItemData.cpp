@@ -1,5 +1,7 @@
 #include "blockmap/core/ItemData.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 namespace VimbleMapEditor::Core {
@@ -21,6 +23,17 @@ int32_t ItemData::MaxHeight() const {
 }
 void ItemData::SetMaxHeight(int32_t value) {
     m_MaxHeight = std::clamp(value, 0, MAX_HEIGHT);
+}
+
+void ItemData::ListClamped(const std::string& path, std::vector<ClampedSetting>& out) const {
+    auto check = [&](const char* field, int32_t stored, int32_t used, int32_t lo, int32_t hi) {
+        if (stored != used)
+            out.push_back(
+                {path + field, std::to_string(stored), std::to_string(used), fmt::format("{}..{}", lo, hi)});
+    };
+    check(".m_Probability", m_Probability, Probability(), 0, MAX_PROBABILITY);
+    check(".m_MinHeight", m_MinHeight, MinHeight(), 0, MAX_HEIGHT);
+    check(".m_MaxHeight", m_MaxHeight, MaxHeight(), 0, MAX_HEIGHT);
 }
 
 }  // namespace VimbleMapEditor::Core

@@ -4,8 +4,10 @@
 // position in the list enters its random seed.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "blockmap/core/ClampedSetting.h"
 #include "blockmap/core/LocationType.h"
 
 namespace VimbleMapEditor::Core {
@@ -31,6 +33,9 @@ class ItemData {
     void SetAllowOverlap(bool value) { m_AllowOverlap = value; }
     bool RotateTemplate() const { return m_RotateTemplate; }
     void SetRotateTemplate(bool value) { m_RotateTemplate = value; }
+
+    // Appends the stored fields outside their ranges, their paths starting with `path`.
+    void ListClamped(const std::string& path, std::vector<ClampedSetting>& out) const;
 
     template <class B>
     static void Reflect(B& b) {

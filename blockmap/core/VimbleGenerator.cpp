@@ -124,6 +124,30 @@ void VimbleGenerator::SetWater_Height(int32_t value) {
     m_Water_Height = std::clamp(value, 0, kHeightLimit);
 }
 
+std::vector<ClampedSetting> VimbleGenerator::ClampedSettings() const {
+    std::vector<ClampedSetting> out;
+    auto check = [&out](const char* field, auto stored, auto used, auto lo, auto hi) {
+        if (stored != used)
+            out.push_back(
+                {field, fmt::format("{}", stored), fmt::format("{}", used), fmt::format("{}..{}", lo, hi)});
+    };
+    check("m_SizeX", m_SizeX, SizeX(), MIN_SIZE, MAX_SIZE);
+    check("m_SizeY", m_SizeY, SizeY(), MIN_SIZE, MAX_SIZE);
+    if (m_CellSize != CellSize())
+        out.push_back({"m_CellSize", fmt::format("{}", m_CellSize), fmt::format("{}", CellSize()),
+                       fmt::format("at least {}", CELL_SIZE_MIN)});
+    check("m_Ground_Iteration", m_Ground_Iteration, Ground_Iteration(), 1, kIterationLimit);
+    check("m_Ground_IterationRadius", m_Ground_IterationRadius, Ground_IterationRadius(), kRadiusMin,
+          kRadiusMax);
+    check("m_Ground_MinHeight", m_Ground_MinHeight, Ground_MinHeight(), -kHeightLimit, kHeightLimit);
+    check("m_Ground_MaxHeight", m_Ground_MaxHeight, Ground_MaxHeight(), -kHeightLimit, kHeightLimit);
+    check("m_Ground_Edge", m_Ground_Edge, Ground_Edge(), 1, kEdgeLimit);
+    check("m_Water_Height", m_Water_Height, Water_Height(), 0, kHeightLimit);
+    for (size_t i = 0; i < m_Items.size(); ++i)
+        m_Items[i].ListClamped(fmt::format("m_Items[{}]", i), out);
+    return out;
+}
+
 void VimbleGenerator::Reflect(engine::TypeBuilder& b) {
     b.Field("m_Palette", &VimbleGenerator::m_Palette)
         .With<NullAlertAttribute>()

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "blockmap/core/ClampedSetting.h"
 #include "blockmap/core/GroundStyle.h"
 #include "blockmap/core/ItemData.h"
 #include "blockmap/core/Vector3Int.h"
@@ -89,6 +90,10 @@ class VimbleGenerator : public engine::Component {
     bool UseItem() const { return m_UseItem; }
     void SetUseItem(bool value) { m_UseItem = value; }
     std::vector<ItemData>& Items() { return m_Items; }
+
+    // The stored settings that lie outside their ranges (a hand-written settings file can hold any
+    // value), each with the value the stages use: in field order, the item rules' after the rest.
+    std::vector<ClampedSetting> ClampedSettings() const;
 
     // Run-time choices, not stored.
     void SetSmoothingPath(SmoothingPath path) { smoothingPath_ = path; }

@@ -72,6 +72,11 @@ enum class InputKey : uint8_t {
     F10,
     F11,
     F12,
+    Slash,  // the key of / and ? on a US layout
+    LeftBracket,
+    RightBracket,
+    PageUp,
+    PageDown,
     Count
 };
 

@@ -136,6 +136,16 @@ InputKey SdlInput::KeyFromScancode(SDL_Scancode code) {
             return InputKey::LeftArrow;
         case SDL_SCANCODE_RIGHT:
             return InputKey::RightArrow;
+        case SDL_SCANCODE_SLASH:
+            return InputKey::Slash;
+        case SDL_SCANCODE_LEFTBRACKET:
+            return InputKey::LeftBracket;
+        case SDL_SCANCODE_RIGHTBRACKET:
+            return InputKey::RightBracket;
+        case SDL_SCANCODE_PAGEUP:
+            return InputKey::PageUp;
+        case SDL_SCANCODE_PAGEDOWN:
+            return InputKey::PageDown;
         default:
             return InputKey::None;
     }

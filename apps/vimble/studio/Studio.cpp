@@ -35,35 +35,9 @@ namespace gui = engine::gui;
 
 namespace {
 
-const char* ToolName(Studio::Tool tool) {
-    switch (tool) {
-        case Studio::Tool::Pick:
-            return "Pick";
-        case Studio::Tool::Paint:
-            return "Paint";
-        case Studio::Tool::Erase:
-            return "Erase";
-        default:
-            return "Turn";
-    }
-}
-
 // The active choice among buttons is marked with a dot.
 std::string Marked(bool active, std::string_view text) {
     return active ? fmt::format("\u25CF {}", text) : std::string(text);
-}
-
-engine::Color CursorColour(Studio::Tool tool) {
-    switch (tool) {
-        case Studio::Tool::Erase:
-            return {1.0f, 0.25f, 0.2f, 0.35f};
-        case Studio::Tool::Turn:
-            return {1.0f, 0.85f, 0.2f, 0.35f};
-        case Studio::Tool::Pick:
-            return {1.0f, 1.0f, 1.0f, 0.3f};
-        default:
-            return {0.3f, 0.8f, 1.0f, 0.35f};
-    }
 }
 
 constexpr float kLeft = 12, kBarsTop = 80, kBarsWidening = 1.25f, kSettingsTop = 212, kRightWidth = 232,
@@ -121,6 +95,13 @@ void Studio::ShowMap(std::unique_ptr<VimbleMap> map) {
     editor_->Clear();
     currentLayer = std::clamp(currentLayer, 0, std::max(0, map_->LayerCount() - 1));
     hover_.reset();
+    dragStart_.reset();
+    DropSelection();
+    // The mirror planes run through the middle of the map as it is now, and stay there while it is
+    // edited (a plane that followed the bounds would wander with every block painted at an edge).
+    const auto bounds = map_->GetMapBounds(1.0f);
+    mirror.sumX = static_cast<int>(std::lround(bounds.min().x + bounds.max().x));
+    mirror.sumZ = static_cast<int>(std::lround(bounds.min().z + bounds.max().z));
     savedAtChange_ = editor_->Changes();
     confirmGenerate_ = false;
     FrameMap();
@@ -211,87 +192,45 @@ bool Studio::PointerOnGui(const engine::Vector2& p) const {
     return false;
 }
 
-void Studio::ApplyTool(const engine::Vector2& screenPoint) {
-    const engine::render::Camera* camera = engine::render::Camera::main();
-    if (!renderer_ || !map_ || !camera) return;
-    const std::optional<GridHit> hit = GridPicker::Pick(*renderer_, *camera, screenPoint);
-    if (!hit) return;
-    switch (tool) {
-        case Tool::Pick:
-            if (hit->block.found()) {
-                selectedEntry = hit->block.block->Index();
-                status_ = fmt::format("Picked {}.", EntryName(selectedEntry));
-            }
-            break;
-        case Tool::Paint:
-            editor_->Paint(currentLayer, hit->before, selectedEntry, paintRotation);
-            break;
-        case Tool::Erase:
-            editor_->Erase(hit->block);
-            break;
-        case Tool::Turn:
-            if (!editor_->Turn(hit->block) && hit->block.found())
-                status_ = fmt::format("{} cannot be turned.", EntryName(hit->block.block->Index()));
-            break;
-    }
-}
-
-void Studio::Keys() {
-    const bool ctrl = Input::KeyHeld(InputKey::LeftControl) || Input::KeyHeld(InputKey::RightControl);
-    const bool shift = Input::KeyHeld(InputKey::LeftShift) || Input::KeyHeld(InputKey::RightShift);
-    if (ctrl) {
-        if (Input::KeyPressed(InputKey::Z) && editor_) shift ? editor_->Redo() : editor_->Undo();
-        if (Input::KeyPressed(InputKey::Y) && editor_) editor_->Redo();
-        if (Input::KeyPressed(InputKey::S)) Save(VimbleMapFile::IsBinaryName(saveTarget_));
-        return;
-    }
-    const std::pair<InputKey, Tool> tools[] = {{InputKey::Alpha1, Tool::Pick},
-                                               {InputKey::Alpha2, Tool::Paint},
-                                               {InputKey::Alpha3, Tool::Erase},
-                                               {InputKey::Alpha4, Tool::Turn}};
-    for (const auto& [key, t] : tools)
-        if (Input::KeyPressed(key)) tool = t;
-    if (Input::KeyPressed(InputKey::R)) paintRotation = (paintRotation + 1) % 4;
-    if (Input::KeyPressed(InputKey::G)) Generate();
-}
-
-void Studio::UpdateHover() {
-    const engine::render::Camera* camera = engine::render::Camera::main();
-    hover_.reset();
-    if (renderer_ && map_ && camera && !PointerOnGui(Input::MousePosition()))
-        hover_ = GridPicker::Pick(*renderer_, *camera, Input::MousePosition());
-    engine::SceneObject* cursor = cursor_.Get();
-    if (!cursor) return;
-    const bool show = hover_.has_value();
-    cursor->SetActive(show);
-    if (!show) return;
-    const float cell = renderer_->CellSize();
-    const Vector3Int c = tool == Tool::Paint ? hover_->before : hover_->cell;
-    const engine::Transform& root = renderer_->transform();
-    cursor->transform().SetPosition(root.ToWorldPoint(engine::Vector3(c) * cell));
-    cursor->transform().SetRotation(root.rotation());
-    cursor->transform().SetLocalScale(root.worldScale() * cell * 1.04f);
-    if (auto* shape = cursor->Find<engine::render::ShapeRenderer>()) shape->color = CursorColour(tool);
-}
-
 void Studio::OnStart() {
     // The studio draws the build-up buttons itself (under its scale), so the engine does not start
     // that panel: its start, which asks for the frame rate, runs here.
     if (auto* buttons = buttonsPanel_.Get()) buttons->OnStart();
 }
 
-void Studio::OnFrame() {
-    Keys();
-    if (const float wheel = Input::MouseWheel().y; wheel != 0) ScrollLists(Input::MousePosition(), wheel);
-    for (const engine::PointerEvent& e : Input::pointerEvents())
-        if (e.type == engine::PointerEvent::Type::Down && !PointerOnGui(e.position)) ApplyTool(e.position);
-    UpdateHover();
-}
-
 std::string Studio::EntryName(int index) const {
     const VimblePalette* palette = renderer_ ? renderer_->Palette() : nullptr;
     const engine::SceneObject* t = MapEditor::TemplateOf(palette, index);
     return fmt::format("entry {} ({})", index, t ? t->name() : "nothing");
+}
+
+const char* Studio::ToolName(Tool t) {
+    static const char* const names[kToolCount] = {"Pick", "Paint", "Erase", "Turn",
+                                                  "Fill", "Box",   "Line",  "Select"};
+    return names[static_cast<int>(t)];
+}
+
+const std::vector<std::pair<std::string, std::string>>& Studio::KeyHelp() {
+    static const std::vector<std::pair<std::string, std::string>> lines = {
+        {"1 to 8", "Pick, Paint, Erase, Turn, Fill, Box, Line, Select"},
+        {"Left button", "use the tool; Box, Line and Select drag corner to corner"},
+        {"Shift + Select drag", "only the heights between the corners"},
+        {"R", "turn what is painted a quarter"},
+        {"[ and ]", "brush size for Paint and Erase"},
+        {"X", "Box and Line: fill or erase"},
+        {"M, Shift + M", "mirror along x, along z"},
+        {"Ctrl+C, Ctrl+V", "copy the selection; paste it (click to place)"},
+        {"Ctrl+M", "move the selection across (click to place)"},
+        {"T, Delete", "turn the selection a quarter; delete its blocks"},
+        {"Page Up, Page Down", "lift or lower the selection"},
+        {"Esc", "cancel placing, drop the selection, close this"},
+        {"Ctrl+Z, Ctrl+Y", "undo, redo (every tool's use is one step)"},
+        {"Ctrl+S, G", "save; generate a new map"},
+        {"Right drag, wheel", "turn the view, zoom; middle drag moves it"},
+        {"A, 4, L", "palette marks: adaptive, random (of 4), layer fixing"},
+        {"? or F1", "this help"},
+    };
+    return lines;
 }
 
 namespace {
@@ -311,6 +250,11 @@ void ListBox(const gui::Rect& box, const char* title, int count, int rows, int& 
     if (gui::Button({x + 192, y - 2, 24, 20}, "\u25BC")) ++top;
 }
 
+// The toolbar between the two columns: its box, and the x where the columns' boxes leave room.
+constexpr float kToolsLeft = kLeft + kLeftWidth + 6, kToolsTop = 6, kToolsHeight = 78, kToolRow = 28;
+// The status lines' box above the bottom row of buttons, measured from the bottom.
+constexpr float kStatusTop = 104, kStatusHeight = 56;
+
 }  // namespace
 
 float Studio::DrawPalette(float x, float y, int rows) {
@@ -324,16 +268,23 @@ float Studio::DrawPalette(float x, float y, int rows) {
     paletteTop = std::clamp(paletteTop, 0, count - rows);
     y += 22;
     gui::DrawSurface& surface = gui::DrawSurface::Current();
+    const engine::Vector2 pointer = ToGui(Input::MousePosition());
     for (int i = paletteTop; i < paletteTop + rows; ++i) {
         const engine::SceneObject* t = (*palette)[i];
         const std::string name = t ? t->name() : "(empty)";
-        if (gui::Button({x, y, 164, 22},
-                        Fit(Marked(i == selectedEntry, fmt::format("{} {}", i, name)), 156))) {
+        const gui::Rect button{x, y, 164, 22}, mark{x + 170, y, 22, 22};
+        if (gui::Button(button, Fit(Marked(i == selectedEntry, fmt::format("{} {}", i, name)), 156))) {
             selectedEntry = i;
-            tool = tool == Tool::Pick || tool == Tool::Erase ? Tool::Paint : tool;
+            tool = tool == Tool::Pick || tool == Tool::Erase || tool == Tool::Select ? Tool::Paint : tool;
         }
         // The special-block label, and the colour the entry stands for (drawn in screen pixels).
-        gui::Label({x + 170, y, 22, 22}, MapEditor::PaletteLabel(t));
+        const std::string label = MapEditor::PaletteLabel(t);
+        gui::Label(mark, label);
+        // What the mark means, shown while the pointer is on the entry's row.
+        if (!label.empty() && (button.Contains(pointer) || mark.Contains(pointer))) {
+            tooltip_ = fmt::format("{}  {}", label, MapEditor::PaletteLabelMeaning(t));
+            tooltipAt_ = {x - 6, y};
+        }
         if (static_cast<size_t>(i) < entryColours_.size())
             surface.FillRect({(x + 196) * guiScale_, (y + 3) * guiScale_, 16 * guiScale_, 16 * guiScale_},
                              entryColours_[static_cast<size_t>(i)], 2 * guiScale_);
@@ -371,27 +322,101 @@ float Studio::DrawLayers(float x, float y, int rows) {
     return height;
 }
 
-void Studio::DrawTools(float y) {
+void Studio::DrawToolBar(float x, float y, float width) {
+    const float gap = 4;
+    const float button = std::floor((width - gap * (kToolCount - 1)) / kToolCount);
+    for (int i = 0; i < kToolCount; ++i) {
+        const Tool t = static_cast<Tool>(i);
+        const float bx = x + static_cast<float>(i) * (button + gap);
+        if (gui::Button({bx, y, button, kToolRow}, Fit(Marked(tool == t, ToolName(t)), button - 8))) {
+            tool = t;
+            dragStart_.reset();
+            placing_ = Placing::None;
+        }
+    }
+}
+
+void Studio::DrawToolOptions(float x, float y, float width) {
+    const float right = x + width;
+    auto next = [&x, y](float w) {
+        const gui::Rect r{x, y, w, kToolRow};
+        x += w + 6;
+        return r;
+    };
+    auto rotation = [&] {
+        // Turning what is painted, unless the entry's special block forbids it.
+        const VimblePalette* palette = renderer_ ? renderer_->Palette() : nullptr;
+        if (MapEditor::AllowsRotation(MapEditor::TemplateOf(palette, selectedEntry))) {
+            if (gui::Button(next(84), fmt::format("\u21BB {}", paintRotation * 90)))
+                paintRotation = (paintRotation + 1) % 4;
+        } else {
+            // A plain box with the text centred on its height, like the button it stands for.
+            const gui::Rect r = next(84);
+            gui::Box(r);
+            gui::Label({r.x + 8, r.y + 4, r.width - 8, 22}, "no turning");
+        }
+    };
+    auto brush = [&] {
+        const gui::Rect label = next(70);
+        gui::Label({label.x, label.y + 3, label.width, 22}, fmt::format("Brush {}", brushSize));
+        if (gui::Button(next(26), "-")) brushSize = std::max(1, brushSize - 1);
+        if (gui::Button(next(26), "+")) brushSize = std::min(kMaxBrush, brushSize + 1);
+        x += 6;
+    };
+    auto mirrors = [&] {
+        if (gui::Button(next(96), Marked(mirror.x, "Mirror X"))) mirror.x = !mirror.x;
+        if (gui::Button(next(96), Marked(mirror.z, "Mirror Z"))) mirror.z = !mirror.z;
+    };
+    auto hint = [&](const std::string& text) { gui::Label({x, y + 3, right - x, 22}, Fit(text, right - x)); };
+    switch (tool) {
+        case Tool::Paint:
+            rotation();
+            x += 6;
+            brush();
+            mirrors();
+            break;
+        case Tool::Erase:
+            brush();
+            mirrors();
+            break;
+        case Tool::Box:
+        case Tool::Line:
+            if (gui::Button(next(84), shapeErases ? "Erases" : "Fills")) shapeErases = !shapeErases;
+            x += 6;
+            if (!shapeErases) {
+                rotation();
+                x += 6;
+            }
+            mirrors();
+            break;
+        case Tool::Fill:
+            hint(fmt::format("Click a block: its connected blocks of its entry in its layer become {}.",
+                             EntryName(selectedEntry)));
+            break;
+        case Tool::Select:
+            if (gui::Button(next(64), "Copy")) CopySelection();
+            if (gui::Button(next(64), "Paste")) StartPlacing(Placing::Paste);
+            if (gui::Button(next(64), "Move")) StartPlacing(Placing::Move);
+            if (gui::Button(next(64), "Turn \u00BC")) TurnSelection();
+            if (gui::Button(next(64), "Delete")) DeleteSelection();
+            if (gui::Button(next(64), "Drop")) DropSelection();
+            break;
+        case Tool::Pick:
+            hint("Click a block to paint with its entry.");
+            break;
+        case Tool::Turn:
+            hint("Click a block to turn it a quarter.");
+            break;
+    }
+}
+
+void Studio::DrawBottomRow(float y) {
     float x = kLeft;
     auto next = [&x, y](float width) {
         const gui::Rect r{x, y, width, 30};
         x += width + 6;
         return r;
     };
-    for (Tool t : {Tool::Pick, Tool::Paint, Tool::Erase, Tool::Turn})
-        if (gui::Button(next(76), Marked(tool == t, ToolName(t)))) tool = t;
-    // Turning what is painted, unless the entry's special block forbids it.
-    const VimblePalette* palette = renderer_ ? renderer_->Palette() : nullptr;
-    if (MapEditor::AllowsRotation(MapEditor::TemplateOf(palette, selectedEntry))) {
-        if (gui::Button(next(84), fmt::format("\u21BB {}", paintRotation * 90)))
-            paintRotation = (paintRotation + 1) % 4;
-    } else {
-        // A plain box with the text centred on its height, like the button it stands for.
-        const gui::Rect r = next(84);
-        gui::Box(r);
-        gui::Label({r.x + 8, r.y + 4, r.width - 8, 22}, "no turning");
-    }
-    x += 12;
     if (gui::Button(next(64), "Undo") && editor_) editor_->Undo();
     if (gui::Button(next(64), "Redo") && editor_) editor_->Redo();
     x += 12;
@@ -405,6 +430,67 @@ void Studio::DrawTools(float y) {
             renderer_->ReloadAll(true);
         }
     }
+    x += 12;
+    if (gui::Button(next(30), "?")) helpShown = !helpShown;
+}
+
+void Studio::DrawStatus(float width, float height) {
+    // What is under the pointer (or what a drag spans), then the last message, on a backing so that
+    // they read over the map.
+    std::string line;
+    if (map_)
+        line = fmt::format("{} blocks, painting into layer {}{}.", map_->GetBlockCount(), currentLayer,
+                           Unsaved() ? ", unsaved edits" : "");
+    if (dragStart_ && hover_) {
+        const CellBox spans = tool == Tool::Select ? SelectionBox(*hover_) : DragRegion(*hover_).Bounds();
+        const Vector3Int s = spans.size();
+        line += fmt::format("   {} from ({}, {}, {}): {} x {} x {}.", ToolName(tool), spans.lo.x, spans.lo.y,
+                            spans.lo.z, s.x, s.y, s.z);
+    } else if (hover_) {
+        const Vector3Int c = hover_->cell;
+        if (hover_->block.found())
+            line += fmt::format("   ({}, {}, {}): {}, layer {}, turned {}.", c.x, c.y, c.z,
+                                EntryName(hover_->block.block->Index()), hover_->block.layerIndex,
+                                hover_->block.block->RotZ() * 90);
+        else
+            line += fmt::format("   Ground at ({}, {}).", c.x, c.z);
+    }
+    const float boxWidth = width - kRightWidth - 12 - (kLeft - 6);
+    gui::Box({kLeft - 6, height - kStatusTop, boxWidth, kStatusHeight});
+    const float lineWidth = boxWidth - 12;
+    gui::Label({kLeft, height - kStatusTop + 4, lineWidth, 22}, Fit(line, lineWidth));
+    gui::Label({kLeft, height - kStatusTop + 28, lineWidth, 22}, Fit(status_, lineWidth));
+}
+
+void Studio::DrawTooltip() {
+    if (tooltip_.empty()) return;
+    const float width = gui::DrawSurface::Current().MeasureText(tooltip_, gui::kFontSize).x + 20;
+    const float left = kToolsLeft + 6, height = static_cast<float>(engine::Screen::height()) / guiScale_;
+    const float x = std::max(left, tooltipAt_.x - width - 6);
+    // Below the toolbar and above the status lines, beside the row it explains.
+    const float y = std::clamp(tooltipAt_.y - 3, kToolsTop + kToolsHeight + 6, height - kStatusTop - 34);
+    const float room = tooltipAt_.x - 6 - x;
+    gui::Box({x, y, room, 28});
+    gui::Label({x + 10, y + 3, room - 14, 22}, Fit(tooltip_, room - 14));
+}
+
+void Studio::DrawHelp(float width, float height) {
+    // In the middle, between the columns, under the toolbar and over the status lines.
+    const auto& lines = KeyHelp();
+    const float left = kToolsLeft, right = width - kRightWidth - 12;
+    const float boxWidth = right - left, boxHeight = kListHead + 22 * static_cast<float>(lines.size()) + 8;
+    const float top =
+        std::max(kToolsTop + kToolsHeight + 6,
+                 kToolsTop + kToolsHeight + 6 +
+                     (height - kStatusTop - 6 - (kToolsTop + kToolsHeight + 6) - boxHeight) / 2);
+    gui::Box({left, top, boxWidth, boxHeight}, "Keys (? or Esc closes)");
+    float y = top + kListHead - 6;
+    const float keyWidth = 150, textWidth = boxWidth - keyWidth - 30;
+    for (const auto& [key, what] : lines) {
+        gui::Label({left + 12, y, keyWidth, 22}, Fit(key, keyWidth));
+        gui::Label({left + 18 + keyWidth, y, textWidth, 22}, Fit(what, textWidth));
+        y += 22;
+    }
 }
 
 void Studio::OnGui() {
@@ -415,6 +501,7 @@ void Studio::OnGui() {
     const float width = screenWidth / guiScale_, height = screenHeight / guiScale_;
     const engine::Matrix4x4 screen = gui::GetMatrix();
     gui::SetMatrix(screen * gui::ScaleMatrix(guiScale_));
+    tooltip_.clear();
 
     // Left: the demo's build-up buttons, its bars of the main settings, then every setting.
     if (auto* buttons = buttonsPanel_.Get()) buttons->OnGui();
@@ -441,6 +528,12 @@ void Studio::OnGui() {
         Generate();
     }
 
+    // Top, between the columns: the tools, and under them the chosen tool's options.
+    const float toolsRight = width - kRightWidth - 12;
+    gui::Box({kToolsLeft, kToolsTop, toolsRight - kToolsLeft, kToolsHeight});
+    DrawToolBar(kToolsLeft + 6, kToolsTop + 6, toolsRight - kToolsLeft - 12);
+    DrawToolOptions(kToolsLeft + 6, kToolsTop + 12 + kToolRow, toolsRight - kToolsLeft - 12);
+
     // Right: the palette, then the layers, down to the bottom of the window. When both lists do not
     // fit, the layers keep a third of the rows (at least two) and both scroll.
     const float right = width - kRightWidth;
@@ -458,24 +551,11 @@ void Studio::OnGui() {
     const float paletteHeight = DrawPalette(right, 12, paletteRows_);
     DrawLayers(right, 12 + paletteHeight + kListGap, layerRows_);
 
-    // Bottom: what is under the pointer, the last message, then the tools.
-    std::string line;
-    if (map_)
-        line = fmt::format("{} blocks, painting into layer {}{}.", map_->GetBlockCount(), currentLayer,
-                           Unsaved() ? ", unsaved edits" : "");
-    if (hover_) {
-        const Vector3Int c = hover_->cell;
-        if (hover_->block.found())
-            line += fmt::format("   ({}, {}, {}): {}, layer {}, turned {}.", c.x, c.y, c.z,
-                                EntryName(hover_->block.block->Index()), hover_->block.layerIndex,
-                                hover_->block.block->RotZ() * 90);
-        else
-            line += fmt::format("   Ground at ({}, {}).", c.x, c.z);
-    }
-    const float lineWidth = width - kRightWidth - 2 * kLeft;
-    gui::Label({kLeft, height - 98, lineWidth, 22}, Fit(line, lineWidth));
-    gui::Label({kLeft, height - 74, lineWidth, 22}, Fit(status_, lineWidth));
-    DrawTools(height - 44);
+    // Bottom: the status lines, then the history, saving and the mode.
+    DrawStatus(width, height);
+    DrawBottomRow(height - 44);
+    if (helpShown) DrawHelp(width, height);
+    DrawTooltip();
     gui::SetMatrix(screen);
 }
 

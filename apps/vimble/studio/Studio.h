@@ -4,10 +4,13 @@
 // the generator, the renderer, the build-up animator and the demo panels.
 //
 // The left button applies the current tool where the pointer is: Pick takes a block's palette entry,
-// Paint puts the chosen entry on the face under the pointer (into the current layer), Erase removes a
-// block, Turn turns one a quarter. Presses that start on the GUI are the GUI's.
-// Keys: 1 to 4 choose the tool, R turns the block to paint, Ctrl+Z undoes, Ctrl+Y (or Ctrl+Shift+Z)
-// redoes, Ctrl+S saves, G generates.
+// Paint puts the chosen entry on the face under the pointer (a square of the brush's size, into the
+// current layer), Erase removes blocks (the same square), Turn turns one a quarter, Fill gives a
+// connected region of one entry in a layer the chosen entry, Box and Line fill or erase what a drag
+// spans, Select drags out a box to copy, paste, move, turn or delete. Paint, Erase, Box and Line
+// are mirrored across the map's middle along x, z or both when asked. Every use is one undo step;
+// one that would touch more than the editor's bound says so and changes nothing. Presses that start
+// on the GUI are the GUI's. The keys are listed by the help overlay (? or F1), from KeyHelp().
 
 #include <filesystem>
 #include <memory>
@@ -17,6 +20,7 @@
 
 #include "GridPicker.h"
 #include "MapEditor.h"
+#include "ToolShapes.h"
 #include "engine/core/Component.h"
 #include "engine/gui/Rect.h"
 
@@ -45,7 +49,11 @@ namespace vimble::studio {
 
 class Studio final : public engine::Component {
   public:
-    enum class Tool { Pick, Paint, Erase, Turn };
+    enum class Tool { Pick, Paint, Erase, Turn, Fill, Box, Line, Select };
+    static constexpr int kToolCount = 8;
+    static constexpr int kMaxBrush = 9;
+    // Where a selection being pasted or moved goes when the left button is pressed.
+    enum class Placing { None, Paste, Move };
 
     ~Studio() override;
 
@@ -64,16 +72,34 @@ class Studio final : public engine::Component {
     void BuildUp();
     void TakeDown();
     bool Save(bool binary);
-    void ApplyTool(const engine::Vector2& screenPoint);
+    // A press of the left button at a screen point (input coordinates); Box, Line and Select go on
+    // until Release.
+    void Press(const engine::Vector2& screenPoint, bool shift = false);
+    void Release(const engine::Vector2& screenPoint);
+    // The selection's actions; each says in the status line what it did.
+    void CopySelection();
+    void StartPlacing(Placing what);
+    void DeleteSelection();
+    void TurnSelection();
+    // Moves the selection with its blocks `dy` cells up (or down).
+    void LiftSelection(int dy);
+    void DropSelection();
 
     Tool tool = Tool::Paint;
     int selectedEntry = 0;
     int currentLayer = 0;
     int paintRotation = 0;
+    int brushSize = 1;         // Paint and Erase: the side of the square, 1 … kMaxBrush
+    bool shapeErases = false;  // Box and Line: erase what they span instead of filling it
+    Mirror mirror;             // the flags; the planes are set from each map shown
+    bool helpShown = false;
 
     VimbleMapEditor::Core::VimbleMap* map() const { return map_.get(); }
     MapEditor* editor() const { return editor_.get(); }
     const std::string& status() const { return status_; }
+    const std::optional<CellBox>& selection() const { return selection_; }
+    const Clip& clipboard() const { return clipboard_; }
+    Placing placing() const { return placing_; }
     std::filesystem::path SavePath(bool binary) const;
     // Edits since the map was saved, opened or made.
     bool Unsaved() const;
@@ -84,6 +110,9 @@ class Studio final : public engine::Component {
     // The first palette entry and layer shown when their lists are longer than the room for them.
     int paletteTop = 0;
     int layerTop = 0;
+    // The help overlay's lines: keys and what they do.
+    static const std::vector<std::pair<std::string, std::string>>& KeyHelp();
+    static const char* ToolName(Tool tool);
 
     void OnStart();
     void OnFrame();
@@ -98,10 +127,36 @@ class Studio final : public engine::Component {
     void Keys();
     void UpdateHover();
     void FrameMap();
+    std::optional<GridHit> PickAt(const engine::Vector2& screenPoint) const;
+    // The cell a tool starts or ends at for a hit: the block's own cell when the tool takes blocks
+    // away or selects them, the cell in front of the face when it adds.
+    Vector3Int ToolCell(const GridHit& hit) const;
+    // The region Box or Line spans from the drag's start to `end`, or a brush square at a hit.
+    CellRegion DragRegion(const GridHit& end) const;
+    CellRegion BrushRegion(const GridHit& hit) const;
+    CellBox SelectionBox(const GridHit& end) const;
+    // Paints or erases a region (mirrored as asked) and says what came of it.
+    void PaintOrErase(const CellRegion& region, bool erase, const char* what);
+    void Report(const char* what, const EditResult& result, const char* done);
+    // Where a clip's low corner goes when placed at the hit: centred on the cell in front of the face
+    // under the pointer, standing on that face for a paste, at the selection's own height for a move.
+    Vector3Int PlaceAt(const GridHit& hit, const Clip& clip) const;
+    void Place(const GridHit& hit);
+    // The translucent boxes that show what a tool will touch, the selection and the mirror planes.
+    void UpdatePreview();
+    // Places a preview box at a centre and of a size in cell units of the map.
+    void ShowBox(engine::SceneObject& box, const engine::Vector3& centre, const engine::Vector3& size,
+                 const engine::Color& colour);
+    engine::SceneObject& PreviewBox(size_t i);
     // Each draws `rows` of its list from its top entry and returns the height it took.
     float DrawPalette(float x, float y, int rows);
     float DrawLayers(float x, float y, int rows);
-    void DrawTools(float y);
+    void DrawToolBar(float x, float y, float width);
+    void DrawToolOptions(float x, float y, float width);
+    void DrawBottomRow(float y);
+    void DrawStatus(float width, float height);
+    void DrawTooltip();
+    void DrawHelp(float width, float height);
     std::string EntryName(int index) const;
 
     engine::Ref<engine::SceneObject> mapRoot_, cursor_;
@@ -117,7 +172,15 @@ class Studio final : public engine::Component {
     std::filesystem::path saveTarget_ = "map.json";
     std::vector<engine::Color> entryColours_;  // the palette's, worked out once
     std::optional<GridHit> hover_;
+    std::optional<GridHit> dragStart_;  // Box, Line, Select: where the press was
+    bool dragShift_ = false;
+    std::optional<CellBox> selection_;
+    Clip clipboard_, moving_;  // moving_: the selection's blocks while a move is being placed
+    Placing placing_ = Placing::None;
+    std::vector<engine::Ref<engine::SceneObject>> preview_;
     std::string status_;
+    std::string tooltip_;  // the palette mark under the pointer, drawn last
+    engine::Vector2 tooltipAt_{0, 0};
     float guiScale_ = 1;                        // screen pixels per GUI unit, for the last frame drawn
     engine::gui::Rect paletteBox_, layersBox_;  // in GUI units, for the last frame drawn
     int paletteRows_ = 0, layerRows_ = 0;       // rows shown in the last frame

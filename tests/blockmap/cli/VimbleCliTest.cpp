@@ -89,6 +89,49 @@ TEST_F(VimbleCli, TakesTheSettingsSeedWhenNoOptionGivesOneAndSaysWhichItUsed) {
     EXPECT_EQ(drawn.output.find("digest " + expected), std::string::npos) << drawn.output;
 }
 
+// The sample's own seed is the one the shared generator draws after being seeded with 42, so the
+// lines of the README give the same island with either.
+TEST_F(VimbleCli, TheSampleSettingsCarryTheirSeed) {
+    const ToolRun own =
+        Vimble(std::string("generate --settings ") + VIMBLE_SAMPLE_SETTINGS + " -o " + Path("own.json"));
+    ASSERT_EQ(own.status, 0) << own.output;
+    EXPECT_NE(own.output.find("seed: the m_Seed of " + std::string(VIMBLE_SAMPLE_SETTINGS) + " (3072 bytes)"),
+              std::string::npos)
+        << own.output;
+    const ToolRun drawn = Vimble(std::string("generate --settings ") + VIMBLE_SAMPLE_SETTINGS +
+                                 " --seed-random 42 -o " + Path("drawn.json"));
+    ASSERT_EQ(drawn.status, 0) << drawn.output;
+    engine::content::AssetStore store(dir);
+    EXPECT_EQ(MapDigest(*VimbleMapFile::Load(Path("own.json"), store)),
+              MapDigest(*VimbleMapFile::Load(Path("drawn.json"), store)));
+}
+
+// Out-of-range settings still make a map, of the clamped values, and each one is named with what was
+// used instead; values in range are not mentioned.
+TEST_F(VimbleCli, SaysWhichSettingsWereClampedAndToWhat) {
+    Write("wide.json", R"({"m_SizeX": 160, "m_SizeY": 120, "m_Water_Height": -2,
+        "m_Items": [{"m_Probability": 30}, {"m_Probability": 250}]})");
+    const ToolRun run =
+        Vimble("generate --settings " + Path("wide.json") + " --seed-random 5 -o " + Path("w.json"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const std::string line :
+         {"m_SizeX is 160, outside 8..128: 128 is used", "m_Water_Height is -2, outside 0..128: 0 is used",
+          "m_Items[1].m_Probability is 250, outside 0..100: 100 is used"})
+        EXPECT_NE(run.output.find("vimble: " + Path("wide.json") + ": " + line + "\n"), std::string::npos)
+            << line << "\n"
+            << run.output;
+    EXPECT_EQ(run.output.find("m_SizeY"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("m_Items[0]"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\"Generated Map 128x120\""), std::string::npos) << run.output;
+
+    // Settings in range: no such line.
+    Write("fine.json", R"({"m_SizeX": 128, "m_SizeY": 8})");
+    const ToolRun fine =
+        Vimble("generate --settings " + Path("fine.json") + " --seed-random 5 -o " + Path("f.json"));
+    ASSERT_EQ(fine.status, 0) << fine.output;
+    EXPECT_EQ(fine.output.find(" is used"), std::string::npos) << fine.output;
+}
+
 TEST_F(VimbleCli, TheBinaryFormIsChosenByNameWhateverItsCase) {
     for (const char* name : {"UPPER.VMAP", "Mixed.VMap", "lower.vmap", "json.vmap.json"}) {
         const ToolRun run = Vimble(std::string("generate --settings ") + VIMBLE_SAMPLE_SETTINGS +
@@ -133,6 +176,7 @@ TEST_F(VimbleCli, BadArgumentsAndBadFilesFailWithAMessage) {
     Write("two.vmap", "ab");
     Write("style.json", R"({"m_SizeX": 10, "m_SizeY": 8, "m_Ground_Style": 7})");
     Write("seeded.json", R"({"m_SizeX": 10, "m_SizeY": 8, "m_Seed": [1, 2, 3]})");
+    Write("unseeded.json", R"({"m_SizeX": 10, "m_SizeY": 8})");
     const std::string sample = VIMBLE_SAMPLE_SETTINGS;
     struct Case {
         std::string args;
@@ -145,7 +189,7 @@ TEST_F(VimbleCli, BadArgumentsAndBadFilesFailWithAMessage) {
          "vimble: unknown subcommand 'frobnicate' (known: generate, info, convert, render, view, export, "
          "import, studio)"},
         {"--content " + dir.string() + " frobnicate --x", 2, "unknown subcommand 'frobnicate'"},
-        {"generate --settings " + sample + " -o " + Path("x.json"), 2,
+        {"generate --settings " + Path("unseeded.json") + " -o " + Path("x.json"), 2,
          "vimble: no seed: give --seed-file or --seed-random, or put an m_Seed in the settings"},
         {"generate --settings " + sample + " --seed-random 1 --seed-file " + sample + " -o " + Path("x.json"),
          2, "at most 1 options be given from [--seed-file,--seed-random]"},

@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "blockmap/core/VimbleMap.h"
+#include "blockmap/core/VimbleMapFile.h"
+#include "engine/content/AssetStore.h"
 #include "tests/blockmap/cli/VimbleCli.h"
 
 namespace fs = std::filesystem;
@@ -61,7 +64,7 @@ TEST_F(VimbleRender, DrawsTheWholeMapFromEachCamera) {
         const ToolRun run = Drawing("render " + Path("island.vmap") + " -o " + png +
                                     " --width 320 --height 180 --camera " + camera);
         ASSERT_EQ(run.status, 0) << run.output;
-        EXPECT_NE(run.output.find("17971 blocks, 320 x 180 from " + std::string(camera)), std::string::npos)
+        EXPECT_NE(run.output.find("10764 blocks, 320 x 180 from " + std::string(camera)), std::string::npos)
             << run.output;
         EXPECT_NE(run.output.find("loading: 100%"), std::string::npos) << run.output;
         const Picture p = Load(png);
@@ -163,4 +166,33 @@ TEST_F(VimbleRender, ViewShowsTheMapInBothModes) {
         EXPECT_EQ(p.width, 320);
         fs::remove(png);
     }
+}
+
+// `vimble studio --script` plays a person's pointer and keys: a box dragged over the island, a
+// picture taken, the map saved with Ctrl+S, and the run ends with the script. A mistake in a script
+// is told with its line before a window opens.
+TEST_F(VimbleRender, StudioPlaysAScriptTakesItsPicturesAndEnds) {
+    Write("small.json", R"({"m_SizeX": 16, "m_SizeY": 16, "m_Ground_Style": "Island", "m_Ground_Edge": 3,
+        "m_Ground_Templates": [0], "m_Water_Templates": [3]})");
+    const std::string png = Path("box.png"), saved = Path("edited.json");
+    Write("box.script",
+          "wait 5\ntool box\nentry 5\npress top 6 6\ndrag top 8 8\nrelease top 9 9\nwait 2\nshot " + png +
+              "\nkey s ctrl\nwait 1\nquit\n");
+    const ToolRun run = Drawing("studio --settings " + Path("small.json") + " --seed 3 -o " + saved +
+                                " --offscreen --width 640 --height 480 --script " + Path("box.script"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("wrote " + png), std::string::npos) << run.output;
+    EXPECT_EQ(Load(png).width, 640);
+    engine::content::AssetStore store(dir);
+    const auto map = VimbleMapEditor::Core::VimbleMapFile::Load(saved, store);
+    int rocks = 0;
+    for (const auto& b : (*map)[0]->Blocks)
+        rocks += b->Index() == 5 ? 1 : 0;
+    EXPECT_GE(rocks, 16) << "the box of at least 4 x 4 cells is not in the saved map";
+
+    Write("bad.script", "wait 2\n\ntool hammer\n");
+    const ToolRun bad = Drawing("studio --offscreen --script " + Path("bad.script"));
+    EXPECT_EQ(bad.status, 1) << bad.output;
+    EXPECT_NE(bad.output.find("bad.script:3: no tool 'hammer'"), std::string::npos) << bad.output;
+    EXPECT_EQ(bad.output.find("wrote"), std::string::npos) << bad.output;
 }

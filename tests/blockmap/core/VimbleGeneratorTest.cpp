@@ -1,5 +1,6 @@
 #include "blockmap/core/VimbleGenerator.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -101,10 +102,21 @@ TEST(VimbleGenerator, PropertiesClampWhenWrittenAndWhenRead) {
                                        : engine::Json(c.written);
         ReadSettings(stored, {{c.field, value}});
         EXPECT_EQ(c.read(stored), c.stored) << c.field << " stored " << c.written;
+        // The stored value is reported with the one used in its place; a value written through the
+        // property was clamped on the way in, so nothing is out of range there.
+        const std::vector<ClampedSetting> clamped = stored.ClampedSettings();
+        ASSERT_EQ(clamped.size(), 1u) << c.field;
+        EXPECT_EQ(clamped[0].field, c.field);
+        EXPECT_EQ(clamped[0].stored, fmt::format("{}", c.written)) << c.field;
+        EXPECT_EQ(clamped[0].used, fmt::format("{}", c.stored)) << c.field;
+        EXPECT_TRUE(written.ClampedSettings().empty()) << c.field;
     }
     VimbleGenerator gen;
-    ReadSettings(gen, {{"m_CellSize", 0.0}});
+    EXPECT_TRUE(gen.ClampedSettings().empty()) << "the defaults are in range";
+    ReadSettings(gen, {{"m_CellSize", 0.0}, {"m_SizeY", 64}, {"m_Ground_MinHeight", -128}});
     EXPECT_EQ(gen.CellSize(), VimbleGenerator::CELL_SIZE_MIN);
+    const std::vector<ClampedSetting> expected = {{"m_CellSize", "0", "0.001", "at least 0.001"}};
+    EXPECT_EQ(gen.ClampedSettings(), expected) << "values at their bounds are not clamped";
 }
 
 TEST(VimbleGenerator, ItemRulesClampTheirChanceAndHeights) {
@@ -125,6 +137,13 @@ TEST(VimbleGenerator, ItemRulesClampTheirChanceAndHeights) {
     EXPECT_EQ(gen.Items()[0].MinHeight(), 0);
     EXPECT_EQ(gen.Items()[0].MaxHeight(), 128);
     EXPECT_EQ(gen.Items()[0].Templates(), std::vector<int32_t>{0});  // unset fields keep their defaults
+
+    // Each rule's fields are named by the rule's place in the list.
+    ReadSettings(gen,
+                 {{"m_Items", {{{"m_Probability", 50}}, {{"m_Probability", 101}, {"m_MaxHeight", 200}}}}});
+    const std::vector<ClampedSetting> expected = {{"m_Items[1].m_Probability", "101", "100", "0..100"},
+                                                  {"m_Items[1].m_MaxHeight", "200", "128", "0..128"}};
+    EXPECT_EQ(gen.ClampedSettings(), expected);
 }
 
 TEST(VimbleGenerator, SettingsNameTheirEnumerationsButFlagsMayCombine) {

@@ -230,3 +230,125 @@ TEST_F(MapEditorTest, PickerFollowsTheCameraAndTheRoot) {
     EXPECT_EQ(hit->block.layerIndex, 0);
     EXPECT_EQ(hit->block.blockIndex, 2);
 }
+
+// A tool's use that would add, remove or change more blocks than the bound does nothing, records
+// nothing and says how many it reached; at the bound exactly it applies. A box over most of the
+// stored coordinates answers at once.
+TEST_F(MapEditorTest, ToolsPastTheBoundChangeNothingAndSaySo) {
+    using vimble::studio::CellBox;
+    using vimble::studio::CellRegion;
+    using vimble::studio::Clip;
+    using vimble::studio::EditResult;
+    // A slab of twelve connected blocks of entry 0 at height 3.
+    for (int x = 0; x < 4; ++x)
+        for (int z = 0; z < 3; ++z)
+            Record(0, {x, 3, z}, 0);
+    renderer->ReloadAll(true);
+    const CellBox slab{{0, 3, 0}, {3, 3, 2}};
+    struct Case {
+        const char* name;
+        size_t bound;
+        std::function<EditResult(MapEditorTest&)> use;
+        EditResult::Outcome outcome;
+        size_t blocks;
+    };
+    const Case cases[] = {
+        {"paint a box of 18 cells past a bound of 10", 10,
+         [](auto& t) {
+             return t.editor.PaintRegion(0, {{CellRegion({{0, 5, 0}, {2, 6, 2}}), 0}}, 0);
+         },
+         EditResult::Outcome::TooMany, 11},
+        {"paint the same box at a bound of 18", 18,
+         [](auto& t) {
+             return t.editor.PaintRegion(0, {{CellRegion({{0, 5, 0}, {2, 6, 2}}), 0}}, 0);
+         },
+         EditResult::Outcome::Done, 18},
+        {"erase twelve past 10", 10, [&](auto& t) { return t.editor.EraseRegion(CellRegion(slab)); },
+         EditResult::Outcome::TooMany, 12},
+        {"erase twelve at 12", 12, [&](auto& t) { return t.editor.EraseRegion(CellRegion(slab)); },
+         EditResult::Outcome::Done, 12},
+        {"fill twelve past 10", 10,
+         [](auto& t) {
+             return t.editor.Fill(t.At(0, {1, 3, 1}), 1);
+         },
+         EditResult::Outcome::TooMany, 11},
+        {"fill twelve at 12", 12,
+         [](auto& t) {
+             return t.editor.Fill(t.At(0, {1, 3, 1}), 1);
+         },
+         EditResult::Outcome::Done, 12},
+        {"copy twelve past 10", 10,
+         [&](auto& t) {
+             Clip clip;
+             return t.editor.Copy(slab, clip);
+         },
+         EditResult::Outcome::TooMany, 11},
+        {"move six onto six others past 10: twelve to remove, six to add", 10,
+         [&](auto& t) {
+             Clip clip;
+             t.editor.Copy({{0, 3, 0}, {1, 3, 2}}, clip);
+             return t.editor.Place(clip, {2, 3, 0}, nullptr, 0);
+         },
+         EditResult::Outcome::TooMany, 12},
+        {"a box over most of the stored coordinates", MapEditor::DEFAULT_MAX_BLOCKS,
+         [](auto& t) {
+             return t.editor.PaintRegion(0, {{CellRegion({{-30000, 0, -30000}, {30000, 60000, 30000}}), 0}},
+                                         1);
+         },
+         EditResult::Outcome::TooMany, MapEditor::DEFAULT_MAX_BLOCKS + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer->ReloadAll(true);
+        editor.Clear();
+        editor.SetMaxBlocks(c.bound);
+        const State before = Snapshot();
+        const EditResult r = c.use(*this);
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(r.blocks, c.blocks);
+        if (c.outcome == EditResult::Outcome::TooMany) {
+            EXPECT_EQ(Snapshot(), before);
+            EXPECT_FALSE(editor.CanUndo());
+        } else {
+            EXPECT_EQ(editor.UndoCount(), 1u);
+            ASSERT_TRUE(editor.Undo());
+            EXPECT_EQ(Snapshot(), before);
+        }
+    }
+}
+
+// Region tools leave hidden layers alone; a clip whose layer is gone goes to the one given instead;
+// a fill spreads face to face only, through its own entry and its own layer.
+TEST_F(MapEditorTest, RegionsSpareHiddenLayersAndClipsFindALayer) {
+    using vimble::studio::CellBox;
+    using vimble::studio::CellRegion;
+    using vimble::studio::Clip;
+    renderer->SetLayerVisible(1, false);
+    ASSERT_TRUE(editor.EraseRegion(CellRegion({{0, 0, 0}, {0, 1, 0}})).done());
+    EXPECT_FALSE(At(0, {0, 0, 0}).found());
+    EXPECT_TRUE(At(1, {0, 1, 0}).found()) << "a hidden layer's block was erased";
+
+    Clip clip;
+    clip.size = {1, 1, 1};
+    clip.blocks = {{7, {0, 0, 0}, 1, 3, "kept"}};  // layer 7 does not exist
+    ASSERT_TRUE(editor.Place(clip, {5, 2, 5}, nullptr, 1).done());
+    const BlockLocation placed = At(1, {5, 2, 5});
+    ASSERT_TRUE(placed.found());
+    EXPECT_EQ(placed.block->RotZ(), 3);
+    EXPECT_EQ(placed.block->Data(), "kept");
+
+    // Entry 1 at (1,0,0) and a diagonal neighbour of entry 1 at (2,1,1) in the same layer, and one
+    // face to face in another layer: none of those is reached from (1,0,0) but itself.
+    Record(0, {2, 1, 1}, 1);
+    Record(2, {1, 0, 1}, 1);
+    renderer->ReloadAll(true);
+    editor.Clear();
+    ASSERT_EQ(editor.Fill(At(0, {1, 0, 0}), 0).blocks, 1u);
+    EXPECT_EQ(At(0, {1, 0, 0}).block->Index(), 0);
+    EXPECT_EQ(At(0, {1, 0, 0}).block->RotZ(), 2) << "a fill keeps the turn";
+    EXPECT_EQ(At(0, {1, 0, 0}).block->Data(), "") << "a fill drops the data";
+    EXPECT_EQ(At(0, {2, 1, 1}).block->Index(), 1);
+    EXPECT_EQ(At(2, {1, 0, 1}).block->Index(), 1);
+    // Filling with the entry it already holds is nothing to do.
+    EXPECT_EQ(editor.Fill(At(0, {2, 1, 1}), 1).outcome, vimble::studio::EditResult::Outcome::Nothing);
+}

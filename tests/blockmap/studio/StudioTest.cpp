@@ -17,7 +17,10 @@
 #include "blockmap/core/VimbleMapFile.h"
 #include "blockmap/core/VimblePalette.h"
 #include "blockmap/demo/VimbleTestGUI_Animator.h"
+#include "blockmap/scene/AdaptiveBlock.h"
 #include "blockmap/scene/JuicyAnimator.h"
+#include "blockmap/scene/LayerFixingBlock.h"
+#include "blockmap/scene/RandomBlock.h"
 #include "blockmap/scene/VBlock.h"
 #include "blockmap/scene/VimbleRenderer.h"
 #include "engine/content/AssetStore.h"
@@ -35,6 +38,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/OrbitCamera.h"
 #include "engine/render/gl/Screenshot.h"
+#include "tests/blockmap/studio/StudioTestSupport.h"
 #include "tests/engine/render/GlTestSupport.h"
 
 using namespace VimbleMapEditor::Core;
@@ -42,94 +46,7 @@ using engine::Vector2;
 using engine::Vector3;
 using vimble::studio::Studio;
 
-namespace {
-
-const std::filesystem::path kSource = std::getenv("FB_SOURCE_DIR") ? std::getenv("FB_SOURCE_DIR") : ".";
-
-std::filesystem::path Scratch(const std::string& name) {
-    const auto dir = std::filesystem::temp_directory_path() / "vimble-studio-tests";
-    std::filesystem::create_directories(dir);
-    return dir / name;
-}
-
-// Runs `step` at the start of every frame, before the studio looks at the input.
-class Driver : public engine::Component {
-  public:
-    std::function<void(int frame)> step;
-    int frame = 0;
-    void OnFrame() {
-        ++frame;
-        if (step) step(frame);
-    }
-};
-
-// The GUI item of the last frame whose text is `text` (or starts with it).
-const engine::gui::GuiItem* Item(const std::string& text, bool prefix = false) {
-    for (const auto& item : engine::gui::GuiFrame::Current().items())
-        if (item.text == text || (prefix && item.text.rfind(text, 0) == 0) || item.text == "\u25CF " + text)
-            return &item;
-    return nullptr;
-}
-
-// GUI points are from the top left; input positions from the bottom left.
-Vector2 ToInput(Vector2 gui) {
-    return {gui.x, static_cast<float>(engine::Screen::height() - 1) - gui.y};
-}
-
-struct Session {
-    engine::Engine engine;
-    engine::content::AssetStore store{kSource / "content"};
-    VimblePalette longPalette;
-    Driver* driver = nullptr;
-    Studio* studio = nullptr;
-
-    // The default palette, or its entries `paletteCopies` times over; a screen of width × height.
-    explicit Session(const std::filesystem::path& saveTarget, int paletteCopies = 1, int width = 1280,
-                     int height = 720) {
-        engine::Screen::SetSize(width, height);
-        engine::Input::Reset();
-        vimble::studio::StudioSetup setup;
-        vimble::studio::StudioScene::RegisterTypes();
-        setup.palette = &store.LoadAsset<VimblePalette>("vimble/default-palette.json");
-        if (paletteCopies > 1) {
-            longPalette.SetFailback(setup.palette->Failback());
-            for (int copy = 0; copy < paletteCopies; ++copy)
-                for (int i = 0; i < setup.palette->Count(); ++i)
-                    longPalette.AddItem((*setup.palette)[i]);
-            setup.palette = &longPalette;
-        }
-        setup.configure = [this](VimbleGenerator& g) {
-            GeneratorSettingsFile::Read(kSource / "content/vimble/sample-settings.json", g, store);
-            g.SetSizeX(32);
-            g.SetSizeY(32);
-        };
-        setup.saveTarget = saveTarget;
-        setup.first = [this](engine::Scene& scene) {
-            driver = scene.CreateObject("Driver")->AddComponent<Driver>();
-        };
-        studio = &vimble::studio::StudioScene::Build(engine, store, setup);
-    }
-    ~Session() { engine::Input::Reset(); }
-
-    VimbleRenderer& renderer() const { return *studio->object().scene().FindComponent<VimbleRenderer>(); }
-    JuicyAnimator& animator() const { return *studio->object().scene().FindComponent<JuicyAnimator>(); }
-
-    // The screen point of the top face of column (x, z)'s highest block, and the cell painting there fills.
-    std::pair<Vector2, Vector3Int> Column(int x, int z) {
-        int top = -1;
-        for (int l = 0; l < studio->map()->LayerCount(); ++l)
-            for (const auto& b : (*studio->map())[l]->Blocks)
-                if (b && b->X() == x && b->Z() == z) top = std::max(top, b->Y());
-        const float cell = renderer().CellSize();
-        const Vector3 world = renderer().transform().ToWorldPoint(Vector3(x, top + 0.45f, z) * cell);
-        const Vector3 screen = engine::render::Camera::main()->WorldToScreen(world);
-        const Vector2 point(screen.x, screen.y);
-        const auto hit = vimble::studio::GridPicker::Pick(renderer(), *engine::render::Camera::main(), point);
-        return {point, hit ? hit->before : Vector3Int(-9999)};
-    }
-};
-
-}  // namespace
+using namespace studio_test;
 
 // The panels, headless: each palette entry with its special-block label, no turning offered where the
 // entry's special block forbids it, and a block of such an entry left unturned.
@@ -218,29 +135,48 @@ TEST(StudioPanels, LayoutFitsTheWindowAndLongListsScroll) {
         // The studio draws the build-up buttons' panel itself, and starts it too.
         EXPECT_EQ(engine::Time::targetFrameRate(),
                   VimbleMapEditor::Test::VimbleTestGUI_Animator::TARGET_FRAME_RATE);
-        const auto& items = engine::gui::GuiFrame::Current().items();
-        ASSERT_FALSE(items.empty());
         const Rect screen{0, 0, static_cast<float>(c.width), static_cast<float>(c.height)};
-        for (size_t i = 0; i < items.size(); ++i) {
-            const GuiItem& a = items[i];
-            EXPECT_TRUE(inside(a.rect, screen)) << "\"" << a.text << "\" leaves the screen";
-            if (a.kind != GuiItem::Kind::Box) {
-                const float textWidth = engine::gui::DrawSurface::Current().MeasureText(a.text, a.fontSize).x;
-                EXPECT_LE(textWidth, a.rect.width + 0.5f) << "\"" << a.text << "\" is wider than its place";
+        auto checkLayout = [&](const std::string& what) {
+            SCOPED_TRACE(what);
+            const auto& items = engine::gui::GuiFrame::Current().items();
+            ASSERT_FALSE(items.empty());
+            for (size_t i = 0; i < items.size(); ++i) {
+                const GuiItem& a = items[i];
+                EXPECT_TRUE(inside(a.rect, screen)) << "\"" << a.text << "\" leaves the screen";
+                if (a.kind != GuiItem::Kind::Box) {
+                    const float textWidth =
+                        engine::gui::DrawSurface::Current().MeasureText(a.text, a.fontSize).x;
+                    EXPECT_LE(textWidth, a.rect.width + 0.5f)
+                        << "\"" << a.text << "\" is wider than its place";
+                }
+                for (size_t j = i + 1; j < items.size(); ++j) {
+                    const GuiItem& b = items[j];
+                    if (!overlap(a.rect, b.rect)) continue;
+                    const bool aBox = a.kind == GuiItem::Kind::Box, bBox = b.kind == GuiItem::Kind::Box;
+                    if (aBox && bBox)
+                        ADD_FAILURE() << "boxes \"" << a.text << "\" and \"" << b.text << "\" overlap";
+                    else if (aBox || bBox)
+                        EXPECT_TRUE(aBox ? inside(b.rect, a.rect) : inside(a.rect, b.rect))
+                            << "\"" << (aBox ? b.text : a.text) << "\" crosses the edge of a box";
+                    else
+                        ADD_FAILURE() << "\"" << a.text << "\" and \"" << b.text << "\" overlap";
+                }
             }
-            for (size_t j = i + 1; j < items.size(); ++j) {
-                const GuiItem& b = items[j];
-                if (!overlap(a.rect, b.rect)) continue;
-                const bool aBox = a.kind == GuiItem::Kind::Box, bBox = b.kind == GuiItem::Kind::Box;
-                if (aBox && bBox)
-                    ADD_FAILURE() << "boxes \"" << a.text << "\" and \"" << b.text << "\" overlap";
-                else if (aBox || bBox)
-                    EXPECT_TRUE(aBox ? inside(b.rect, a.rect) : inside(a.rect, b.rect))
-                        << "\"" << (aBox ? b.text : a.text) << "\" crosses the edge of a box";
-                else
-                    ADD_FAILURE() << "\"" << a.text << "\" and \"" << b.text << "\" overlap";
-            }
+        };
+        checkLayout("as it opens");
+        // Each tool has its own row of options under the tools; the help overlay sits between the
+        // columns.
+        for (int t = 0; t < Studio::kToolCount; ++t) {
+            s.studio->tool = static_cast<Studio::Tool>(t);
+            s.engine.Tick(1.0f / 60);
+            checkLayout(std::string("with the tool ") + Studio::ToolName(s.studio->tool));
         }
+        s.studio->tool = Studio::Tool::Paint;
+        s.studio->helpShown = true;
+        s.engine.Tick(1.0f / 60);
+        checkLayout("with the help shown");
+        ASSERT_NE(Item("Keys (? or Esc closes)"), nullptr);
+        s.studio->helpShown = false;
 
         // The last palette entry and the last layer are reached, by ▼ for the one and the wheel for the
         // other; the wheel over a list does not zoom.
@@ -489,7 +425,7 @@ TEST(StudioPanels, UnsavedEditsAreKeptAndSavedInEitherForm) {
             turnable = i;
     ASSERT_GE(turnable, 0);
     ASSERT_TRUE(s.studio->editor()->Paint(0, {5, 30, 5}, turnable, 1));
-    s.studio->ApplyTool({-1, -1});  // off the map: nothing
+    s.studio->Press({-1, -1});  // off the map: nothing
     s.studio->Generate();
     EXPECT_EQ(s.studio->map(), map) << "the edited map was replaced at the first press";
     EXPECT_NE(s.studio->status().find("press Generate again"), std::string::npos) << s.studio->status();
@@ -506,4 +442,64 @@ TEST(StudioPanels, UnsavedEditsAreKeptAndSavedInEitherForm) {
 
     s.studio->Generate();  // saved: replaced at once
     EXPECT_NE(s.studio->map(), map);
+}
+
+// The two status lines stand on a box of their own, so that they read over the map; the pointer on a
+// palette entry with a special-block mark shows what the mark means, on a box beside the list that
+// overlaps no other box.
+TEST(StudioPanels, StatusLinesHaveABackingAndMarksSayWhatTheyMean) {
+    using engine::gui::GuiItem;
+    Session s(Scratch("marks.json"));
+    engine::gui::GuiPass pass(s.engine);
+    s.engine.Tick(1.0f / 60);
+    const auto boxAround = [](const GuiItem& item) -> const GuiItem* {
+        for (const GuiItem& b : engine::gui::GuiFrame::Current().items())
+            if (b.kind == GuiItem::Kind::Box && b.rect.x <= item.rect.x && b.rect.y <= item.rect.y &&
+                b.rect.xMax() >= item.rect.xMax() && b.rect.yMax() >= item.rect.yMax())
+                return &b;
+        return nullptr;
+    };
+    const GuiItem* status = Item(s.studio->status());
+    ASSERT_NE(status, nullptr) << s.studio->status();
+    const GuiItem* counts = Item(std::to_string(s.studio->map()->GetBlockCount()) + " blocks", true);
+    ASSERT_NE(counts, nullptr);
+    const GuiItem* backing = boxAround(*status);
+    ASSERT_NE(backing, nullptr) << "the status line stands on nothing";
+    EXPECT_EQ(boxAround(*counts), backing);
+
+    const VimblePalette& palette = *s.renderer().Palette();
+    int explained = 0;
+    for (int i = 0; i < palette.Count(); ++i) {
+        SCOPED_TRACE(palette[i]->name());
+        const GuiItem* button = Item(std::to_string(i) + " " + palette[i]->name());
+        ASSERT_NE(button, nullptr);
+        engine::Input::FeedMouseMove(ToInput(button->rect.center()));
+        s.engine.Tick(1.0f / 60);
+        const std::string mark = vimble::studio::MapEditor::PaletteLabel(palette[i]);
+        const GuiItem* tip = nullptr;
+        for (const GuiItem& item : engine::gui::GuiFrame::Current().items())
+            if (item.kind == GuiItem::Kind::Label && !mark.empty() && item.text.rfind(mark + "  ", 0) == 0)
+                tip = &item;
+        if (mark.empty()) continue;
+        ASSERT_NE(tip, nullptr) << "no meaning shown for \"" << mark << "\"";
+        const std::vector<VBlock*> specials = palette[i]->FindAll<VBlock>();
+        const char* expected =
+            dynamic_cast<const AdaptiveBlock*>(specials.front())      ? "adaptive: takes the variant"
+            : dynamic_cast<const RandomBlock*>(specials.front())      ? "random: one of "
+            : dynamic_cast<const LayerFixingBlock*>(specials.front()) ? "layer fixing: moves to"
+                                                                      : "special block";
+        EXPECT_NE(tip->text.find(expected), std::string::npos) << tip->text;
+        const GuiItem* tipBox = boxAround(*tip);
+        ASSERT_NE(tipBox, nullptr);
+        for (const GuiItem& b : engine::gui::GuiFrame::Current().items())
+            if (b.kind == GuiItem::Kind::Box && &b != tipBox) {
+                EXPECT_FALSE(
+                    std::min(b.rect.xMax(), tipBox->rect.xMax()) - std::max(b.rect.x, tipBox->rect.x) >
+                        0.5f &&
+                    std::min(b.rect.yMax(), tipBox->rect.yMax()) - std::max(b.rect.y, tipBox->rect.y) > 0.5f)
+                    << "the meaning's box overlaps \"" << b.text << "\"";
+            }
+        ++explained;
+    }
+    EXPECT_EQ(explained, 4) << "the default palette marks two adaptive entries, one random, one layer fixing";
 }

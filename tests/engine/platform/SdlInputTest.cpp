@@ -64,5 +64,8 @@ TEST_F(SdlInputTest, EventsArriveFlippedToBottomLeftPixels) {
     EXPECT_EQ(SdlInput::KeyFromScancode(SDL_SCANCODE_0), InputKey::Alpha0);
     EXPECT_EQ(SdlInput::KeyFromScancode(SDL_SCANCODE_F12), InputKey::F12);
     EXPECT_EQ(SdlInput::KeyFromScancode(SDL_SCANCODE_LEFT), InputKey::LeftArrow);
+    EXPECT_EQ(SdlInput::KeyFromScancode(SDL_SCANCODE_SLASH), InputKey::Slash);
+    EXPECT_EQ(SdlInput::KeyFromScancode(SDL_SCANCODE_RIGHTBRACKET), InputKey::RightBracket);
+    EXPECT_EQ(SdlInput::KeyFromScancode(SDL_SCANCODE_PAGEDOWN), InputKey::PageDown);
     EXPECT_EQ(SdlInput::KeyFromScancode(SDL_SCANCODE_KP_0), InputKey::None);
 }
