@@ -39,7 +39,7 @@ class AnalyticsClient {
         std::filesystem::path dataFolder;
         // Undelivered events kept on disk at most; further events are dropped, counted and logged.
         std::size_t maxQueuedEvents = 10000;
-        std::size_t maxBatchEvents = 100;
+        std::size_t maxBatchEvents = AnalyticsWire::kMaxBatchEvents;
         std::chrono::milliseconds connectTimeout{5000};
         std::chrono::milliseconds requestTimeout{15000};
         // Delay after the first failed attempt; it doubles with each further failure up to the maximum.
