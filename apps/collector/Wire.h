@@ -1,0 +1,11 @@
+#pragma once
+// The analytics wire format the collector reads and answers: the client's own definition, so the two
+// ends cannot drift apart. The collector names it through this header only.
+
+#include "engine/services/AnalyticsWire.h"
+
+namespace collector {
+
+using Wire = engine::AnalyticsWire;
+
+}  // namespace collector
