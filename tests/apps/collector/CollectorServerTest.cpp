@@ -2,6 +2,7 @@
 // resends and clients that hold connections.
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -288,6 +289,46 @@ TEST_F(CollectorServerTest, SlowClientsAreCutOffAndOthersAreStillServed) {
         << "an idle connection gave its worker up long before its 30 s";
     for (int fd : idle)
         ::close(fd);
+}
+
+TEST_F(CollectorServerTest, OverTlsTheSameAnswersComeEncrypted) {
+    const auto cert = folder.Path() / "cert.pem", key = folder.Path() / "key.pem";
+    const Finished made = RunProgram({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                                      key.string(), "-out", cert.string(), "-days", "1", "-subj",
+                                      "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+    ASSERT_EQ(made.status, 0) << made.output;
+    collector::HttpListener::Options listen;
+    listen.tlsCertificate = cert.string();
+    listen.tlsPrivateKey = key.string();
+    listen.requestTimeout = std::chrono::milliseconds(1500);
+    Serve(listen);
+
+    httplib::SSLClient client("127.0.0.1", collector->Port());
+    client.set_ca_cert_path(cert.string());
+    client.enable_server_certificate_verification(true);
+    const std::string body = Body(kDevice, {GoodEvent(), GoodEvent()});
+    auto stored =
+        client.Post("/v1/events", {{"X-Api-Key", kKey}, {"Origin", kOrigin}}, body, "application/json");
+    ASSERT_TRUE(stored) << httplib::to_string(stored.error());
+    EXPECT_EQ(stored->status, 200);
+    EXPECT_EQ(ReadAck(stored->body).accepted.size(), 2u);
+    EXPECT_EQ(stored->get_header_value("Access-Control-Allow-Origin"), kOrigin);
+    auto refused = client.Post("/v1/events", {{"X-Api-Key", "wrong-wrong-wrong"}}, body, "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 401);
+
+    // Plain HTTP to the TLS port, and a handshake that never finishes, end without harm.
+    RawReply plain = RawExchange(collector->Port(), "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n", false,
+                                 std::chrono::seconds(5));
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_TRUE(plain.closed);
+    RawReply stalled =
+        RawExchange(collector->Port(), std::string("\x16\x03\x01\x00", 4), false, std::chrono::seconds(5));
+    EXPECT_TRUE(stalled.closed) << "the handshake's deadline closed it";
+    auto health = client.Get("/healthz");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+    EXPECT_EQ(Stored(), 2);
 }
 
 }  // namespace
