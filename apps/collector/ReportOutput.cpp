@@ -20,6 +20,7 @@ std::string Day(std::int64_t ms) {
 }
 
 std::string Seconds(double value) {
+    if (value < 120 && std::fabs(value - std::round(value)) < 1e-9) return fmt::format("{:.0f} s", value);
     if (value < 10) return fmt::format("{:.2f} s", value);
     if (value < 120) return fmt::format("{:.0f} s", value);
     const auto whole = static_cast<long long>(std::lround(value));
@@ -143,18 +144,18 @@ std::string ReturnsSection(const ReportFigures& f) {
     out +=
         svg::GroupedBars("Devices by number of sessions", names, {devices}, "sessions per device", "devices");
     auto line = [](const char* name, const ReturnFigures& r) -> std::vector<std::string> {
-        if (r.eligible == 0)
-            return {name, "0", "-", "no device was first seen that long before the last event"};
         return {name, std::to_string(r.eligible), std::to_string(r.returned),
                 Percent(r.returned, r.eligible)};
     };
     out += Table({"", "devices that could return", "returned", "share"},
                  {line("day 1", f.day1), line("day 7", f.day7)});
     out += fmt::format(
-        "<p class=\"note\">A session is one start of the game. Median {} sessions per device (middle half {} "
-        "to "
-        "{}). Day N: the device was seen again exactly N days (UTC, device clock) after the day it was first "
-        "seen.</p>",
+        "<p class=\"note\">A session is one start of the game; sessions per device: median {}, middle half "
+        "{} to "
+        "{}. Day N: the device was seen again exactly N days (UTC, device clock) after the day it was first "
+        "seen. "
+        "A device could return on that day when it was first seen at least N days before the last event "
+        "stored.</p>",
         Escape(fmt::format("{:g}", f.sessionsSpread.median)),
         Escape(fmt::format("{:g}", f.sessionsSpread.lowerQuartile)),
         Escape(fmt::format("{:g}", f.sessionsSpread.upperQuartile)));
@@ -167,14 +168,14 @@ std::string AdsSection(const ReportFigures& f) {
     std::vector<std::string> names;
     svg::Series offered{"rewarded started", "#b07aa1", {}}, watched{"rewarded completed", "#59a14f", {}};
     for (const auto& [placement, ad] : f.rewarded) {
-        names.push_back(placement);
+        names.push_back("rewarded: " + placement);
         offered.values.push_back(static_cast<double>(ad.started));
         watched.values.push_back(static_cast<double>(ad.completed));
         rows.push_back({"rewarded: " + placement, std::to_string(ad.started), std::to_string(ad.completed),
                         Percent(ad.completed, ad.started)});
     }
     for (const auto& [placement, ad] : f.interstitial) {
-        names.push_back(placement);
+        names.push_back("interstitial: " + placement);
         offered.values.push_back(static_cast<double>(ad.started));
         watched.values.push_back(static_cast<double>(ad.completed));
         rows.push_back({"interstitial: " + placement, std::to_string(ad.started),

@@ -12,12 +12,14 @@ constexpr double kWidth = 760;
 constexpr double kLeft = 64, kRight = 16, kTop = 40, kPlot = 220, kBottom = 48;
 
 // A round upper end for an axis and its step, so that the ticks read 0, 5, 10 ... or 0, 0.2, 0.4 ...
-std::pair<double, double> NiceAxis(double max) {
-    if (!(max > 0)) return {1, 0.25};
+// Counts (`whole`) step by whole numbers only.
+std::pair<double, double> NiceAxis(double max, bool whole) {
+    if (!(max > 0)) return {1, whole ? 1 : 0.25};
     const double raw = max / 4;
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
     const double residual = raw / magnitude;
     double step = (residual <= 1 ? 1 : residual <= 2 ? 2 : residual <= 5 ? 5 : 10) * magnitude;
+    if (whole) step = std::max(step, 1.0);
     const double top = std::ceil(max / step - 1e-9) * step;
     return {top, step};
 }
@@ -122,7 +124,7 @@ std::string GroupedBars(const std::string& title, const std::vector<std::string>
     for (const auto& s : series)
         for (double v : s.values)
             max = std::max(max, v);
-    const auto [top, step] = NiceAxis(max);
+    const auto [top, step] = NiceAxis(max, true);
     std::string out = Open(title, kTop + kPlot + kBottom);
     out += ValueAxis(top, step, valueAxis, [](double v) { return Number(v); });
     // The legend, in a row above the plot.
@@ -187,7 +189,7 @@ std::string BoxPlot(const std::string& title, const std::vector<std::string>& ca
     for (const auto& s : spreads)
         if (s.count) max = std::max(max, s.max);
     // Room above the tallest whisker for its median's label.
-    const auto [top, step] = NiceAxis(max * 1.12);
+    const auto [top, step] = NiceAxis(max * 1.12, false);
     std::string out = Open(title, kTop + kPlot + kBottom);
     out += ValueAxis(top, step, valueAxis, format);
     const double group =

@@ -42,7 +42,7 @@ TEST(Install, InstalledTreeRunsFromAnyFolderAndAfterAMove) {
     const auto install = e2e::Run(std::string(FB_CMAKE) + " --install " + Quoted(FB_BUILD_DIR) +
                                   " --prefix " + Quoted(prefix));
     ASSERT_EQ(install.exitCode, 0) << install.output;
-    for (const char* program : {"firebrigade", "viewer", "vimble"})
+    for (const char* program : {"firebrigade", "viewer", "vimble", "firebrigade-collector"})
         EXPECT_TRUE(fs::is_regular_file(prefix / "bin" / program)) << program;
     const fs::path content = prefix / "share" / "firebrigade" / "content";
     EXPECT_FALSE(fs::is_symlink(content));  // a copy, not the build tree's link to the sources
@@ -97,14 +97,14 @@ TEST(Install, DebianPackageHoldsTheTreeAndNamesItsRuntimeLibraries) {
     const auto info = e2e::Run("dpkg-deb --field " + Quoted(deb) + " Package Depends");
     ASSERT_EQ(info.exitCode, 0) << info.output;
     EXPECT_NE(info.output.find("Package: firebrigade"), std::string::npos) << info.output;
-    for (const char* dependency :
-         {"libsdl2-2.0-0", "libbullet", "libcurl4", "libstdc++6", "fonts-dejavu-core"})
+    for (const char* dependency : {"libsdl2-2.0-0", "libbullet", "libcurl4", "libstdc++6",
+                                   "fonts-dejavu-core", "libsqlite3-0", "libpq5"})
         EXPECT_NE(info.output.find(dependency), std::string::npos) << dependency << "\n" << info.output;
 
     const auto files = e2e::Run("dpkg-deb --contents " + Quoted(deb));
     ASSERT_EQ(files.exitCode, 0) << files.output;
     for (const char* file : {"./usr/bin/firebrigade", "./usr/bin/viewer", "./usr/bin/vimble",
-                             "./usr/share/firebrigade/content/scenes.json",
+                             "./usr/bin/firebrigade-collector", "./usr/share/firebrigade/content/scenes.json",
                              "./usr/share/firebrigade/content/scenes/level1.json"})
         EXPECT_NE(files.output.find(file), std::string::npos) << file;
     fs::remove_all(out);
