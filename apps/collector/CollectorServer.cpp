@@ -4,6 +4,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "apps/collector/CollectorLog.h"
 #include "apps/collector/Wire.h"
 
 namespace collector {
@@ -148,8 +149,14 @@ void CollectorServer::Events(const httplib::Request& request, httplib::Response&
     if (!batch.events.empty()) {
         try {
             committer_.Commit(batch, NowMs());
-        } catch (const StoreError&) {
+        } catch (const StoreError& error) {
             ++counts_.unavailable;
+            // Once a minute at most: a failing database must not flood the log.
+            const std::int64_t now = NowMs();
+            std::int64_t last = lastStoreWarning_.load();
+            if (now - last >= 60000 && lastStoreWarning_.compare_exchange_strong(last, now))
+                CollectorLog::Error(
+                    std::string("batches cannot be stored, clients are told to send again: ") + error.what());
             response.set_header("Retry-After", "5");
             Error(response, 503, "the events could not be stored; send them again later");
             return;

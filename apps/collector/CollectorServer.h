@@ -46,6 +46,7 @@ class CollectorServer {
     GroupCommitter& committer_;
     HttpRoutes routes_;
     Counts counts_;
+    std::atomic<std::int64_t> lastStoreWarning_{-60000};
 };
 
 }  // namespace collector

@@ -48,7 +48,7 @@ class EventStore {
     // Visits every stored event, in no set order. Throws StoreError.
     virtual void Scan(const std::function<void(const StoredEvent&)>& visit) = 0;
     virtual std::int64_t Count() = 0;
-    // Throws StoreError when the database cannot be reached.
+    // Throws StoreError when the database cannot be reached or holds no events table.
     virtual void Ping() = 0;
     // The number of the last migration applied; 0 for a database without the schema.
     virtual int SchemaVersion() = 0;

@@ -58,6 +58,8 @@ void GroupCommitter::Run(EventStore& store) {
         std::size_t fresh = 0;
         try {
             fresh = store.Write(batches);
+            // A health check's empty transaction also looks at the table the batches go to.
+            if (events == 0) store.Ping();
         } catch (...) {
             error = std::current_exception();
         }

@@ -280,7 +280,7 @@ std::int64_t PostgresStore::Count() {
 
 void PostgresStore::Ping() {
     EnsureConnected();
-    Exec("SELECT 1", PGRES_TUPLES_OK);
+    Exec("SELECT 1 FROM events LIMIT 0", PGRES_TUPLES_OK);
 }
 
 }  // namespace collector

@@ -222,7 +222,7 @@ std::int64_t SqliteStore::Count() {
 }
 
 void SqliteStore::Ping() {
-    Exec("SELECT 1");
+    Exec("SELECT 1 FROM events LIMIT 0");
 }
 
 }  // namespace collector

@@ -189,7 +189,8 @@ std::string BoxPlot(const std::string& title, const std::vector<std::string>& ca
     for (const auto& s : spreads)
         if (s.count) max = std::max(max, s.max);
     // Room above the tallest whisker for its median's label.
-    const auto [top, step] = NiceAxis(max * 1.12, false);
+    const auto axis = NiceAxis(max * 1.12, false);
+    const double top = axis.first, step = axis.second;
     std::string out = Open(title, kTop + kPlot + kBottom);
     out += ValueAxis(top, step, valueAxis, format);
     const double group =

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -174,6 +175,24 @@ TEST_F(CollectorServerTest, AResentBatchIsAcceptedAgainAndStoredOnce) {
         EXPECT_EQ(ReadAck(reply.body).accepted.size(), accepted);
         EXPECT_EQ(Stored(), stored);
     }
+}
+
+TEST_F(CollectorServerTest, WhileTheDatabaseFailsNothingIsAcknowledged) {
+    ASSERT_EQ(RawExchange(collector->Port(), PostRequest(Body(kDevice, {GoodEvent()}), kKey)).status, 200);
+    // Another program takes the table away under the collector.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder.Path() / "events.db").c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE events", nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    RawReply refused =
+        RawExchange(collector->Port(), PostRequest(Body(kDevice, {GoodEvent()}), kKey, kOrigin));
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_NE(refused.head.find("Retry-After: 5"), std::string::npos);
+    EXPECT_NE(refused.head.find("Access-Control-Allow-Origin: " + kOrigin), std::string::npos);
+    EXPECT_EQ(ReadAck(refused.body).accepted.size(), 0u);
+    EXPECT_EQ(RawExchange(collector->Port(), "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n").status, 503);
 }
 
 TEST_F(CollectorServerTest, BrowsersGetTheirCorsAnswersOnlyForConfiguredOrigins) {

@@ -5,8 +5,12 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <mutex>
 #include <set>
 #include <thread>
+
+#include "apps/collector/GroupCommitter.h"
 
 #include "apps/collector/EventStore.h"
 #include "apps/collector/Schema.h"
@@ -158,6 +162,70 @@ std::string DatabaseName(const ::testing::TestParamInfo<const char*>& database) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, EventStoreTest, ::testing::Values("sqlite", "postgresql"), DatabaseName);
+
+// A store that fails its first `failures` writes, then keeps what it is given.
+class FlakyStore final : public EventStore {
+  public:
+    explicit FlakyStore(int failures) : failures_(failures) {}
+    std::size_t Write(const std::vector<IncomingBatch>& batches) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a disk flush
+        std::lock_guard lock(mutex_);
+        groups.push_back(batches.size());
+        if (failures_ > 0) {
+            --failures_;
+            throw StoreError("the disk is full");
+        }
+        for (const auto& b : batches)
+            stored += b.batch->events.size();
+        return 0;
+    }
+    void Scan(const std::function<void(const StoredEvent&)>&) override {}
+    std::int64_t Count() override { return 0; }
+    void Ping() override {}
+    int SchemaVersion() override { return LatestSchemaVersion(); }
+
+    std::mutex mutex_;
+    std::vector<std::size_t> groups;
+    std::size_t stored = 0;
+
+  private:
+    int failures_;
+};
+
+TEST(GroupCommitterTest, BatchesWaitingTogetherShareACommitAndAFailedCommitFailsEachOfThem) {
+    auto owned = std::make_unique<FlakyStore>(1);
+    FlakyStore& store = *owned;
+    std::vector<std::unique_ptr<EventStore>> writers;
+    writers.push_back(std::move(owned));
+    GroupCommitter committer(std::move(writers), 450);
+    std::vector<Wire::Batch> batches;
+    for (int i = 0; i < 160; ++i)
+        batches.push_back(MakeBatch(100));
+    std::atomic<int> failed{0}, done{0};
+    std::vector<std::thread> senders;
+    for (int t = 0; t < 16; ++t)
+        senders.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i) {
+                try {
+                    committer.Commit(batches[static_cast<std::size_t>(t * 10 + i)], 1);
+                    ++done;
+                } catch (const StoreError&) {
+                    ++failed;
+                }
+            }
+        });
+    for (auto& t : senders)
+        t.join();
+    const GroupCommitter::Totals totals = committer.Counts();
+    EXPECT_EQ(done + failed, 160);
+    EXPECT_GE(failed, 1) << "every batch of the failed commit hears of it";
+    EXPECT_EQ(static_cast<std::size_t>(failed), store.groups.front());
+    EXPECT_EQ(store.stored, static_cast<std::size_t>(done) * 100);
+    EXPECT_EQ(totals.failures, 1u);
+    EXPECT_LT(totals.commits, 160u / 2) << "sixteen waiting senders share commits";
+    for (std::size_t group : store.groups)
+        EXPECT_LE(group, 4u) << "a commit holds at most 450 events: four batches of 100";
+}
 
 TEST(EventStoreLocationTest, PasswordsNeverReachTheLog) {
     const std::pair<const char*, const char*> cases[] = {
