@@ -26,6 +26,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <new>
 #include <optional>
 
 #include "ExportCommands.h"
@@ -266,6 +267,9 @@ int main(int argc, char** argv) {
     } catch (const BadArguments& e) {
         std::fprintf(stderr, "vimble: %s\n", e.what());
         return 2;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "vimble: out of memory\n");
+        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vimble: %s\n", e.what());
         return 1;
