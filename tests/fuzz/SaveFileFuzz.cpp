@@ -11,14 +11,14 @@ using namespace firebrigade;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string error;
-    auto decoded = SaveStream::Decode(std::span<const std::uint8_t>(data, size), error);
+    auto decoded = SaveStream::Decode(std::span<const std::uint8_t>(data, size), &error);
     if (!decoded) {
         if (error.empty()) __builtin_trap();
         return 0;
     }
     auto bytes = SaveStream::Encode(*decoded);
     std::string again;
-    auto reread = SaveStream::Decode(bytes, again);
+    auto reread = SaveStream::Decode(bytes, &again);
     if (!reread || !(*reread == *decoded)) __builtin_trap();
     return 0;
 }
