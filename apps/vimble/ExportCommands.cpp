@@ -17,7 +17,7 @@
 #include "blockmap/export/ExportFormat.h"
 #include "blockmap/export/VoxFile.h"
 #include "blockmap/scene/Registration.h"
-#include "blockmap/scene/VimbleRenderer.h"
+#include "blockmap/scene/renderer/VimbleRenderer.h"
 #include "engine/content/AssetStore.h"
 #include "engine/core/ContentError.h"
 #include "engine/core/DurableFile.h"

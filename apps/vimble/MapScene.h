@@ -8,7 +8,7 @@
 #include <string>
 
 #include "blockmap/core/VimbleMap.h"
-#include "blockmap/scene/VimbleRendererMode.h"
+#include "blockmap/scene/renderer/VimbleRendererMode.h"
 #include "engine/core/Math.h"
 
 namespace engine {

@@ -1,9 +1,9 @@
-#include "blockmap/scene/JuicyAnimator.h"
+#include "blockmap/scene/animators/JuicyAnimator.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "blockmap/scene/VimbleRenderer.h"
+#include "blockmap/scene/renderer/VimbleRenderer.h"
 #include "engine/core/SceneObject.h"
 
 namespace VimbleMapEditor::Core {

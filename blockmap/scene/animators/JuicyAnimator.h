@@ -4,7 +4,7 @@
 // Hidden blocks are switched off, or with m_AlwaysActiveBlocks kept on and scaled to zero (cheaper
 // for scenes where switching objects is costly, and the block keeps its components running).
 
-#include "blockmap/scene/VimbleAnimator.h"
+#include "blockmap/scene/animators/VimbleAnimator.h"
 #include "engine/animation/AnimationCurve.h"
 
 namespace VimbleMapEditor::Core {

@@ -1,4 +1,4 @@
-#include "blockmap/scene/VimbleAnimator.h"
+#include "blockmap/scene/animators/VimbleAnimator.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "blockmap/scene/VimbleBlockIndex.h"
+#include "blockmap/scene/index/VimbleBlockIndex.h"
 
 #include "blockmap/core/VimbleMap.h"
 

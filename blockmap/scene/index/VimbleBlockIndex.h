@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "blockmap/core/Vector3Int.h"
-#include "blockmap/scene/BlockLocation.h"
+#include "blockmap/scene/index/BlockLocation.h"
 
 namespace VimbleMapEditor::Core {
 

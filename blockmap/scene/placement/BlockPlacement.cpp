@@ -1,4 +1,4 @@
-#include "blockmap/scene/BlockPlacement.h"
+#include "blockmap/scene/placement/BlockPlacement.h"
 
 #include <array>
 

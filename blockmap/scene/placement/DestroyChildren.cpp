@@ -1,4 +1,4 @@
-#include "blockmap/scene/DestroyChildren.h"
+#include "blockmap/scene/placement/DestroyChildren.h"
 
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"

@@ -1,4 +1,4 @@
-#include "blockmap/scene/VimbleRenderer.h"
+#include "blockmap/scene/renderer/VimbleRenderer.h"
 
 #include <algorithm>
 #include <array>
@@ -9,9 +9,9 @@
 #include "blockmap/core/NullAlertAttribute.h"
 #include "blockmap/core/VimbleMap.h"
 #include "blockmap/core/VimblePalette.h"
-#include "blockmap/scene/BlockPlacement.h"
-#include "blockmap/scene/DestroyChildren.h"
-#include "blockmap/scene/VBlock.h"
+#include "blockmap/scene/placement/BlockPlacement.h"
+#include "blockmap/scene/placement/DestroyChildren.h"
+#include "blockmap/scene/special/VBlock.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/PhysicsWorld.h"

@@ -1,11 +1,11 @@
-#include "blockmap/scene/AdaptiveBlock.h"
+#include "blockmap/scene/special/AdaptiveBlock.h"
 
 #include <charconv>
 #include <string_view>
 
 #include "blockmap/core/VimbleBlock.h"
-#include "blockmap/scene/DestroyChildren.h"
-#include "blockmap/scene/VimbleRenderer.h"
+#include "blockmap/scene/placement/DestroyChildren.h"
+#include "blockmap/scene/renderer/VimbleRenderer.h"
 #include "engine/core/Scene.h"
 
 namespace VimbleMapEditor::Core {

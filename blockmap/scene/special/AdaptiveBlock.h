@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "blockmap/core/Vector3Int.h"
-#include "blockmap/scene/AdaptiveData.h"
-#include "blockmap/scene/VBlock.h"
+#include "blockmap/scene/special/AdaptiveData.h"
+#include "blockmap/scene/special/VBlock.h"
 #include "engine/core/Reflection.h"
 
 namespace VimbleMapEditor::Core {

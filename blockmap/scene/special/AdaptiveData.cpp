@@ -1,6 +1,6 @@
-#include "blockmap/scene/AdaptiveData.h"
+#include "blockmap/scene/special/AdaptiveData.h"
 
-#include "blockmap/scene/AdaptiveBlock.h"
+#include "blockmap/scene/special/AdaptiveBlock.h"
 
 namespace VimbleMapEditor::Core {
 

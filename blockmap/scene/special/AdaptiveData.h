@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "blockmap/core/TemplateRef.h"
-#include "blockmap/scene/AdaptivePosition.h"
+#include "blockmap/scene/special/AdaptivePosition.h"
 #include "engine/core/Reflection.h"
 
 namespace VimbleMapEditor::Core {

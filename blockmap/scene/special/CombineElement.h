@@ -1,7 +1,7 @@
 #pragma once
 // A marker for mesh-combining tools on a block template. Nothing at run time reads it.
 
-#include "blockmap/scene/CombineElementMode.h"
+#include "blockmap/scene/special/CombineElementMode.h"
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
 

@@ -1,9 +1,9 @@
-#include "blockmap/scene/LayerFixingBlock.h"
+#include "blockmap/scene/special/LayerFixingBlock.h"
 
 #include <fmt/format.h>
 
 #include "blockmap/core/VimbleMap.h"
-#include "blockmap/scene/VimbleRenderer.h"
+#include "blockmap/scene/renderer/VimbleRenderer.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 

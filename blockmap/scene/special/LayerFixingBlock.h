@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "blockmap/scene/CompareMode.h"
-#include "blockmap/scene/VBlock.h"
+#include "blockmap/scene/special/CompareMode.h"
+#include "blockmap/scene/special/VBlock.h"
 #include "engine/core/Reflection.h"
 
 namespace VimbleMapEditor::Core {

@@ -1,12 +1,12 @@
-#include "blockmap/scene/RandomBlock.h"
+#include "blockmap/scene/special/RandomBlock.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 
 #include "blockmap/core/VimbleBlock.h"
-#include "blockmap/scene/BlockPlacement.h"
-#include "blockmap/scene/DestroyChildren.h"
+#include "blockmap/scene/placement/BlockPlacement.h"
+#include "blockmap/scene/placement/DestroyChildren.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "blockmap/core/TemplateRef.h"
-#include "blockmap/scene/VBlock.h"
+#include "blockmap/scene/special/VBlock.h"
 #include "engine/core/Reflection.h"
 
 namespace VimbleMapEditor::Core {

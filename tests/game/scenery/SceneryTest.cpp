@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "blockmap/core/VimbleMap.h"
-#include "blockmap/scene/VimbleRenderer.h"
+#include "blockmap/scene/renderer/VimbleRenderer.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioBackend.h"
 #include "engine/content/AssetStore.h"

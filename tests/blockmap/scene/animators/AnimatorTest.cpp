@@ -2,9 +2,9 @@
 
 #include <map>
 
-#include "blockmap/scene/JuicyAnimator.h"
-#include "blockmap/scene/VimbleAnimator.h"
-#include "blockmap/scene/VimbleRenderer.h"
+#include "blockmap/scene/animators/JuicyAnimator.h"
+#include "blockmap/scene/animators/VimbleAnimator.h"
+#include "blockmap/scene/renderer/VimbleRenderer.h"
 #include "engine/core/Engine.h"
 
 using namespace VimbleMapEditor::Core;

@@ -3,9 +3,9 @@
 #include <functional>
 #include <random>
 
-#include "SceneTestSupport.h"
-#include "blockmap/scene/LayerFixingBlock.h"
+#include "blockmap/scene/special/LayerFixingBlock.h"
 #include "engine/physics/BoxCollider.h"
+#include "tests/blockmap/scene/SceneTestSupport.h"
 
 using namespace scene_test;
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "SceneTestSupport.h"
 #include "blockmap/core/VimbleGenerator.h"
-#include "blockmap/scene/RandomBlock.h"
-#include "blockmap/scene/VBlock.h"
+#include "blockmap/scene/special/RandomBlock.h"
+#include "blockmap/scene/special/VBlock.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "tests/blockmap/scene/SceneTestSupport.h"
 
 using namespace scene_test;
 using engine::EditorFlags;

@@ -2,11 +2,11 @@
 
 #include <functional>
 
-#include "SceneTestSupport.h"
-#include "blockmap/scene/VBlock.h"
+#include "blockmap/scene/special/VBlock.h"
 #include "engine/core/Log.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/StaticGroup.h"
+#include "tests/blockmap/scene/SceneTestSupport.h"
 
 using namespace scene_test;
 using engine::EditorFlags;

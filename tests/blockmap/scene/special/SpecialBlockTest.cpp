@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "SceneTestSupport.h"
-#include "blockmap/scene/AdaptiveBlock.h"
-#include "blockmap/scene/BlockPlacement.h"
-#include "blockmap/scene/LayerFixingBlock.h"
-#include "blockmap/scene/RandomBlock.h"
+#include "blockmap/scene/placement/BlockPlacement.h"
+#include "blockmap/scene/special/AdaptiveBlock.h"
+#include "blockmap/scene/special/LayerFixingBlock.h"
+#include "blockmap/scene/special/RandomBlock.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/physics/BoxCollider.h"
+#include "tests/blockmap/scene/SceneTestSupport.h"
 
 using namespace scene_test;
 
