@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/ads/AdMediation.h"
+#include "engine/analytics/AnalyticsClient.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioBackend.h"
 #include "engine/content/HeadlessRunner.h"
@@ -16,8 +18,6 @@
 #include "engine/platform/AudioDevice.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/WindowLoop.h"
-#include "engine/services/AdMediation.h"
-#include "engine/services/AnalyticsClient.h"
 #include "game/Registration.h"
 #include "game/autoplay/Autopilot.h"
 #include "game/autoplay/PlayRecorder.h"

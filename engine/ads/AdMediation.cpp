@@ -1,14 +1,14 @@
-#include "engine/services/AdMediation.h"
+#include "engine/ads/AdMediation.h"
 
 #include <algorithm>
 
+#include "engine/ads/AdScreenView.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/gui/ScopedHook.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
-#include "engine/services/AdScreenView.h"
 
 namespace engine {
 namespace {

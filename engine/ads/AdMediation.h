@@ -27,9 +27,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/ads/AdCallback.h"
+#include "engine/ads/HouseAdSettings.h"
 #include "engine/gui/Rect.h"
-#include "engine/services/AdCallback.h"
-#include "engine/services/HouseAdSettings.h"
 #include "engine/ui/ModalOverlay.h"
 
 namespace engine {

@@ -1,13 +1,13 @@
-#include "engine/services/AdScreenView.h"
+#include "engine/ads/AdScreenView.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "engine/ads/AdMediation.h"
 #include "engine/gui/DrawSurface.h"
 #include "engine/input/Screen.h"
-#include "engine/services/AdMediation.h"
 
 namespace engine {
 namespace {

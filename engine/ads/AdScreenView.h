@@ -3,8 +3,8 @@
 // debugger, laid out from the screen size in pixels (top-left origin) so that both fit a screen held
 // either way, drawn with the GUI's draw surface.
 
+#include "engine/ads/HouseAdSettings.h"
 #include "engine/gui/Rect.h"
-#include "engine/services/HouseAdSettings.h"
 
 namespace engine {
 

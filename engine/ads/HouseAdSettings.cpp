@@ -1,4 +1,4 @@
-#include "engine/services/HouseAdSettings.h"
+#include "engine/ads/HouseAdSettings.h"
 
 #include <algorithm>
 

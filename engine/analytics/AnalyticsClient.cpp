@@ -1,4 +1,4 @@
-#include "engine/services/AnalyticsClient.h"
+#include "engine/analytics/AnalyticsClient.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,12 +13,12 @@
 
 #include <fmt/format.h>
 
+#include "engine/analytics/AnalyticsTransport.h"
+#include "engine/analytics/RandomId.h"
+#include "engine/analytics/RetryBackoff.h"
 #include "engine/core/Application.h"
 #include "engine/core/DurableFile.h"
 #include "engine/core/Log.h"
-#include "engine/services/AnalyticsTransport.h"
-#include "engine/services/RandomId.h"
-#include "engine/services/RetryBackoff.h"
 
 namespace engine {
 namespace {

@@ -21,8 +21,8 @@
 #include <string_view>
 #include <thread>
 
-#include "engine/services/AnalyticsQueue.h"
-#include "engine/services/AnalyticsWire.h"
+#include "engine/analytics/AnalyticsQueue.h"
+#include "engine/analytics/AnalyticsWire.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/services/AnalyticsQueue.h"
+#include "engine/analytics/AnalyticsQueue.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <system_error>
 
+#include "engine/analytics/AnalyticsWire.h"
 #include "engine/core/DurableFile.h"
 #include "engine/core/Log.h"
-#include "engine/services/AnalyticsWire.h"
 
 namespace engine {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/services/AnalyticsTransport.h"
+#include "engine/analytics/AnalyticsTransport.h"
 
 #include <curl/curl.h>
 

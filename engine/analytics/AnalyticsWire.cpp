@@ -1,4 +1,4 @@
-#include "engine/services/AnalyticsWire.h"
+#include "engine/analytics/AnalyticsWire.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "engine/services/RandomId.h"
+#include "engine/analytics/RandomId.h"
 
 #include <cstdint>
 #include <random>

@@ -1,4 +1,4 @@
-#include "engine/services/RetryBackoff.h"
+#include "engine/analytics/RetryBackoff.h"
 
 #include <algorithm>
 

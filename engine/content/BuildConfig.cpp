@@ -1,4 +1,4 @@
-#include "engine/services/BuildConfig.h"
+#include "engine/content/BuildConfig.h"
 
 #include <cstdlib>
 #include <functional>

@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/ads/AdMediation.h"
+#include "engine/ads/AdScreenView.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/gui/ScopedHook.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
-#include "engine/services/AdMediation.h"
-#include "engine/services/AdScreenView.h"
 #include "engine/ui/ModalOverlay.h"
-#include "tests/engine/services/TempFolder.h"
+#include "tests/engine/core/TempFolder.h"
 
 using engine::AdMediation;
 using engine::PointerEvent;

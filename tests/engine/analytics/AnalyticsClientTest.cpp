@@ -1,6 +1,6 @@
 // The client against a local server on 127.0.0.1: delivery, order, retries, runs without network,
 // crashes, the queue bound and what reaches the log.
-#include "engine/services/AnalyticsClient.h"
+#include "engine/analytics/AnalyticsClient.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 #include <iterator>
 #include <set>
 
+#include "engine/analytics/AnalyticsTransport.h"
 #include "engine/core/Application.h"
 #include "engine/core/DurableFile.h"
 #include "engine/core/Log.h"
-#include "engine/services/AnalyticsTransport.h"
-#include "tests/engine/services/TempFolder.h"
-#include "tests/engine/services/TestCollector.h"
+#include "tests/engine/analytics/TestCollector.h"
+#include "tests/engine/core/TempFolder.h"
 
 namespace {
 

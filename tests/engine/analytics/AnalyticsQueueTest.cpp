@@ -1,4 +1,4 @@
-#include "engine/services/AnalyticsQueue.h"
+#include "engine/analytics/AnalyticsQueue.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,9 +6,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/analytics/AnalyticsWire.h"
 #include "engine/core/DurableFile.h"
-#include "engine/services/AnalyticsWire.h"
-#include "tests/engine/services/TempFolder.h"
+#include "tests/engine/core/TempFolder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/engine/services/TestCollector.h"
+#include "tests/engine/analytics/TestCollector.h"
 
 #include <httplib.h>
 

@@ -1,4 +1,4 @@
-#include "engine/services/BuildConfig.h"
+#include "engine/content/BuildConfig.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -7,7 +7,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
-#include "tests/engine/services/TempFolder.h"
+#include "tests/engine/core/TempFolder.h"
 
 namespace {
 

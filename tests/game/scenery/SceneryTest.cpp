@@ -36,7 +36,7 @@
 #include "game/autoplay/Registration.h"
 #include "game/flow/SaveLoad.h"
 #include "game/scenery/Scenery.h"
-#include "tests/engine/services/TempFolder.h"
+#include "tests/engine/core/TempFolder.h"
 
 using namespace firebrigade;
 using VimbleMapEditor::Core::VimbleMap;
