@@ -131,6 +131,19 @@ std::string ReadVox(const std::string& file) {
     return std::move(read.bytes);
 }
 
+// What the renderer builds of the map (special blocks resolved), for the formats that take meshes.
+Export::BlockGeometry Drawn(Core::VimbleMap& map, Core::VimblePalette& palette, float cellSize) {
+    engine::Engine engine;
+    engine::SceneObject* root = engine.scene().CreateObject(map.name.empty() ? "Map" : map.name);
+    auto* renderer = root->AddComponent<Core::VimbleRenderer>();
+    renderer->SetMode(Core::VimbleRendererMode::Release);
+    renderer->SetPalette(&palette);
+    renderer->SetCellSize(cellSize);
+    renderer->SetMap(&map);
+    renderer->ReloadAll(true);
+    return Export::BlockGeometry::Collect(root->transform(), &map, renderer->CellSize());
+}
+
 // "a, b or c"
 std::string Listed(const std::vector<std::string>& items) {
     std::string out;
@@ -187,8 +200,7 @@ int ExportCommands::Export(engine::content::AssetStore& store) {
     const Export::ExportFormat& format = *Export::FindExportFormat(format_);
     // What the outputs need is checked before the map is read and built; the writes check again.
     const std::vector<std::filesystem::path> files = FilesOf(format, output_);
-    // What the asked file is called in messages: "OBJ".
-    const std::string kind(format.description.substr(0, format.description.find(' ')));
+    const std::string kind(format.description.substr(0, format.description.find(' ')));  // "OBJ"
     if (files.size() > 1 && OutputFile::IsStandardOutput(output_))
         throw CommandError(fmt::format("an {} file needs its {} file beside it: give a file name, not -",
                                        kind, format.extensions[1]));
@@ -203,18 +215,9 @@ int ExportCommands::Export(engine::content::AssetStore& store) {
     Core::VimblePalette& palette = paletteFile.palette();
     Export::ExportInput input{*map, palette, nullptr, files};
 
-    // The mesh forms take what the renderer builds, special blocks resolved.
-    engine::Engine engine;
     Export::BlockGeometry geometry;
     if (format.meshes) {
-        engine::SceneObject* root = engine.scene().CreateObject(map->name.empty() ? "Map" : map->name);
-        auto* renderer = root->AddComponent<Core::VimbleRenderer>();
-        renderer->SetMode(Core::VimbleRendererMode::Release);
-        renderer->SetPalette(&palette);
-        renderer->SetCellSize(cellSize_);
-        renderer->SetMap(map.get());
-        renderer->ReloadAll(true);
-        geometry = Export::BlockGeometry::Collect(root->transform(), map.get(), renderer->CellSize());
+        geometry = Drawn(*map, palette, cellSize_);
         if (geometry.BlockCount() == 0)
             throw engine::ContentError(
                 fmt::format("{}: the map has no blocks to export: none of its shown blocks draws anything "

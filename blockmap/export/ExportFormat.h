@@ -42,8 +42,10 @@ struct ExportOutput {
 };
 
 struct ExportFormat {
-    std::string_view name;         // as --format takes it
-    std::string_view description;  // for the help: ".vox", "glTF binary (.glb)", ...
+    std::string_view name;  // as --format takes it
+    // For the help: ".vox", "glTF binary (.glb)", "OBJ with MTL"; its first word names the format's
+    // files in messages ("an OBJ file needs its .mtl file beside it").
+    std::string_view description;
     // The file asked for first, then the files written beside it: {".obj", ".mtl"}. A format with
     // files beside its own cannot go to standard output.
     std::vector<std::string_view> extensions;

@@ -13,11 +13,14 @@
 #include <nlohmann/json.hpp>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "ExportFixture.h"
+#include "blockmap/core/VimblePalette.h"
 #include "blockmap/export/BlockColours.h"
 #include "blockmap/export/BlockGeometry.h"
+#include "blockmap/export/ExportFormat.h"
 #include "blockmap/export/GltfWriter.h"
 #include "blockmap/export/ObjWriter.h"
 #include "blockmap/export/VoxFile.h"
@@ -724,4 +727,36 @@ TEST(ObjExport, AssimpReadsTheBlocksWithoutTheirSharedFaces) {
     EXPECT_EQ(counts.faces, 52) << output;
     EXPECT_EQ(counts.vertices, 52 * 3) << output;
     EXPECT_EQ(counts.meshes, 4) << output;  // a mesh per object and material
+}
+
+// The table of formats: each name once, files with extensions, a writer that makes one file per
+// extension and a summary that names the asked file, over the fixture's map and what it draws.
+TEST(ExportFormats, EveryFormatOfTheTableWritesItsFiles) {
+    ExportFixture f;
+    Core::VimblePalette palette;
+    for (engine::SceneObject* t : f.palette)
+        palette.AddItem(t);
+    const Export::BlockGeometry geometry = Export::BlockGeometry::Collect(f.root->transform(), &f.map, 1);
+    std::set<std::string> names;
+    ASSERT_FALSE(Export::ExportFormats().empty());
+    for (const Export::ExportFormat& format : Export::ExportFormats()) {
+        SCOPED_TRACE(std::string(format.name));
+        EXPECT_TRUE(names.insert(std::string(format.name)).second) << "named twice";
+        EXPECT_EQ(Export::FindExportFormat(format.name), &format);
+        ASSERT_FALSE(format.extensions.empty());
+        ASSERT_NE(format.write, nullptr);
+        std::vector<std::filesystem::path> files;
+        for (const std::string_view extension : format.extensions) {
+            EXPECT_EQ(extension.substr(0, 1), ".");
+            files.push_back(std::filesystem::path("out").replace_extension(extension));
+        }
+        const Export::ExportOutput out =
+            format.write({f.map, palette, format.meshes ? &geometry : nullptr, files});
+        ASSERT_EQ(out.bytes.size(), files.size());
+        for (const std::string& bytes : out.bytes)
+            EXPECT_FALSE(bytes.empty());
+        EXPECT_EQ(out.summary.rfind(files[0].string() + ": ", 0), 0u) << out.summary;
+        EXPECT_EQ(out.summary.back(), '\n');
+    }
+    EXPECT_EQ(Export::FindExportFormat("fbx"), nullptr);
 }
