@@ -575,6 +575,12 @@ InputRecording InputRecording::Decode(std::string_view bytes, const std::string&
 
 bool InputRecording::Save(const InputRecording& recording, const std::filesystem::path& file,
                           std::string* error) {
+    if (const uint64_t frames = recording.FrameCount(); frames > kMaxFrames) {
+        if (error)
+            *error = fmt::format("{}: the play has {} frames, more than the {} a replay runs", file.string(),
+                                 frames, kMaxFrames);
+        return false;
+    }
     return DurableFile::Write(file, Encode(recording), DurableFile::kDefaultMode, error);
 }
 

@@ -135,7 +135,7 @@ class InputRecording {
     static InputRecording Decode(std::string_view bytes, const std::string& where);
 
     // Writes through DurableFile, so a failed write leaves no half file; false with the reason in
-    // `error` when it cannot.
+    // `error` when it cannot, or when the recording has more frames than Load accepts (kMaxFrames).
     static bool Save(const InputRecording& recording, const std::filesystem::path& file,
                      std::string* error = nullptr);
     // Throws ContentError when the file cannot be read (missing, not a regular file, larger than

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
@@ -147,6 +150,20 @@ TEST(InputRecordingTest, RepeatsAreKeptAsCountsNotExpanded) {
     ASSERT_EQ(longest.frames.size(), 1u);
     EXPECT_EQ(longest.frames[0].repeats, most - 1);
     EXPECT_EQ(longest.FrameCount(), most);
+    // What is saved can be loaded: a frame more than a replay runs is not written at all.
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("long-" + std::to_string(::getpid()) + ".fbplay");
+    std::string error;
+    ASSERT_TRUE(InputRecording::Save(longest, file, &error)) << error;
+    EXPECT_EQ(InputRecording::Load(file), longest);
+    InputRecording tooLong = longest;
+    ++tooLong.frames[0].repeats;
+    std::filesystem::remove(file);
+    EXPECT_FALSE(InputRecording::Save(tooLong, file, &error));
+    EXPECT_NE(error.find("the play has 1048577 frames, more than the 1048576 a replay runs"),
+              std::string::npos)
+        << error;
+    EXPECT_FALSE(std::filesystem::exists(file));
 
     // A stick turning at a steady rate: every frame's sample one step on from the last, each frame
     // the same bytes. Stored as one repeat, read back as one frame with a drift, played out the same.
