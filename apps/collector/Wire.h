@@ -2,7 +2,7 @@
 // The analytics wire format the collector reads and answers: the client's own definition, so the two
 // ends cannot drift apart. The collector names it through this header only.
 
-#include "engine/services/AnalyticsWire.h"
+#include "engine/analytics/AnalyticsWire.h"
 
 namespace collector {
 

@@ -4,7 +4,9 @@
 #include <CLI/CLI.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 class CommandLine {
@@ -30,6 +32,18 @@ class CommandLine {
                 return text.empty() ? "an empty value names nothing" : "";
             },
             "NOT EMPTY");
+    }
+
+    // Runs a program's work and turns an allocation that fails anywhere in it into a message and exit
+    // status 1, where it would otherwise end the process with an abort.
+    template <class Work>
+    static int ExitOnOutOfMemory(const char* program, Work&& work) {
+        try {
+            return work();
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "%s: out of memory\n", program);
+            return 1;
+        }
     }
 
     // Parses, and on failure prints CLI11's message (or the help) and gives the exit status: 0 after

@@ -5,18 +5,19 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/ads/AdMediation.h"
+#include "engine/analytics/AnalyticsClient.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioBackend.h"
 #include "engine/content/HeadlessRunner.h"
 #include "engine/core/Application.h"
+#include "engine/core/ContentError.h"
 #include "engine/core/Log.h"
 #include "engine/gui/ScopedHook.h"
 #include "engine/input/Input.h"
 #include "engine/platform/AudioDevice.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/WindowLoop.h"
-#include "engine/services/AdMediation.h"
-#include "engine/services/AnalyticsClient.h"
 #include "game/Registration.h"
 #include "game/autoplay/Autopilot.h"
 #include "game/autoplay/PlayRecorder.h"
@@ -72,7 +73,7 @@ std::unique_ptr<GameRun> GameRun::Start(GameOptions options, int& status) {
 int GameRun::SetUpReplay() {
     try {
         recording_ = engine::InputRecording::Load(options_.replayFile);
-    } catch (const std::exception& e) {
+    } catch (const engine::ContentError& e) {
         std::fprintf(stderr, "firebrigade: %s\n", e.what());
         return 1;
     }
@@ -145,7 +146,8 @@ void GameRun::AttachPlayers() {
     ads_ = engine::AdMediation::Get().Attach(engine);
     if (!options_.recordFile.empty()) recorder_ = std::make_unique<PlayRecorder>(engine, options_.recordFile);
     if (recording_) {
-        replayer_ = std::make_unique<PlayReplayer>(engine, *recording_);
+        replayer_ = std::make_unique<PlayReplayer>(engine, std::move(*recording_));  // not copied
+        recording_.reset();
         replayer_->replayer().pace = !options_.headless && !options_.window.offscreen;
     }
 }

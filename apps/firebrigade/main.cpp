@@ -8,16 +8,19 @@
 //               [--start-level N] [--record FILE] [--replay FILE]
 //
 // Exit status: 0 done, 1 when a scene fails to load (the first one, or one the game opens later:
-// the run stops there), 2 for arguments it cannot use.
+// the run stops there) or memory runs out, 2 for arguments it cannot use.
 
 #include "GameOptions.h"
 #include "GameRun.h"
+#include "apps/common/CommandLine.h"
 
 int main(int argc, char** argv) {
-    GameOptions options;
-    if (const int status = ParseGameOptions(argc, argv, options); status >= 0) return status;
-    int status = 0;
-    std::unique_ptr<GameRun> run = GameRun::Start(std::move(options), status);
-    if (!run) return status;
-    return engine::platform::RunDriver(std::move(run));
+    return CommandLine::ExitOnOutOfMemory("firebrigade", [&] {
+        GameOptions options;
+        if (const int status = ParseGameOptions(argc, argv, options); status >= 0) return status;
+        int status = 0;
+        std::unique_ptr<GameRun> run = GameRun::Start(std::move(options), status);
+        if (!run) return status;
+        return engine::platform::RunDriver(std::move(run));
+    });
 }

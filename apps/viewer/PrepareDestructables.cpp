@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "engine/content/AssetStore.h"
 #include "engine/content/SceneLoader.h"
+#include "engine/core/DurableFile.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "game/hazards/Destructable.h"
@@ -123,15 +123,13 @@ int PrepareDestructables(engine::content::AssetStore& store, const std::string& 
         std::string text;
         Layout(engine::Json{{"root", engine::content::WriteObjectTree(root, store)}}, 0, text);
         text += "\n";
-        // Written beside the file and then moved over it, so that a failed write leaves it as it was.
-        const fs::path target = store.root() / file;
-        const fs::path temporary = target.string() + ".tmp";
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            out << text;
-            if (!out.flush()) throw engine::ContentError(file + ": could not write " + temporary.string());
+        // Replaced durably: a write that fails (a full disk, a kill) leaves the file as it was.
+        std::string error;
+        if (!engine::DurableFile::Write(store.root() / file, text, engine::DurableFile::kDefaultMode,
+                                        &error)) {
+            std::fprintf(stderr, "viewer: %s\n", error.c_str());
+            return 1;
         }
-        fs::rename(temporary, target);
         scene.Unload();
         return 0;
     } catch (const std::exception& e) {

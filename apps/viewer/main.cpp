@@ -198,7 +198,7 @@ int ViewerRun::Shutdown() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     CLI::App app{"Scene viewer"};
     std::string file, contentDir;
     WindowOptions options;
@@ -244,4 +244,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<ViewerRun> run = ViewerRun::Start(file, options);
     if (!run) return 1;
     return platform::RunDriver(std::move(run));
+}
+
+int main(int argc, char** argv) {
+    return CommandLine::ExitOnOutOfMemory("viewer", [&] { return Run(argc, argv); });
 }

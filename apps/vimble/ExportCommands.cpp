@@ -7,20 +7,19 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "CommandError.h"
 #include "OutputFile.h"
 #include "PaletteFile.h"
 #include "blockmap/core/VimbleMap.h"
 #include "blockmap/core/VimbleMapFile.h"
 #include "blockmap/core/VimblePalette.h"
-#include "blockmap/export/BlockColours.h"
 #include "blockmap/export/BlockGeometry.h"
-#include "blockmap/export/ExportError.h"
-#include "blockmap/export/GltfWriter.h"
-#include "blockmap/export/ObjWriter.h"
+#include "blockmap/export/ExportFormat.h"
 #include "blockmap/export/VoxFile.h"
 #include "blockmap/scene/Registration.h"
-#include "blockmap/scene/VimbleRenderer.h"
+#include "blockmap/scene/renderer/VimbleRenderer.h"
 #include "engine/content/AssetStore.h"
+#include "engine/core/ContentError.h"
 #include "engine/core/DurableFile.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
@@ -42,72 +41,143 @@ void RequireBlocks(const Core::VimbleMap& map, const std::string& file, bool sho
         all += n;
         if (layer->Visible) shown += n;
     }
-    if (all == 0) throw Export::ExportError(file + ": the map has no blocks to export");
+    if (all == 0) throw engine::ContentError(file + ": the map has no blocks to export");
     if (shownOnly && shown == 0)
-        throw Export::ExportError(fmt::format(
+        throw engine::ContentError(fmt::format(
             "{}: the map has no blocks to export: {} in hidden layers, which glTF and OBJ files leave out",
             file, all == 1 ? std::string("its one block lies") : fmt::format("all its {} blocks lie", all)));
 }
 
-// The OBJ file names its materials, which its MTL file defines, so the two are replaced together:
-// when the OBJ cannot be written after its MTL was, the MTL is put back as it was (or removed, when
-// there was none).
-void WriteObjAndMtl(const std::string& obj, const std::string& objBytes, const std::string& mtl,
-                    const std::string& mtlBytes) {
-    constexpr size_t kMaxKeptMtlBytes = size_t{64} << 20;
-    const engine::DurableFile::ReadResult earlier = engine::DurableFile::Read(mtl, kMaxKeptMtlBytes);
-    if (!earlier.ok() && earlier.status != engine::DurableFile::ReadStatus::Missing)
-        throw Export::ExportError(mtl + ": cannot keep the earlier file to put back should the OBJ fail (" +
-                                  earlier.error + "); nothing written");
-    OutputFile::Write(mtl, mtlBytes);
-    try {
-        OutputFile::Write(obj, objBytes);
-    } catch (const OutputFile::Error& e) {
-        std::string error;
-        bool restored;
-        if (earlier.ok()) {
-            restored =
-                engine::DurableFile::Write(mtl, earlier.bytes, engine::DurableFile::kDefaultMode, &error);
-        } else {
-            std::error_code ec;
-            restored = std::filesystem::remove(engine::DurableFile::Target(mtl), ec);
-            if (!restored) error = mtl + ": cannot remove it: " + ec.message();
-        }
-        if (!restored)
-            throw Export::ExportError(
-                fmt::format("{}; {} now holds the new materials: {}", e.what(), mtl, error));
-        throw Export::ExportError(earlier.ok() ? fmt::format("{} (the earlier {} is put back)", e.what(), mtl)
-                                               : fmt::format("{} ({} is removed again)", e.what(), mtl));
-    }
+// The files of a format for the output asked for: that one, then the ones beside it.
+std::vector<std::filesystem::path> FilesOf(const Export::ExportFormat& format, const std::string& output) {
+    std::vector<std::filesystem::path> files{output};
+    for (size_t i = 1; i < format.extensions.size(); ++i)
+        files.push_back(std::filesystem::path(output).replace_extension(format.extensions[i]));
+    return files;
 }
+
+// The files of one export are replaced together (an OBJ file names its materials, which its MTL file
+// beside it defines): the files beside the asked one are written first, and when a later write fails
+// the earlier ones are put back as they were (or removed, when there were none).
+class FileSet {
+  public:
+    // `kind` names the asked file in messages ("OBJ").
+    explicit FileSet(std::string kind) : kind_(std::move(kind)) {}
+
+    // Returns the stream the summary goes to.
+    FILE* Write(const std::vector<std::filesystem::path>& files, const std::vector<std::string>& bytes) {
+        FILE* summary = stdout;
+        for (size_t i = files.size(); i-- > 0;) {
+            Earlier earlier{files[i].string(), {}};
+            if (i > 0) earlier.read = Keep(earlier.file);
+            try {
+                summary = OutputFile::Write(earlier.file, bytes[i]);
+            } catch (const CommandError& e) {
+                PutBack(e.what());
+            }
+            written_.push_back(std::move(earlier));
+        }
+        return summary;
+    }
+
+  private:
+    struct Earlier {
+        std::string file;
+        engine::DurableFile::ReadResult read;
+    };
+
+    engine::DurableFile::ReadResult Keep(const std::string& file) {
+        constexpr size_t kMaxKeptBytes = size_t{64} << 20;
+        engine::DurableFile::ReadResult read = engine::DurableFile::Read(file, kMaxKeptBytes);
+        if (!read.ok() && read.status != engine::DurableFile::ReadStatus::Missing)
+            throw CommandError(fmt::format(
+                "{}: cannot keep the earlier file to put back should the {} fail ({}); nothing written", file,
+                kind_, read.error));
+        return read;
+    }
+
+    [[noreturn]] void PutBack(std::string failure) {
+        for (const Earlier& e : written_) {
+            std::string error;
+            bool restored;
+            if (e.read.ok()) {
+                restored = engine::DurableFile::Write(e.file, e.read.bytes, engine::DurableFile::kDefaultMode,
+                                                      &error);
+            } else {
+                std::error_code ec;
+                restored = std::filesystem::remove(engine::DurableFile::Target(e.file), ec);
+                if (!restored) error = e.file + ": cannot remove it: " + ec.message();
+            }
+            if (!restored)
+                failure += fmt::format("; {} now holds the new content: {}", e.file, error);
+            else
+                failure += e.read.ok() ? fmt::format(" (the earlier {} is put back)", e.file)
+                                       : fmt::format(" ({} is removed again)", e.file);
+        }
+        throw CommandError(failure);
+    }
+
+    std::string kind_;
+    std::vector<Earlier> written_;  // files already replaced, with what they held before
+};
 
 constexpr size_t kMaxVoxFileBytes = size_t{256} << 20;
 
 std::string ReadVox(const std::string& file) {
     engine::DurableFile::ReadResult read = engine::DurableFile::Read(file, kMaxVoxFileBytes);
     if (read.status == engine::DurableFile::ReadStatus::TooLarge)
-        throw Export::ExportError(file + ": larger than 256 MB, more than a .vox file holds");
-    if (!read.ok()) throw Export::ExportError(read.error);
+        throw engine::ContentError(file + ": larger than 256 MB, more than a .vox file holds");
+    if (!read.ok()) throw CommandError(read.error);
     return std::move(read.bytes);
+}
+
+// What the renderer builds of the map (special blocks resolved), for the formats that take meshes.
+Export::BlockGeometry Drawn(Core::VimbleMap& map, Core::VimblePalette& palette, float cellSize) {
+    engine::Engine engine;
+    engine::SceneObject* root = engine.scene().CreateObject(map.name.empty() ? "Map" : map.name);
+    auto* renderer = root->AddComponent<Core::VimbleRenderer>();
+    renderer->SetMode(Core::VimbleRendererMode::Release);
+    renderer->SetPalette(&palette);
+    renderer->SetCellSize(cellSize);
+    renderer->SetMap(&map);
+    renderer->ReloadAll(true);
+    return Export::BlockGeometry::Collect(root->transform(), &map, renderer->CellSize());
+}
+
+// "a, b or c"
+std::string Listed(const std::vector<std::string>& items) {
+    std::string out;
+    for (size_t i = 0; i < items.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == items.size() ? " or " : ", ") + items[i];
+    return out;
 }
 
 }  // namespace
 
 ExportCommands::ExportCommands(CLI::App& app, const std::string& defaultPalette) : palette_(defaultPalette) {
-    export_ =
-        app.add_subcommand("export", "Write a map for other tools: .vox, glTF binary (.glb) or OBJ with MTL");
+    std::vector<std::string> names, descriptions, extensions, beside;
+    for (const Export::ExportFormat& format : Export::ExportFormats()) {
+        names.emplace_back(format.name);
+        descriptions.emplace_back(format.description);
+        extensions.emplace_back(format.extensions.at(0));
+        for (size_t i = 1; i < format.extensions.size(); ++i)
+            beside.push_back(fmt::format("{} also writes its {} beside it",
+                                         format.description.substr(0, format.description.find(' ')),
+                                         format.extensions[i]));
+    }
+    export_ = app.add_subcommand("export", "Write a map for other tools: " + Listed(descriptions));
     export_->add_option("map", map_, "Map file (JSON or .vmap)")->required()->check(CLI::ExistingFile);
     export_
         ->add_option("--palette", palette_, "Palette whose templates give the look: a content path or a file")
         ->capture_default_str();
-    export_->add_option("--format", format_, "vox, gltf or obj")
-        ->required()
-        ->check(CLI::IsMember({"vox", "gltf", "obj"}));
-    export_
-        ->add_option("-o,--output", output_,
-                     "File to write (.vox, .glb, .obj; OBJ also writes its .mtl beside it)")
-        ->required();
-    export_->add_option("--cell-size", cellSize_, "Edge of a cell in metres, for glTF and OBJ")
+    export_->add_option("--format", format_, Listed(names))->required()->check(CLI::IsMember(names));
+    std::string files;
+    for (const std::string& e : extensions)
+        files += (files.empty() ? "" : ", ") + e;
+    for (const std::string& b : beside)
+        files += "; " + b;
+    export_->add_option("-o,--output", output_, "File to write (" + files + ")")->required();
+    export_->add_option("--cell-size", cellSize_, "Edge of a cell in metres, for the mesh formats")
         ->capture_default_str()
         ->check(CLI::Range(0.001f, 1000.0f));
 
@@ -127,74 +197,38 @@ int ExportCommands::Run(engine::content::AssetStore& store) {
 }
 
 int ExportCommands::Export(engine::content::AssetStore& store) {
+    const Export::ExportFormat& format = *Export::FindExportFormat(format_);
     // What the outputs need is checked before the map is read and built; the writes check again.
-    std::filesystem::path mtl = output_;
-    if (format_ == "obj") {
-        if (OutputFile::IsStandardOutput(output_))
-            throw Export::ExportError("an OBJ file needs its .mtl file beside it: give a file name, not -");
-        mtl.replace_extension(".mtl");
-        OutputFile::Check(mtl.string());
-    }
-    OutputFile::Check(output_);
+    const std::vector<std::filesystem::path> files = FilesOf(format, output_);
+    const std::string kind(format.description.substr(0, format.description.find(' ')));  // "OBJ"
+    if (files.size() > 1 && OutputFile::IsStandardOutput(output_))
+        throw CommandError(fmt::format("an {} file needs its {} file beside it: give a file name, not -",
+                                       kind, format.extensions[1]));
+    for (size_t i = files.size(); i-- > 0;)
+        OutputFile::Check(files[i].string());
 
     Core::RegisterVimbleSceneTypes();
     engine::render::RegisterRenderTypes();
     std::unique_ptr<Core::VimbleMap> map = Core::VimbleMapFile::Load(map_, store);
-    RequireBlocks(*map, map_, format_ != "vox");
+    RequireBlocks(*map, map_, format.meshes);
     const PaletteFile paletteFile(store, palette_);
     Core::VimblePalette& palette = paletteFile.palette();
+    Export::ExportInput input{*map, palette, nullptr, files};
 
-    if (format_ == "vox") {
-        Export::VoxFile::WriteReport report;
-        const std::string bytes =
-            Export::VoxFile::Encode(*map, Export::BlockColours::OfPalette(palette),
-                                    Export::BlockColours::OfFallback(palette), output_, &report);
-        FILE* summary = OutputFile::Write(output_, bytes);
-        std::fprintf(summary, "%s: %d voxels in %d models\n", output_.c_str(), report.voxels, report.models);
-        if (report.sharedCells)
-            std::fprintf(summary, "  %d blocks left out: an earlier block of their layer has the cell\n",
-                         report.sharedCells);
-        if (report.missingRecords)
-            std::fprintf(summary, "  %d missing block records left out\n", report.missingRecords);
-        if (report.outsidePalette)
-            std::fprintf(summary, "  %d blocks have no palette entry and take the fallback's colour\n",
-                         report.outsidePalette);
-        return 0;
+    Export::BlockGeometry geometry;
+    if (format.meshes) {
+        geometry = Drawn(*map, palette, cellSize_);
+        if (geometry.BlockCount() == 0)
+            throw engine::ContentError(
+                fmt::format("{}: the map has no blocks to export: none of its shown blocks draws anything "
+                            "with palette {}",
+                            map_, palette_));
+        input.geometry = &geometry;
     }
 
-    // The mesh forms take what the renderer builds, special blocks resolved.
-    engine::Engine engine;
-    engine::SceneObject* root = engine.scene().CreateObject(map->name.empty() ? "Map" : map->name);
-    auto* renderer = root->AddComponent<Core::VimbleRenderer>();
-    renderer->SetMode(Core::VimbleRendererMode::Release);
-    renderer->SetPalette(&palette);
-    renderer->SetCellSize(cellSize_);
-    renderer->SetMap(map.get());
-    renderer->ReloadAll(true);
-    const Export::BlockGeometry geometry =
-        Export::BlockGeometry::Collect(root->transform(), map.get(), renderer->CellSize());
-    if (geometry.BlockCount() == 0)
-        throw Export::ExportError(fmt::format(
-            "{}: the map has no blocks to export: none of its shown blocks draws anything with palette {}",
-            map_, palette_));
-
-    if (format_ == "gltf") {
-        Export::GltfWriter::Report report;
-        FILE* summary = OutputFile::Write(output_, Export::GltfWriter::EncodeGlb(geometry, &report));
-        std::fprintf(summary,
-                     "%s: %zu blocks as %zu nodes, %zu meshes, %zu materials, %zu vertices, %zu triangles\n",
-                     output_.c_str(), geometry.BlockCount(), report.nodes, report.meshes, report.materials,
-                     report.vertices, report.triangles);
-        return 0;
-    }
-    std::string obj, materials;
-    Export::ObjWriter::Report report;
-    Export::ObjWriter::Encode(geometry, mtl.filename().string(), obj, materials, &report);
-    WriteObjAndMtl(output_, obj, mtl.string(), materials);
-    std::printf(
-        "%s: %zu blocks, %zu vertices, %zu triangles (%zu hidden between solid blocks left out), %s\n",
-        output_.c_str(), geometry.BlockCount(), report.vertices, report.triangles, report.hiddenTriangles,
-        mtl.string().c_str());
+    const Export::ExportOutput out = format.write(input);
+    FILE* summary = FileSet(kind).Write(files, out.bytes);
+    std::fputs(out.summary.c_str(), summary);
     return 0;
 }
 
@@ -207,6 +241,7 @@ int ExportCommands::Import(engine::content::AssetStore& store) {
     std::fprintf(summary, "%s: \"%s\", %d blocks in %d layers\n", importOutput_.c_str(), map->name.c_str(),
                  map->GetBlockCount(), map->LayerCount());
     if (report.raisedBy)
-        std::fprintf(summary, "  raised by %d cells so that no block lies below height 0\n", report.raisedBy);
+        std::fprintf(summary, "  raised by %lld cells so that no block lies below height 0\n",
+                     static_cast<long long>(report.raisedBy));
     return 0;
 }

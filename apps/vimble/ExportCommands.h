@@ -1,5 +1,6 @@
 #pragma once
-// `vimble export MAP [--palette P] --format vox|gltf|obj -o FILE` and `vimble import FILE.vox -o MAP`.
+// `vimble export MAP [--palette P] --format F -o FILE` (F one of the formats of
+// blockmap/export/ExportFormats.cpp) and `vimble import FILE.vox -o MAP`.
 
 #include <string>
 
@@ -14,7 +15,8 @@ class ExportCommands {
   public:
     explicit ExportCommands(CLI::App& app, const std::string& defaultPalette);
     bool Chosen() const;
-    // Throws for files that cannot be read or written (the message names them).
+    // Throws engine::ContentError for a map or file whose content is wrong and CommandError for files
+    // that cannot be read or written (the message names them).
     int Run(engine::content::AssetStore& store);
 
   private:

@@ -9,7 +9,7 @@
 #include "ProgressBar.h"
 #include "blockmap/core/VimbleMapFile.h"
 #include "blockmap/core/VimblePalette.h"
-#include "blockmap/scene/VimbleRenderer.h"
+#include "blockmap/scene/renderer/VimbleRenderer.h"
 #include "engine/content/AssetStore.h"
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"

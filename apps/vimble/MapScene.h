@@ -8,7 +8,7 @@
 #include <string>
 
 #include "blockmap/core/VimbleMap.h"
-#include "blockmap/scene/VimbleRendererMode.h"
+#include "blockmap/scene/renderer/VimbleRendererMode.h"
 #include "engine/core/Math.h"
 
 namespace engine {
@@ -32,7 +32,7 @@ class MapScene {
     enum class View { Iso, Top, Front };
 
     // Reads the map and the palette (a content path or a file; none: the default palette) and builds
-    // the scene into `engine`. Throws engine::ContentError or std::runtime_error naming the file.
+    // the scene into `engine`. Throws engine::ContentError naming the file.
     MapScene(engine::Engine& engine, engine::content::AssetStore& store, const std::string& mapFile,
              const std::string& paletteFile, VimbleMapEditor::Core::VimbleRendererMode mode);
     ~MapScene();

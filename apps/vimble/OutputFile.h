@@ -4,23 +4,18 @@
 // regular file refused, the old file kept when the write fails).
 
 #include <cstdio>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 class OutputFile {
   public:
-    // Raised with the reason, which names the file.
-    struct Error : std::runtime_error {
-        using std::runtime_error::runtime_error;
-    };
-
     static bool IsStandardOutput(const std::string& output) { return output == "-"; }
 
-    // Throws, with the message the write would give, when `output` cannot be written now. Commands call
-    // it before their work so that a bad output fails at once, not after the work.
+    // Throws CommandError, with the message the write would give, when `output` cannot be written now.
+    // Commands call it before their work so that a bad output fails at once, not after the work.
     static void Check(const std::string& output);
 
-    // Writes `bytes` and returns the stream the summary goes to; throws when the write fails.
+    // Writes `bytes` and returns the stream the summary goes to; throws CommandError naming the file
+    // when the write fails.
     static std::FILE* Write(const std::string& output, std::string_view bytes);
 };

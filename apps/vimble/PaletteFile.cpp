@@ -1,10 +1,10 @@
 #include "PaletteFile.h"
 
 #include <filesystem>
-#include <stdexcept>
 
 #include "blockmap/core/VimblePalette.h"
 #include "engine/content/AssetStore.h"
+#include "engine/core/ContentError.h"
 
 using VimbleMapEditor::Core::VimblePalette;
 namespace fs = std::filesystem;
@@ -23,7 +23,7 @@ PaletteFile::PaletteFile(engine::content::AssetStore& store, const std::string& 
     }
     std::unique_ptr<engine::DataAsset> asset = store.ReadFile(file);
     auto* read = dynamic_cast<VimblePalette*>(asset.get());
-    if (!read) throw std::runtime_error(file + ": not a palette (a VimblePalette data asset)");
+    if (!read) throw engine::ContentError(file + ": not a palette (a VimblePalette data asset)");
     asset.release();
     own_.reset(read);
     palette_ = read;

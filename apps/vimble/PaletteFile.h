@@ -17,8 +17,7 @@ class PaletteFile {
     // The default palette, shipped with the content.
     static constexpr const char* kDefaultPalette = "vimble/default-palette.json";
 
-    // Reads `file` (empty: the default palette). Throws engine::ContentError or std::runtime_error
-    // naming the file.
+    // Reads `file` (empty: the default palette). Throws engine::ContentError naming the file.
     PaletteFile(engine::content::AssetStore& store, const std::string& file);
     ~PaletteFile();
     PaletteFile(const PaletteFile&) = delete;

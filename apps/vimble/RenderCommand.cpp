@@ -8,7 +8,7 @@
 #include "MapScene.h"
 #include "OutputFile.h"
 #include "blockmap/scene/Registration.h"
-#include "blockmap/scene/VimbleRenderer.h"
+#include "blockmap/scene/renderer/VimbleRenderer.h"
 #include "engine/core/Engine.h"
 #include "engine/input/Screen.h"
 #include "engine/platform/FrameApp.h"

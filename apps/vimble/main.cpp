@@ -26,8 +26,10 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <new>
 #include <optional>
 
+#include "CommandError.h"
 #include "ExportCommands.h"
 #include "GeneratorSettingsFile.h"
 #include "OutputFile.h"
@@ -51,20 +53,10 @@ using namespace VimbleMapEditor::Core;
 
 namespace {
 
-// Raised for failures that are neither content errors nor bad arguments (a seed of the wrong size).
-struct Failure : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 // Returns where the summary goes.
 FILE* WriteMap(const VimbleMap& map, const std::string& output, engine::content::AssetStore& store) {
     return OutputFile::Write(output, VimbleMapFile::Encode(map, output, store));
 }
-
-// Raised for what the command line lacks (exit status 2).
-struct BadArguments : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 int Generate(engine::content::AssetStore& store, const std::string& settings, const std::string& seedFile,
              std::optional<int32_t> seedRandom, const std::string& output) {
@@ -80,8 +72,9 @@ int Generate(engine::content::AssetStore& store, const std::string& settings, co
     // A seed of another length would silently be replaced by a random one.
     const auto checkLength = [&](const std::string& where, size_t bytes) {
         if (bytes != columns)
-            throw Failure(fmt::format("{}: the seed has {} bytes, but a {}x{} map needs one per column: {}",
-                                      where, bytes, generator.SizeX(), generator.SizeY(), columns));
+            throw CommandError(
+                fmt::format("{}: the seed has {} bytes, but a {}x{} map needs one per column: {}", where,
+                            bytes, generator.SizeX(), generator.SizeY(), columns));
     };
     const bool stored = !generator.Seed().empty();
     const char* replacing = stored ? " (in place of the settings' m_Seed)" : "";
@@ -94,10 +87,10 @@ int Generate(engine::content::AssetStore& store, const std::string& settings, co
         // Never more than the map needs: the seed file may be endless.
         const auto file = engine::DurableFile::Read(seedFile, columns);
         if (file.status == engine::DurableFile::ReadStatus::TooLarge)
-            throw Failure(
+            throw CommandError(
                 fmt::format("{}: the seed has more than {} bytes, but a {}x{} map needs one per column",
                             seedFile, columns, generator.SizeX(), generator.SizeY()));
-        if (!file.ok()) throw Failure(file.error);
+        if (!file.ok()) throw CommandError(file.error);
         std::vector<uint8_t> seed(file.bytes.begin(), file.bytes.end());
         checkLength(seedFile, seed.size());
         generator.SetSeed(std::move(seed));
@@ -106,7 +99,8 @@ int Generate(engine::content::AssetStore& store, const std::string& settings, co
         checkLength(settings + ": field 'm_Seed'", generator.Seed().size());
         seedUsed = fmt::format("the m_Seed of {} ({} bytes)", settings, columns);
     } else {
-        throw BadArguments("no seed: give --seed-file or --seed-random, or put an m_Seed in the settings");
+        throw CommandError("no seed: give --seed-file or --seed-random, or put an m_Seed in the settings",
+                           CommandError::kBadArguments);
     }
     // Beside the summary: standard output, unless the map itself goes there.
     FILE* notes = output == "-" ? stderr : stdout;
@@ -125,7 +119,7 @@ int Generate(engine::content::AssetStore& store, const std::string& settings, co
     if (!warnings.empty()) {
         for (const auto& line : warnings)
             std::fprintf(stderr, "vimble: %s\n", line.text.c_str());
-        throw Failure("generation failed; no map written");
+        throw CommandError("generation failed; no map written");
     }
     std::fprintf(WriteMap(*map, output, store), "%s: \"%s\", %d blocks in %d layers, digest %s\n",
                  output.c_str(), map->name.c_str(), map->GetBlockCount(), map->LayerCount(),
@@ -263,9 +257,12 @@ int main(int argc, char** argv) {
         if (view.chosen()) return view.Run(store);
         if (exports.Chosen()) return exports.Run(store);
         if (studio.Chosen()) return studio.Run(store);
-    } catch (const BadArguments& e) {
+    } catch (const CommandError& e) {
         std::fprintf(stderr, "vimble: %s\n", e.what());
-        return 2;
+        return e.status;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "vimble: out of memory\n");
+        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vimble: %s\n", e.what());
         return 1;

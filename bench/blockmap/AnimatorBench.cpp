@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "blockmap/scene/JuicyAnimator.h"
-#include "blockmap/scene/VimbleAnimator.h"
+#include "blockmap/scene/animators/JuicyAnimator.h"
+#include "blockmap/scene/animators/VimbleAnimator.h"
 #include "engine/core/Engine.h"
 #include "engine/render/ShapeRenderer.h"
 

@@ -20,7 +20,7 @@
 #include "blockmap/core/VimbleMap.h"
 #include "blockmap/core/VimblePalette.h"
 #include "blockmap/scene/Registration.h"
-#include "blockmap/scene/VimbleRenderer.h"
+#include "blockmap/scene/renderer/VimbleRenderer.h"
 #include "engine/content/AssetStore.h"
 #include "engine/content/FileContext.h"
 #include "engine/core/Application.h"

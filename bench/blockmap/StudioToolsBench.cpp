@@ -13,9 +13,9 @@
 #include "MapEditor.h"
 #include "blockmap/core/VimbleMap.h"
 #include "blockmap/core/VimblePalette.h"
-#include "blockmap/scene/AdaptiveBlock.h"
 #include "blockmap/scene/Registration.h"
-#include "blockmap/scene/VimbleRenderer.h"
+#include "blockmap/scene/renderer/VimbleRenderer.h"
+#include "blockmap/scene/special/AdaptiveBlock.h"
 #include "engine/core/Engine.h"
 #include "engine/render/ShapeRenderer.h"
 

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "bench/common/OffscreenWindow.h"
+#include "engine/analytics/AnalyticsClient.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioBackend.h"
 #include "engine/content/HeadlessRunner.h"
@@ -32,7 +33,6 @@
 #include "engine/platform/Window.h"
 #include "engine/render/gl/GlFunctions.h"
 #include "engine/render/gl/Renderer.h"
-#include "engine/services/AnalyticsClient.h"
 #include "game/Registration.h"
 #include "game/autoplay/Autopilot.h"
 #include "game/autoplay/Registration.h"

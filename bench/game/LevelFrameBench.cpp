@@ -14,13 +14,13 @@
 #include <memory>
 #include <string>
 
+#include "engine/analytics/AnalyticsClient.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioBackend.h"
 #include "engine/content/AssetStore.h"
 #include "engine/content/HeadlessRunner.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
-#include "engine/services/AnalyticsClient.h"
 #include "game/Registration.h"
 #include "game/autoplay/Autopilot.h"
 #include "game/autoplay/Registration.h"

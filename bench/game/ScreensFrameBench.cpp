@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/analytics/AnalyticsClient.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioBackend.h"
 #include "engine/content/HeadlessRunner.h"
@@ -21,7 +22,6 @@
 #include "engine/gui/ImGuiLayer.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
-#include "engine/services/AnalyticsClient.h"
 #include "engine/ui/Canvas.h"
 #include "game/Registration.h"
 #include "game/screens/Timer.h"

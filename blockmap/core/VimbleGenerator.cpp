@@ -51,7 +51,7 @@ std::vector<int32_t> LevelTemplates(const std::vector<int32_t>& templates, int32
 
 VimbleLayer& RequireLayer(VimbleMap& map, LayerType type) {
     VimbleLayer* layer = map[static_cast<int>(type)];
-    if (!layer) throw std::runtime_error(fmt::format("the map has no layer {}", static_cast<int>(type)));
+    if (!layer) throw std::logic_error(fmt::format("the map has no layer {}", static_cast<int>(type)));
     return *layer;
 }
 
@@ -191,8 +191,8 @@ void VimbleGenerator::CalculateSeed() {
 
 void VimbleGenerator::RequireSeed(int sizeX, int sizeY) const {
     if (m_Seed.size() != static_cast<size_t>(sizeX) * static_cast<size_t>(sizeY))
-        throw std::runtime_error(fmt::format("the seed has {} bytes, a {}x{} map needs {}", m_Seed.size(),
-                                             sizeX, sizeY, sizeX * sizeY));
+        throw std::logic_error(fmt::format("the seed has {} bytes, a {}x{} map needs {}", m_Seed.size(),
+                                           sizeX, sizeY, sizeX * sizeY));
 }
 
 std::unique_ptr<VimbleMap> VimbleGenerator::Generate(const ProgressCallback& progress) {

@@ -107,6 +107,8 @@ class VimbleGenerator : public engine::Component {
     // The callback, when given, gets the progress values of the stages and finally 2.0.
     std::unique_ptr<VimbleMap> Generate(const ProgressCallback& progress = {});
 
+    // The stages, one at a time. Each needs a seed of SizeX × SizeY bytes and a map with its layer
+    // (as Generate makes them): without either it throws std::logic_error.
     void Generate_Ground(VimbleMap* map, const ProgressCallback& progress);
     void Generate_Water(VimbleMap* map, const ProgressCallback& progress);
     void Generate_Item(VimbleMap* map, const ProgressCallback& progress);

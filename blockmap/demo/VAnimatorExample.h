@@ -2,7 +2,7 @@
 // An example animator that builds the map up along its z axis, switching blocks on and off like the
 // base animator.
 
-#include "blockmap/scene/VimbleAnimator.h"
+#include "blockmap/scene/animators/VimbleAnimator.h"
 
 namespace VimbleMapEditor::Test {
 

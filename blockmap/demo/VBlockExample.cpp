@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "blockmap/core/VimbleBlock.h"
-#include "blockmap/scene/VimbleRenderer.h"
+#include "blockmap/scene/renderer/VimbleRenderer.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 

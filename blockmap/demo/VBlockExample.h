@@ -2,7 +2,7 @@
 // An example special block: says in the log which renderer loaded it and where. It stays on its
 // block (it keeps no choice and swaps nothing), keeps the base's palette label and allows turning.
 
-#include "blockmap/scene/VBlock.h"
+#include "blockmap/scene/special/VBlock.h"
 
 namespace VimbleMapEditor::Test {
 

@@ -1,6 +1,6 @@
 #include "blockmap/demo/VimbleTestGUI_Animator.h"
 
-#include "blockmap/scene/VimbleAnimator.h"
+#include "blockmap/scene/animators/VimbleAnimator.h"
 #include "engine/core/Time.h"
 #include "engine/gui/Gui.h"
 

@@ -49,20 +49,22 @@ class VoxFile {
     };
 
     // `colours` holds one colour per palette entry; `fallback` colours blocks without an entry.
-    // Throws ExportError (naming `where`) for a map without blocks or a palette index the format
-    // cannot hold.
+    // Throws engine::ContentError (naming `where`) for a map without blocks, a palette index the
+    // format cannot hold, or more pieces or blocks than Decode reads back: it never writes a file
+    // that Decode refuses.
     static std::string Encode(const Core::VimbleMap& map, const std::vector<engine::Color>& colours,
                               const engine::Color& fallback, const std::string& where,
                               WriteReport* report = nullptr);
 
     struct ReadReport {
         int voxels = 0;
-        int raisedBy = 0;  // cells the whole model was raised so that no block lies below height 0
+        int64_t raisedBy = 0;  // cells the whole model was raised so that no block lies below height 0
     };
 
     // A map with one layer per layer transform of the scene graph (one layer for a file without one),
     // each voxel a block whose index is its colour index − 1. Every length and count is checked before
-    // it is used; a broken file throws ExportError naming `where` and what is wrong.
+    // it is used, and positions are added up in 64 bits; a broken file, or one that places a voxel
+    // outside the map's grid, throws engine::ContentError naming `where` and what is wrong.
     static std::unique_ptr<Core::VimbleMap> Decode(std::string_view bytes, const std::string& where,
                                                    ReadReport* report = nullptr);
 };

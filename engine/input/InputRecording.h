@@ -28,7 +28,7 @@
 //            1/60 s, 1/60 s and 960 × 540). A parts byte of 64 (bit 6 alone) is followed by a varint
 //            n instead: the bytes of the last frame written out stand for the next n frames too
 //            (a run of frames without input and with the stick held still costs three bytes).
-//            At most 2^24 frames.
+//            At most kMaxFrames frames.
 //   event    u8 kind (InputEvent::Kind in bits 0-3, bit 4 down or connected, bits 5-7 0), then by
 //            kind: BeginFrame, Reset, GamepadConnected: nothing; Key, GamepadButton: u8 code;
 //            MouseMove, MouseWheel: f32 x, f32 y; MouseButton: u8 button, f32 x, f32 y;
@@ -38,7 +38,9 @@
 //            in steps of 1/kSampleScale
 // Reading checks the signature, the version, the flags, the payload length against the file, the
 // checksum, every count against the bytes left, every value's range, and that nothing is left over;
-// any failure throws engine::ContentError naming the file, the frame and what is wrong.
+// any failure throws engine::ContentError naming the file, the frame and what is wrong. A repeat is
+// read as a count on its frame (Frame::repeats), not expanded: a few bytes may stand for the longest
+// recording, and what a recording holds in memory is in proportion to its file.
 
 #include <cstdint>
 #include <filesystem>
@@ -58,9 +60,12 @@ class InputRecording {
   public:
     static constexpr uint16_t kVersion = 1;
     static constexpr int kSampleScale = 4096;
-    static constexpr float kMaxSeconds = 3600;    // a frame time or real time above this is damage
-    static constexpr int kMaxScreenSide = 16384;  // pixels
-    static constexpr float kMaxPosition = 1e6f;   // pixels, for pointer positions and wheel steps
+    static constexpr float kMaxSeconds = 3600;  // a frame time or real time above this is damage
+    // What a recording may ask a replay for: frames (over four and a half hours at 60 a second) and a
+    // screen side in pixels (what a window may have; the picture is drawn at the recorded size).
+    static constexpr uint64_t kMaxFrames = uint64_t{1} << 20;
+    static constexpr int kMaxScreenSide = 8192;
+    static constexpr float kMaxPosition = 1e6f;  // pixels, for pointer positions and wheel steps
     static constexpr size_t kMaxFileBytes = size_t{256} << 20;
 
     struct Frame {
@@ -71,6 +76,12 @@ class InputRecording {
         std::vector<InputEvent> events;
         std::vector<Vector2> samples;  // multiples of 1/kSampleScale within -1 .. 1
         std::optional<uint32_t> check;
+        // This frame stands for 1 + `repeats` frames in a row: each further one is the same frame with
+        // its steering samples moved on by `drift` (a multiple of 1/kSampleScale) from the one before,
+        // so a stick turning at a steady rate repeats as well as one held still. Decode makes repeats
+        // out of the stored form's; a recorder makes frames without. FrameCursor plays them out.
+        uint64_t repeats = 0;
+        Vector2 drift{0, 0};
         bool operator==(const Frame&) const = default;
     };
     struct Mark {
@@ -86,7 +97,31 @@ class InputRecording {
     std::vector<Mark> marks;
     std::vector<Frame> frames;
 
-    bool operator==(const InputRecording&) const = default;
+    // Two recordings are the same when they play the same frames, however those are grouped into
+    // repeats.
+    bool operator==(const InputRecording& other) const;
+
+    // The number of frames played, repeats included.
+    uint64_t FrameCount() const;
+
+    // Goes through the frames one by one, repeats played out, without expanding them.
+    class FrameCursor {
+      public:
+        explicit FrameCursor(const std::vector<Frame>& frames) : frames_(&frames) {}
+        // Moves to the next frame; false after the last.
+        bool Next();
+        // The frame moved to, with its samples as this repeat has them (and no repeats of its own).
+        const Frame& frame() const { return frame_; }
+        // Its number, from 1.
+        uint64_t number() const { return number_; }
+
+      private:
+        const std::vector<Frame>* frames_;
+        size_t index_ = 0;   // into frames_, of the frame after the one moved to
+        uint64_t copy_ = 0;  // which repeat of frames_[index_ - 1] the frame is (0: the frame itself)
+        uint64_t number_ = 0;
+        Frame frame_;
+    };
 
     // The stored value of a steering sample: each axis clamped to -1 .. 1 and rounded to the nearest
     // step of 1/kSampleScale.
@@ -100,7 +135,7 @@ class InputRecording {
     static InputRecording Decode(std::string_view bytes, const std::string& where);
 
     // Writes through DurableFile, so a failed write leaves no half file; false with the reason in
-    // `error` when it cannot.
+    // `error` when it cannot, or when the recording has more frames than Load accepts (kMaxFrames).
     static bool Save(const InputRecording& recording, const std::filesystem::path& file,
                      std::string* error = nullptr);
     // Throws ContentError when the file cannot be read (missing, not a regular file, larger than

@@ -7,8 +7,11 @@
 
 namespace engine {
 
-InputReplayer::InputReplayer(Engine& engine, const InputRecording& recording)
-    : engine_(engine), recording_(recording) {
+InputReplayer::InputReplayer(Engine& engine, InputRecording recording)
+    : engine_(engine),
+      recording_(std::move(recording)),
+      frameCount_(recording_.FrameCount()),
+      cursor_(recording_.frames) {
     Random::SetState(recording_.random);
     hook_ = engine_.AddFrameStartHook([this](Engine::FrameTimes& times) { StartFrame(times); });
     Input::SetTap([](const InputEvent&) { return false; });
@@ -19,12 +22,16 @@ InputReplayer::~InputReplayer() {
     Input::SetTap({});
 }
 
+const InputRecording::Frame* InputReplayer::running() const {
+    return frame_ > 0 && frame_ <= frameCount_ ? &cursor_.frame() : nullptr;
+}
+
 void InputReplayer::StartFrame(Engine::FrameTimes& times) {
-    if (frame_ > 0 && frame_ <= recording_.frames.size()) CheckFrameEnd();
+    if (running()) CheckFrameEnd();
     ++frame_;
     CheckMissedMarks(frame_);
-    if (frame_ > recording_.frames.size()) return;
-    const InputRecording::Frame& f = recording_.frames[frame_ - 1];
+    if (frame_ > frameCount_ || !cursor_.Next()) return;
+    const InputRecording::Frame& f = cursor_.frame();
     times.frameSeconds = f.frameSeconds;
     times.realSeconds = f.realSeconds;
     Screen::SetSize(f.screenWidth, f.screenHeight);
@@ -39,13 +46,13 @@ void InputReplayer::StartFrame(Engine::FrameTimes& times) {
 }
 
 std::chrono::steady_clock::time_point InputReplayer::nextFrameDue() const {
-    if (!pace || frame_ == 0 || frame_ >= recording_.frames.size()) return {};
+    if (!pace || frame_ == 0 || frame_ >= frameCount_) return {};
     return paceStart_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                             std::chrono::duration<double>(pacedSeconds_));
 }
 
 void InputReplayer::CheckFrameEnd() {
-    const auto& samples = recording_.frames[frame_ - 1].samples;
+    const auto& samples = running()->samples;
     if (sample_ < samples.size())
         Diverge(fmt::format("frame {}: the game read the stick {} times, the recording has {} samples",
                             frame_, sample_, samples.size()));
@@ -60,8 +67,8 @@ void InputReplayer::CheckMissedMarks(uint64_t before) {
 }
 
 Vector2 InputReplayer::NextSample() {
-    if (frame_ == 0 || frame_ > recording_.frames.size()) return {0, 0};
-    const auto& samples = recording_.frames[frame_ - 1].samples;
+    if (!running()) return {0, 0};
+    const auto& samples = running()->samples;
     if (sample_ >= samples.size()) {
         Diverge(
             fmt::format("frame {}: the game read the stick more often than the recording has samples "
@@ -73,8 +80,8 @@ Vector2 InputReplayer::NextSample() {
 }
 
 void InputReplayer::Check(uint32_t check) {
-    if (frame_ == 0 || frame_ > recording_.frames.size()) return;
-    const auto& recorded = recording_.frames[frame_ - 1].check;
+    if (!running()) return;
+    const auto& recorded = running()->check;
     if (recorded && *recorded != check)
         Diverge(
             fmt::format("frame {}: the game's state differs from the recording's (check {:08x}, "
@@ -83,7 +90,7 @@ void InputReplayer::Check(uint32_t check) {
 }
 
 void InputReplayer::Mark(const std::string& text) {
-    const uint64_t now = std::min<uint64_t>(frame_, recording_.frames.size());
+    const uint64_t now = std::min<uint64_t>(frame_, frameCount_);
     if (mark_ < recording_.marks.size()) {
         const auto& m = recording_.marks[mark_];
         if (m.frame == now && m.text == text) {
@@ -98,7 +105,7 @@ void InputReplayer::Mark(const std::string& text) {
 }
 
 void InputReplayer::Finish() {
-    if (frame_ > 0 && frame_ <= recording_.frames.size()) CheckFrameEnd();
+    if (running()) CheckFrameEnd();
     CheckMissedMarks(std::numeric_limits<uint64_t>::max());
 }
 

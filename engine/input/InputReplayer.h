@@ -9,7 +9,8 @@
 // divergence (the frame and what differed), and from then on the replay counts as failed. Changes
 // that were fed during a frame are applied at the start of that frame.
 //
-// Frames past the end of the recording run with the times Tick was given and no input.
+// Frames past the end of the recording run with the times Tick was given and no input. The replayer
+// keeps the recording it is given (moved in, not copied) and plays repeated frames out one at a time.
 
 #include <chrono>
 #include <cstdint>
@@ -24,7 +25,7 @@ namespace engine {
 
 class InputReplayer {
   public:
-    InputReplayer(Engine& engine, const InputRecording& recording);
+    InputReplayer(Engine& engine, InputRecording recording);
     ~InputReplayer();
     InputReplayer(const InputReplayer&) = delete;
     InputReplayer& operator=(const InputReplayer&) = delete;
@@ -40,9 +41,9 @@ class InputReplayer {
     const InputRecording& recording() const { return recording_; }
     // The number of the frame that runs or ran last (0 before the first).
     uint64_t frame() const { return frame_; }
-    uint64_t frameCount() const { return recording_.frames.size(); }
+    uint64_t frameCount() const { return frameCount_; }
     // Whether every recorded frame has been played.
-    bool finished() const { return frame_ >= recording_.frames.size(); }
+    bool finished() const { return frame_ >= frameCount_; }
 
     // The running frame's next recorded steering sample. When it has none left the replay diverges
     // and the result is (0, 0).
@@ -70,8 +71,13 @@ class InputReplayer {
     void CheckFrameEnd();
     void CheckMissedMarks(uint64_t before);
 
+    // The running frame, or null outside the recorded frames.
+    const InputRecording::Frame* running() const;
+
     Engine& engine_;
     const InputRecording recording_;
+    const uint64_t frameCount_;
+    InputRecording::FrameCursor cursor_;
     uint64_t frame_ = 0;
     size_t sample_ = 0;  // next sample of the running frame
     size_t mark_ = 0;    // next recorded mark

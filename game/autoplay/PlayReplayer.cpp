@@ -11,8 +11,8 @@
 
 namespace firebrigade {
 
-PlayReplayer::PlayReplayer(engine::Engine& engine, const engine::InputRecording& recording)
-    : engine_(engine), replayer_(engine, recording) {
+PlayReplayer::PlayReplayer(engine::Engine& engine, engine::InputRecording recording)
+    : engine_(engine), replayer_(engine, std::move(recording)) {
     Joystick::SetSteeringTap([this](Joystick& stick, engine::Vector2) {
         const engine::Vector2 axes = replayer_.NextSample();
         stick.SetAxes(axes.x, axes.y);

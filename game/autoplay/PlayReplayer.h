@@ -20,7 +20,8 @@ namespace firebrigade {
 
 class PlayReplayer {
   public:
-    PlayReplayer(engine::Engine& engine, const engine::InputRecording& recording);
+    // Keeps `recording` (move it in: a long play is not copied).
+    PlayReplayer(engine::Engine& engine, engine::InputRecording recording);
     ~PlayReplayer();
     PlayReplayer(const PlayReplayer&) = delete;
     PlayReplayer& operator=(const PlayReplayer&) = delete;

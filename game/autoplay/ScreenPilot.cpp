@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/ads/AdMediation.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
-#include "engine/services/AdMediation.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/HoldArea.h"
 #include "game/autoplay/Autopilot.h"

@@ -98,7 +98,7 @@ GameData SaveLoad::Load() {
     // Bytes after the record are ignored, so the start of a file larger than the limit is enough.
     std::string problem;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.bytes.data());
-    if (auto data = SaveStream::Decode({bytes, file.bytes.size()}, problem)) {
+    if (auto data = SaveStream::Decode({bytes, file.bytes.size()}, &problem)) {
         run.held.erase(path);
         return *data;
     }

@@ -6,6 +6,10 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/ByteReader.h"
+#include "engine/core/ByteWriter.h"
+#include "engine/core/ContentError.h"
+
 namespace firebrigade {
 
 namespace {
@@ -57,88 +61,33 @@ constexpr std::int32_t kRootId = 1;
 constexpr std::int32_t kLibraryId = 2;
 // ---- writing
 
-class Writer {
-  public:
-    void Byte(std::uint8_t value) { bytes_.push_back(value); }
-    void Int32(std::int32_t value) {
-        auto bits = static_cast<std::uint32_t>(value);
-        for (int i = 0; i < 4; ++i)
-            Byte(static_cast<std::uint8_t>(bits >> (8 * i)));
-    }
-    void String(std::string_view text) {
-        auto length = static_cast<std::uint32_t>(text.size());
-        do {
-            std::uint8_t low = length & 0x7F;
-            length >>= 7;
-            Byte(length ? (low | 0x80) : low);
-        } while (length);
-        for (char c : text)
-            Byte(static_cast<std::uint8_t>(c));
-    }
-    const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
-
-  private:
-    std::vector<std::uint8_t> bytes_;
-};
+void WriteString(engine::ByteWriter& out, std::string_view text) {
+    out.Varint(static_cast<std::uint32_t>(text.size()));
+    out.Bytes(text);
+}
 
 // ---- reading
 
-class Reader {
+// Every failure names what was being read and the byte it got to.
+class StreamReader : public engine::ByteReader {
   public:
-    explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    using ByteReader::ByteReader;
 
-    std::size_t Offset() const { return offset_; }
-    std::size_t Left() const { return bytes_.size() - offset_; }
-    const std::string& Error() const { return error_; }
-    bool Failed() const { return !error_.empty(); }
-
-    bool Fail(std::string what) {
-        if (error_.empty()) error_ = fmt::format("{} at byte {}", what, offset_);
-        return false;
-    }
-    bool Need(std::size_t count, std::string_view what) {
-        if (Left() >= count) return true;
-        return Fail(fmt::format("the stream ends inside {}", what));
-    }
-    bool Byte(std::uint8_t& out, std::string_view what) {
-        if (!Need(1, what)) return false;
-        out = bytes_[offset_++];
-        return true;
-    }
-    bool Int32(std::int32_t& out, std::string_view what) {
-        if (!Need(4, what)) return false;
-        std::uint32_t bits = 0;
-        for (int i = 0; i < 4; ++i)
-            bits |= std::uint32_t(bytes_[offset_ + i]) << (8 * i);
-        offset_ += 4;
-        out = static_cast<std::int32_t>(bits);
-        return true;
-    }
-    bool Skip(std::size_t count, std::string_view what) {
-        if (!Need(count, what)) return false;
-        offset_ += count;
-        return true;
-    }
-    bool String(std::string& out, std::string_view what) {
-        std::uint32_t length = 0;
-        for (int i = 0;; ++i) {
-            std::uint8_t part;
-            if (!Byte(part, what)) return false;
-            // The fifth byte may carry only the top bits of a 31-bit length.
-            if (i == 4 && part > 0x07) return Fail(fmt::format("bad length of {}", what));
-            length |= std::uint32_t(part & 0x7F) << (7 * i);
-            if (!(part & 0x80)) break;
-        }
-        if (!Need(length, what)) return false;
-        out.assign(reinterpret_cast<const char*>(bytes_.data() + offset_), length);
-        offset_ += length;
-        return true;
+    std::int32_t Int32(std::string_view what) { return Le<std::int32_t>(what); }
+    // A length of at most 31 bits in 7-bit groups, then the bytes.
+    std::string String(std::string_view what) {
+        const auto length = Varint(what, 31);
+        if (!length) Fail(fmt::format("bad length of {}", what));
+        return std::string(Take(*length, what));
     }
 
-  private:
-    std::span<const std::uint8_t> bytes_;
-    std::size_t offset_ = 0;
-    std::string error_;
+  protected:
+    std::string Describe(const std::string& what) const override {
+        return fmt::format("{} at byte {}", what, pos());
+    }
+    std::string ShortMessage(std::uint64_t, std::string_view what) const override {
+        return fmt::format("the stream ends inside {}", what);
+    }
 };
 
 struct Member {
@@ -147,7 +96,26 @@ struct Member {
     std::uint8_t primitiveType = 0;
 };
 
-bool SkipPrimitive(Reader& in, std::uint8_t type, const std::string& member) {
+// Library records: an id and a name each.
+class Libraries {
+  public:
+    void Read(StreamReader& in) {
+        const std::int32_t id = in.Int32("a library record");
+        std::string name = in.String("a library name");
+        if (Find(id)) in.Fail(fmt::format("library id {} is declared twice", id));
+        libraries_.emplace_back(id, std::move(name));
+    }
+    const std::string* Find(std::int32_t id) const {
+        for (const auto& [libraryId, name] : libraries_)
+            if (libraryId == id) return &name;
+        return nullptr;
+    }
+
+  private:
+    std::vector<std::pair<std::int32_t, std::string>> libraries_;
+};
+
+void SkipPrimitive(StreamReader& in, std::uint8_t type, const std::string& member) {
     switch (type) {
         case kBoolean:
         case kByte:
@@ -166,42 +134,40 @@ bool SkipPrimitive(Reader& in, std::uint8_t type, const std::string& member) {
         case kTimeSpan:
         case kDateTime:
             return in.Skip(8, member);
-        case kDecimal: {
-            std::string text;
-            return in.String(text, member);
-        }
+        case kDecimal:
+            in.String(member);
+            return;
         case kChar: {
             // One UTF-8 encoded character.
-            std::uint8_t lead;
-            if (!in.Byte(lead, member)) return false;
-            std::size_t more = lead < 0x80             ? 0
-                               : (lead & 0xE0) == 0xC0 ? 1
-                               : (lead & 0xF0) == 0xE0 ? 2
-                               : (lead & 0xF8) == 0xF0 ? 3
-                                                       : 9;
-            if (more == 9) return in.Fail("bad character in member \"" + member + "\"");
+            const std::uint8_t lead = in.U8(member);
+            const std::size_t more = lead < 0x80             ? 0
+                                     : (lead & 0xE0) == 0xC0 ? 1
+                                     : (lead & 0xF0) == 0xE0 ? 2
+                                     : (lead & 0xF8) == 0xF0 ? 3
+                                                             : 9;
+            if (more == 9) in.Fail("bad character in member \"" + member + "\"");
             return in.Skip(more, member);
         }
         default:
-            return in.Fail(fmt::format("member \"{}\" has unknown primitive type {}", member, type));
+            in.Fail(fmt::format("member \"{}\" has unknown primitive type {}", member, type));
     }
 }
 
 // The value of a string member: an inline string, a null or a reference to a string elsewhere.
-bool SkipStringValue(Reader& in, const std::string& member) {
-    std::uint8_t record;
-    if (!in.Byte(record, member)) return false;
-    std::int32_t id;
-    std::string text;
+void SkipStringValue(StreamReader& in, const std::string& member) {
+    const std::uint8_t record = in.U8(member);
     switch (record) {
         case kBinaryObjectString:
-            return in.Int32(id, member) && in.String(text, member);
+            in.Int32(member);
+            in.String(member);
+            return;
         case kMemberReference:
-            return in.Int32(id, member);
+            in.Int32(member);
+            return;
         case kObjectNull:
-            return true;
+            return;
         default:
-            return in.Fail(fmt::format("member \"{}\" holds record type {}", member, record));
+            in.Fail(fmt::format("member \"{}\" holds record type {}", member, record));
     }
 }
 
@@ -211,202 +177,166 @@ bool IsGameLibrary(std::string_view name) {
     return name.substr(0, name.find(',')) == kLibraryName.substr(0, kLibraryName.find(','));
 }
 
-std::optional<GameData> DecodeStream(Reader& in) {
-    std::uint8_t record;
-    std::int32_t rootId, headerId, major, minor;
-    if (!in.Byte(record, "the header")) return std::nullopt;
-    if (record != kHeader) {
-        in.Fail(fmt::format("not a serialization stream (first byte {:#04x})", record));
-        return std::nullopt;
-    }
-    if (!in.Int32(rootId, "the header") || !in.Int32(headerId, "the header") ||
-        !in.Int32(major, "the header") || !in.Int32(minor, "the header"))
-        return std::nullopt;
-    if (major != 1 || minor != 0) {
-        in.Fail(fmt::format("unknown format version {}.{}", major, minor));
-        return std::nullopt;
-    }
+// The header record; returns the root object's id.
+std::int32_t ReadHeader(StreamReader& in) {
+    const std::uint8_t record = in.U8("the header");
+    if (record != kHeader) in.Fail(fmt::format("not a serialization stream (first byte {:#04x})", record));
+    const std::int32_t rootId = in.Int32("the header");
+    in.Int32("the header");  // header id
+    const std::int32_t major = in.Int32("the header");
+    const std::int32_t minor = in.Int32("the header");
+    if (major != 1 || minor != 0) in.Fail(fmt::format("unknown format version {}.{}", major, minor));
+    return rootId;
+}
 
-    std::vector<std::pair<std::int32_t, std::string>> libraries;
-    auto libraryName = [&](std::int32_t id) -> const std::string* {
-        for (const auto& [libraryId, name] : libraries)
-            if (libraryId == id) return &name;
-        return nullptr;
-    };
-    auto readLibrary = [&]() {
-        std::int32_t id;
-        std::string name;
-        if (!in.Int32(id, "a library record") || !in.String(name, "a library name")) return false;
-        if (libraryName(id)) return in.Fail(fmt::format("library id {} is declared twice", id));
-        libraries.emplace_back(id, std::move(name));
-        return true;
-    };
-
-    // Libraries may come first; the root object must be the next thing.
+// Libraries may come first; the root object must be the next thing.
+void ReadUpToTheRoot(StreamReader& in, Libraries& libraries) {
     for (;;) {
-        if (!in.Byte(record, "the records")) return std::nullopt;
-        if (record == kBinaryLibrary) {
-            if (!readLibrary()) return std::nullopt;
-            continue;
-        }
-        if (record == kClassWithMembersAndTypes) break;
-        in.Fail(fmt::format("record type {} where the GameData record belongs", record));
-        return std::nullopt;
+        const std::uint8_t record = in.U8("the records");
+        if (record == kClassWithMembersAndTypes) return;
+        if (record != kBinaryLibrary)
+            in.Fail(fmt::format("record type {} where the GameData record belongs", record));
+        libraries.Read(in);
     }
+}
 
-    std::int32_t objectId, memberCount, classLibrary;
-    std::string className;
-    if (!in.Int32(objectId, "the class record") || !in.String(className, "the class name") ||
-        !in.Int32(memberCount, "the class record"))
-        return std::nullopt;
-    if (className != kClassName) {
-        in.Fail("the stream holds a \"" + className + "\" record, not GameData");
-        return std::nullopt;
-    }
-    if (objectId != rootId) {
+// The class record up to its values: the names and types of its members, and its library.
+std::vector<Member> ReadClass(StreamReader& in, std::int32_t rootId, const Libraries& libraries) {
+    const std::int32_t objectId = in.Int32("the class record");
+    const std::string className = in.String("the class name");
+    const std::int32_t memberCount = in.Int32("the class record");
+    if (className != kClassName) in.Fail("the stream holds a \"" + className + "\" record, not GameData");
+    if (objectId != rootId)
         in.Fail(fmt::format("the root is object {} but GameData is object {}", rootId, objectId));
-        return std::nullopt;
-    }
-    if (memberCount < 0) {
-        in.Fail(fmt::format("impossible member count {}", memberCount));
-        return std::nullopt;
-    }
+    if (memberCount < 0) in.Fail(fmt::format("impossible member count {}", memberCount));
     // Every member takes at least a name length, a type and a value byte; checked before allocating.
-    if (static_cast<std::size_t>(memberCount) > in.Left() / 3) {
+    if (static_cast<std::size_t>(memberCount) > in.left() / 3)
         in.Fail(fmt::format("the stream ends inside the {} members", memberCount));
-        return std::nullopt;
-    }
     std::vector<Member> members(static_cast<std::size_t>(memberCount));
     for (auto& member : members)
-        if (!in.String(member.name, "a member name")) return std::nullopt;
+        member.name = in.String("a member name");
     for (auto& member : members) {
-        if (!in.Byte(member.binaryType, "the member types")) return std::nullopt;
-        if (member.binaryType > kPrimitiveArray) {
+        member.binaryType = in.U8("the member types");
+        if (member.binaryType > kPrimitiveArray)
             in.Fail(fmt::format("member \"{}\" has unknown type {}", member.name, member.binaryType));
-            return std::nullopt;
-        }
     }
     for (auto& member : members) {
-        std::string typeName;
-        std::int32_t typeLibrary;
         switch (member.binaryType) {
             case kPrimitive:
             case kPrimitiveArray:
-                if (!in.Byte(member.primitiveType, "the member types")) return std::nullopt;
+                member.primitiveType = in.U8("the member types");
                 break;
             case kSystemClass:
-                if (!in.String(typeName, "the member types")) return std::nullopt;
+                in.String("the member types");
                 break;
             case kClass:
-                if (!in.String(typeName, "the member types") || !in.Int32(typeLibrary, "the member types"))
-                    return std::nullopt;
+                in.String("the member types");
+                in.Int32("the member types");
                 break;
             default:
                 break;
         }
     }
-    if (!in.Int32(classLibrary, "the class record")) return std::nullopt;
-    const std::string* library = libraryName(classLibrary);
-    if (!library) {
-        in.Fail(fmt::format("GameData names library {}, which is not declared", classLibrary));
-        return std::nullopt;
-    }
-    if (!IsGameLibrary(*library)) {
-        in.Fail("GameData comes from another library (\"" + *library + "\")");
-        return std::nullopt;
-    }
+    const std::int32_t classLibrary = in.Int32("the class record");
+    const std::string* library = libraries.Find(classLibrary);
+    if (!library) in.Fail(fmt::format("GameData names library {}, which is not declared", classLibrary));
+    if (!IsGameLibrary(*library)) in.Fail("GameData comes from another library (\"" + *library + "\")");
+    return members;
+}
 
+// The members' values: the five of GameData, other members of primitive or string type skipped.
+GameData ReadValues(StreamReader& in, const std::vector<Member>& members) {
     std::array<std::optional<std::int32_t>, kMemberNames.size()> values;
     for (std::size_t m = 0; m < members.size(); ++m) {
         const Member& member = members[m];
         for (std::size_t other = 0; other < m; ++other)
-            if (members[other].name == member.name) {
-                in.Fail("member \"" + member.name + "\" appears twice");
-                return std::nullopt;
-            }
+            if (members[other].name == member.name) in.Fail("member \"" + member.name + "\" appears twice");
         std::size_t field = kMemberNames.size();
         for (std::size_t f = 0; f < kMemberNames.size(); ++f)
             if (member.name == kMemberNames[f]) field = f;
         if (field < kMemberNames.size()) {
-            if (member.binaryType != kPrimitive || member.primitiveType != kInt32) {
+            if (member.binaryType != kPrimitive || member.primitiveType != kInt32)
                 in.Fail("member \"" + member.name + "\" is not a 32-bit integer");
-                return std::nullopt;
-            }
-            std::int32_t value;
-            if (!in.Int32(value, member.name)) return std::nullopt;
-            values[field] = value;
+            values[field] = in.Int32(member.name);
         } else if (member.binaryType == kPrimitive) {
-            if (!SkipPrimitive(in, member.primitiveType, member.name)) return std::nullopt;
+            SkipPrimitive(in, member.primitiveType, member.name);
         } else if (member.binaryType == kString) {
-            if (!SkipStringValue(in, member.name)) return std::nullopt;
+            SkipStringValue(in, member.name);
         } else {
             in.Fail("member \"" + member.name + "\" has a type this reader does not follow");
-            return std::nullopt;
         }
     }
     for (std::size_t f = 0; f < kMemberNames.size(); ++f)
-        if (!values[f]) {
-            in.Fail("member \"" + std::string(kMemberNames[f]) + "\" is missing");
-            return std::nullopt;
-        }
+        if (!values[f]) in.Fail("member \"" + std::string(kMemberNames[f]) + "\" is missing");
+    return GameData(*values[0], *values[1], *values[2], *values[3], *values[4]);
+}
 
-    // Strings that string members refer to, and libraries, may follow before the end.
+// Strings that string members refer to, and libraries, may follow before the end record. Bytes after
+// the end record are not part of the stream and are ignored.
+void ReadUpToTheEnd(StreamReader& in, Libraries& libraries) {
     for (;;) {
-        if (!in.Byte(record, "the records after GameData")) return std::nullopt;
-        if (record == kMessageEnd) break;
-        std::int32_t id;
-        std::string text;
+        const std::uint8_t record = in.U8("the records after GameData");
+        if (record == kMessageEnd) return;
         if (record == kBinaryObjectString) {
-            if (!in.Int32(id, "a string record") || !in.String(text, "a string record")) return std::nullopt;
+            in.Int32("a string record");
+            in.String("a string record");
         } else if (record == kBinaryLibrary) {
-            if (!readLibrary()) return std::nullopt;
+            libraries.Read(in);
         } else {
             in.Fail(fmt::format("record type {} after GameData", record));
-            return std::nullopt;
         }
     }
-    // Bytes after the end record are not part of the stream and are ignored.
-    return GameData(*values[0], *values[1], *values[2], *values[3], *values[4]);
 }
 
 }  // namespace
 
 std::array<std::uint8_t, SaveStream::kSize> SaveStream::Encode(const GameData& data) {
-    Writer out;
-    out.Byte(kHeader);
-    out.Int32(kRootId);
-    out.Int32(-1);  // header id
-    out.Int32(1);   // major version
-    out.Int32(0);   // minor version
-    out.Byte(kBinaryLibrary);
-    out.Int32(kLibraryId);
-    out.String(kLibraryName);
-    out.Byte(kClassWithMembersAndTypes);
-    out.Int32(kRootId);
-    out.String(kClassName);
-    out.Int32(static_cast<std::int32_t>(kMemberNames.size()));
+    std::string stream;
+    engine::ByteWriter out(stream);
+    out.U8(kHeader);
+    out.Le(kRootId);
+    out.Le<std::int32_t>(-1);  // header id
+    out.Le<std::int32_t>(1);   // major version
+    out.Le<std::int32_t>(0);   // minor version
+    out.U8(kBinaryLibrary);
+    out.Le(kLibraryId);
+    WriteString(out, kLibraryName);
+    out.U8(kClassWithMembersAndTypes);
+    out.Le(kRootId);
+    WriteString(out, kClassName);
+    out.Le(static_cast<std::int32_t>(kMemberNames.size()));
     for (auto name : kMemberNames)
-        out.String(name);
+        WriteString(out, name);
     for (std::size_t i = 0; i < kMemberNames.size(); ++i)
-        out.Byte(kPrimitive);
+        out.U8(kPrimitive);
     for (std::size_t i = 0; i < kMemberNames.size(); ++i)
-        out.Byte(kInt32);
-    out.Int32(kLibraryId);
-    for (int value :
+        out.U8(kInt32);
+    out.Le(kLibraryId);
+    for (std::int32_t value :
          {data.currentLvl, data.currentGold, data.currentFiremen, data.fireFightSpeed, data.sessionCount})
-        out.Int32(value);
-    out.Byte(kMessageEnd);
+        out.Le(value);
+    out.U8(kMessageEnd);
 
     std::array<std::uint8_t, kSize> bytes{};
-    std::copy(out.Bytes().begin(), out.Bytes().end(), bytes.begin());
+    std::copy(stream.begin(), stream.end(), bytes.begin());
     return bytes;
 }
 
-std::optional<GameData> SaveStream::Decode(std::span<const std::uint8_t> bytes, std::string& error) {
-    Reader in(bytes);
-    auto data = DecodeStream(in);
-    error = data ? std::string() : in.Error();
-    return data;
+std::optional<GameData> SaveStream::Decode(std::span<const std::uint8_t> bytes, std::string* error) {
+    StreamReader in(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    try {
+        const std::int32_t rootId = ReadHeader(in);
+        Libraries libraries;
+        ReadUpToTheRoot(in, libraries);
+        const std::vector<Member> members = ReadClass(in, rootId, libraries);
+        const GameData data = ReadValues(in, members);
+        ReadUpToTheEnd(in, libraries);
+        if (error) error->clear();
+        return data;
+    } catch (const engine::ContentError& e) {
+        if (error) *error = e.what();
+        return std::nullopt;
+    }
 }
 
 }  // namespace firebrigade

@@ -25,7 +25,7 @@ class SaveStream {
     // string type, other library versions, library and string records where the format allows them,
     // and bytes after the end of the stream. Never reads past `bytes` and allocates only in proportion
     // to its size.
-    static std::optional<GameData> Decode(std::span<const std::uint8_t> bytes, std::string& error);
+    static std::optional<GameData> Decode(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
 };
 
 }  // namespace firebrigade

@@ -5,7 +5,7 @@
 
 #include "blockmap/core/VimbleMap.h"
 #include "blockmap/core/VimblePalette.h"
-#include "blockmap/scene/VimbleRenderer.h"
+#include "blockmap/scene/renderer/VimbleRenderer.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"

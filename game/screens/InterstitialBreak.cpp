@@ -2,8 +2,8 @@
 
 #include <optional>
 
+#include "engine/ads/AdMediation.h"
 #include "engine/core/Time.h"
-#include "engine/services/AdMediation.h"
 #include "game/level/Level.h"
 #include "game/services/HomeScreen.h"
 

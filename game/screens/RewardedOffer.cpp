@@ -1,6 +1,6 @@
 #include "game/screens/RewardedOffer.h"
 
-#include "engine/services/AdMediation.h"
+#include "engine/ads/AdMediation.h"
 #include "engine/ui/Button.h"
 #include "game/services/HomeScreen.h"
 

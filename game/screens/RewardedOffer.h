@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/ads/AdCallback.h"
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
-#include "engine/services/AdCallback.h"
 #include "engine/ui/Call.h"
 
 namespace engine::ui {

@@ -1,7 +1,7 @@
 #include "game/screens/ShowDebugger.h"
 
+#include "engine/ads/AdMediation.h"
 #include "engine/core/Time.h"
-#include "engine/services/AdMediation.h"
 
 namespace firebrigade {
 

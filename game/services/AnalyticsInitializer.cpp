@@ -1,7 +1,7 @@
 #include "game/services/AnalyticsInitializer.h"
 
+#include "engine/content/BuildConfig.h"
 #include "engine/core/Log.h"
-#include "engine/services/BuildConfig.h"
 
 namespace firebrigade {
 

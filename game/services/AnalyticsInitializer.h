@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/services/AnalyticsClient.h"
+#include "engine/analytics/AnalyticsClient.h"
 
 namespace firebrigade {
 

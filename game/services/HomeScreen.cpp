@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/content/BuildConfig.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
-#include "engine/services/BuildConfig.h"
 #include "game/services/AnalyticsInitializer.h"
 
 namespace firebrigade {

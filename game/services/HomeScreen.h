@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
+#include "engine/ads/AdCallback.h"
+#include "engine/ads/AdMediation.h"
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
-#include "engine/services/AdCallback.h"
-#include "engine/services/AdMediation.h"
 
 namespace firebrigade {
 

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -93,6 +95,30 @@ TEST_F(PrepareDestructablesTest, RefusesWhatItCannotPrepareAndLeavesItAsItWas) {
             EXPECT_EQ(Read(c.file), before);
         }
     }
+}
+
+// The template is replaced durably: a write that fails (a file size limit stands in for a full disk)
+// leaves it as it was with nothing beside it, and a template that is a link keeps its link.
+TEST_F(PrepareDestructablesTest, AFailedWriteLeavesTheTemplateAsItWasAndALinkStaysALink) {
+    const std::string before = Read("templates/crate.json");
+    const auto r = e2e::Run("trap '' XFSZ; ulimit -f 1; " + kViewer +
+                            " templates/crate.json --prepare-destructables --content-dir " + dir.string());
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("crate.json: writing failed: File too large"), std::string::npos) << r.output;
+    EXPECT_EQ(Read("templates/crate.json"), before);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir / "templates"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"crate.json", "plain.json"}));
+
+    fs::create_directories(dir / "elsewhere");
+    fs::rename(dir / "templates/crate.json", dir / "elsewhere/crate.json");
+    fs::create_symlink(dir / "elsewhere/crate.json", dir / "templates/crate.json");
+    const auto linked = Prepare("templates/crate.json");
+    ASSERT_EQ(linked.exitCode, 0) << linked.output;
+    EXPECT_TRUE(fs::is_symlink(dir / "templates/crate.json"));
+    EXPECT_NE(Read("elsewhere/crate.json").find("Rigidbody"), std::string::npos);
 }
 
 // The door in the game's content is kept in the form the command writes.

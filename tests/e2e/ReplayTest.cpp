@@ -16,7 +16,14 @@
 #include <vector>
 
 #include "ProgramRunner.h"
+#include "engine/core/ByteWriter.h"
 #include "engine/input/InputRecording.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FB_ADDRESS_SANITIZER 1
+#endif
+#endif
 
 namespace fs = std::filesystem;
 using engine::InputRecording;
@@ -163,6 +170,13 @@ TEST_F(ReplayTest, DamagedForeignOrMismatchedRecordingsAreRefused) {
     });
     ASSERT_NE(driving, other.frames.end());
     driving->samples[0] = -driving->samples[0];
+    // Recordings that ask a replay for more than it runs: a frame repeated for days, a screen larger
+    // than a window may be.
+    InputRecording days = InputRecording::Decode(good, "good");
+    days.frames.resize(1);
+    days.frames[0].repeats = InputRecording::kMaxFrames;
+    InputRecording huge = InputRecording::Decode(good, "good");
+    huge.frames[0].screenWidth = huge.frames[0].screenHeight = 16384;
 
     const fs::path withProgress = Fresh("with-progress");
     WriteFile(withProgress / "gamedata.bin", "the player's own progress");
@@ -185,6 +199,10 @@ TEST_F(ReplayTest, DamagedForeignOrMismatchedRecordingsAreRefused) {
          "replay into an empty folder"},
         {"a play that goes another way", InputRecording::Encode(other), "", 1,
          "the replay went another way than the recording: frame "},
+        {"days of frames", InputRecording::Encode(days), "", 1,
+         "the frame count 1048577 is more than 1048576"},
+        {"a screen larger than a window", InputRecording::Encode(huge), "", 1,
+         "frame 1: the screen size 16384 × 16384 is outside 1 .. 8192 pixels"},
         {"with the autopilot", good, "--autopilot", 2, "it takes no --autopilot"},
         {"for a number of frames", good, "--frames 10", 2, "it takes no --autopilot, --frames"},
     };
@@ -210,6 +228,43 @@ TEST_F(ReplayTest, DamagedForeignOrMismatchedRecordingsAreRefused) {
     EXPECT_EQ(ReadFile(withProgress / "gamedata.bin"), "the player's own progress");
 }
 
+// What the machine cannot give ends the program with a message and exit status 1, not an abort: a
+// recording whose frame holds sixteen million input changes, read under a cap of half a gigabyte.
+TEST_F(ReplayTest, ARecordingLargerThanMemoryEndsWithAMessage) {
+#ifdef FB_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the cap allows";
+#endif
+    constexpr uint64_t kChanges = 16'000'000;
+    std::string payload;
+    engine::ByteWriter w(payload);
+    w.Le<uint64_t>(0);  // content digest
+    for (const uint32_t word : {1u, 2u, 3u, 4u})
+        w.Le(word);
+    w.Varint(0);  // start files
+    w.Varint(0);  // end files
+    w.Varint(0);  // marks
+    w.Varint(1);  // frames
+    w.U8(8);      // the frame has input changes
+    w.Varint(kChanges);
+    w.Zeros(kChanges);  // each a frame start
+    std::string file = "FBPLAY";
+    engine::ByteWriter h(file);
+    h.Le<uint16_t>(InputRecording::kVersion);
+    h.Le<uint32_t>(0);
+    h.Le(static_cast<uint32_t>(payload.size()));
+    h.Le(InputRecording::Checksum(payload));
+    file += payload;
+    const fs::path play = root / "large.fbplay";
+    WriteFile(play, file);
+    file.clear();
+    payload.clear();
+
+    const auto r = e2e::Run("ulimit -v 512000; " + kExe + " --headless --replay " + play.string() +
+                            " --data-dir " + Fresh("large").string());
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("firebrigade: out of memory"), std::string::npos) << r.output;
+}
+
 TEST_F(ReplayTest, TheKeptPlaysOfTheLevelsReplayToTheirRecordedOutcome) {
     std::vector<fs::path> plays;
     for (const auto& entry : fs::directory_iterator(kPlays))
@@ -218,6 +273,9 @@ TEST_F(ReplayTest, TheKeptPlaysOfTheLevelsReplayToTheirRecordedOutcome) {
     ASSERT_FALSE(plays.empty()) << "no kept plays in " << kPlays;
     for (const fs::path& play : plays) {
         SCOPED_TRACE(play.filename().string());
+        const std::string bytes = ReadFile(play);
+        EXPECT_EQ(InputRecording::Encode(InputRecording::Decode(bytes, play.string())), bytes)
+            << "read and written again, a kept play is the same bytes";
         const std::string level = play.stem().string().substr(std::string("level").size());
         const auto r = e2e::Run(kExe + " --headless --replay " + play.string() + " --data-dir " +
                                 Fresh("kept-" + level).string());

@@ -12,7 +12,7 @@
 #include "ProgramRunner.h"
 #include "engine/core/Application.h"
 #include "game/flow/SaveLoad.h"
-#include "tests/engine/services/TestCollector.h"
+#include "tests/engine/analytics/TestCollector.h"
 
 using namespace firebrigade;
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/analytics/AnalyticsClient.h"
 #include "engine/animation/Animator.h"
 #include "engine/animation/AnimatorController.h"
 #include "engine/audio/AudioClipLibrary.h"
@@ -26,7 +27,6 @@
 #include "engine/physics/PhysicsSettings.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
-#include "engine/services/AnalyticsClient.h"
 #include "engine/ui/Slider.h"
 #include "game/crew/CharacterAnimator.h"
 #include "game/crew/CharacterController.h"
@@ -34,7 +34,7 @@
 #include "game/crew/Joystick.h"
 #include "game/flow/SaveLoad.h"
 #include "game/sound/Sound.h"
-#include "tests/engine/services/TempFolder.h"
+#include "tests/engine/core/TempFolder.h"
 
 namespace firebrigade {
 

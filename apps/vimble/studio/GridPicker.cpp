@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "blockmap/core/VimbleMap.h"
-#include "blockmap/scene/VimbleRenderer.h"
+#include "blockmap/scene/renderer/VimbleRenderer.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/Camera.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "blockmap/core/Vector3Int.h"
-#include "blockmap/scene/BlockLocation.h"
+#include "blockmap/scene/index/BlockLocation.h"
 #include "engine/core/Math.h"
 
 namespace engine::render {

@@ -9,11 +9,11 @@
 
 #include "blockmap/core/VimbleMap.h"
 #include "blockmap/core/VimblePalette.h"
-#include "blockmap/scene/AdaptiveBlock.h"
-#include "blockmap/scene/LayerFixingBlock.h"
-#include "blockmap/scene/RandomBlock.h"
-#include "blockmap/scene/VBlock.h"
-#include "blockmap/scene/VimbleRenderer.h"
+#include "blockmap/scene/renderer/VimbleRenderer.h"
+#include "blockmap/scene/special/AdaptiveBlock.h"
+#include "blockmap/scene/special/LayerFixingBlock.h"
+#include "blockmap/scene/special/RandomBlock.h"
+#include "blockmap/scene/special/VBlock.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 

@@ -18,8 +18,8 @@
 
 #include "MapEdit.h"
 #include "ToolShapes.h"
-#include "blockmap/scene/BlockLocation.h"
-#include "blockmap/scene/VimbleBlockIndex.h"
+#include "blockmap/scene/index/BlockLocation.h"
+#include "blockmap/scene/index/VimbleBlockIndex.h"
 
 namespace engine {
 class SceneObject;

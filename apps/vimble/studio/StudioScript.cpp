@@ -10,7 +10,7 @@
 
 #include "Studio.h"
 #include "blockmap/core/VimbleMap.h"
-#include "blockmap/scene/VimbleRenderer.h"
+#include "blockmap/scene/renderer/VimbleRenderer.h"
 #include "engine/core/ContentError.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"

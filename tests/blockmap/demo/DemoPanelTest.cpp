@@ -7,7 +7,7 @@
 #include "blockmap/demo/VBlockExample.h"
 #include "blockmap/demo/VimbleTestGUI_Animator.h"
 #include "blockmap/demo/VimbleTestGUI_Generator.h"
-#include "blockmap/scene/VimbleRenderer.h"
+#include "blockmap/scene/renderer/VimbleRenderer.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"

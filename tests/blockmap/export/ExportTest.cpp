@@ -13,15 +13,18 @@
 #include <nlohmann/json.hpp>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "ExportFixture.h"
+#include "blockmap/core/VimblePalette.h"
 #include "blockmap/export/BlockColours.h"
 #include "blockmap/export/BlockGeometry.h"
-#include "blockmap/export/ExportError.h"
+#include "blockmap/export/ExportFormat.h"
 #include "blockmap/export/GltfWriter.h"
 #include "blockmap/export/ObjWriter.h"
 #include "blockmap/export/VoxFile.h"
+#include "engine/core/ContentError.h"
 
 using namespace VimbleMapEditor;
 using namespace export_test;
@@ -225,10 +228,39 @@ TEST(VoxExport, RefusesWhatTheFormatCannotHold) {
         try {
             VoxFile::Encode(map, colours, kStone, "out.vox");
             ADD_FAILURE() << "no error";
-        } catch (const Export::ExportError& e) {
+        } catch (const engine::ContentError& e) {
             EXPECT_NE(std::string(e.what()).find("out.vox: "), std::string::npos) << e.what();
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
+    }
+}
+
+// Blocks spread over the grid fall into many pieces, each a transform and a shape of the scene graph;
+// what reading stops at is also where writing stops.
+TEST(VoxExport, WritesOnlyWhatItReadsBack) {
+    // One layer: a root transform and group, the layer's transform and group, two nodes a piece.
+    const size_t mostPieces = (VoxFile::MAX_NODE_VISITS - 4) / 2;
+    Core::VimbleMap map;
+    auto& layer = map.AddLayer("Spread");
+    for (size_t i = 0; i < mostPieces; ++i)
+        AddBlock(layer, -32768 + 256 * static_cast<int>(i % 256), 256 * static_cast<int>(i / 65536),
+                 -32768 + 256 * static_cast<int>(i / 256 % 256), 0);
+    VoxFile::WriteReport written;
+    const std::string bytes = VoxFile::Encode(map, kColours, kStone, "spread.vox", &written);
+    EXPECT_EQ(static_cast<size_t>(written.models), mostPieces);
+    EXPECT_EQ(VoxFile::Decode(bytes, "spread.vox")->GetBlockCount(), static_cast<int>(mostPieces));
+
+    AddBlock(layer, 32767, 65535, 32767, 0);  // one piece more
+    try {
+        VoxFile::Encode(map, kColours, kStone, "spread.vox");
+        ADD_FAILURE() << "written";
+    } catch (const engine::ContentError& e) {
+        EXPECT_NE(
+            std::string(e.what()).find("spread.vox: the map's blocks spread over 524287 pieces of up to "
+                                       "256 cells a side, a scene graph of 1048578 nodes; a .vox file "
+                                       "that can be read back has at most 1048576"),
+            std::string::npos)
+            << e.what();
     }
 }
 
@@ -293,7 +325,7 @@ TEST(VoxImport, RefusesBrokenFiles) {
         try {
             VoxFile::Decode(c.bytes, "bad.vox");
             ADD_FAILURE() << "no error";
-        } catch (const Export::ExportError& e) {
+        } catch (const engine::ContentError& e) {
             EXPECT_EQ(std::string(e.what()).rfind("bad.vox: ", 0), 0u) << e.what();
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
@@ -303,7 +335,7 @@ TEST(VoxImport, RefusesBrokenFiles) {
     auto survives = [](const std::string& bytes) {
         try {
             VoxFile::Decode(bytes, "bad.vox");
-        } catch (const Export::ExportError&) {
+        } catch (const engine::ContentError&) {
         }
     };
     for (size_t i = 0; i < good.size(); ++i) {
@@ -391,6 +423,74 @@ TEST(VoxImport, ReadsModelsWithoutASceneGraphAndTurnedOnes) {
     }
 }
 
+// A transform's translation is three integers; those of nested transforms add up beyond 32 bits
+// without wrapping round, so a voxel far off the grid is refused rather than put somewhere else.
+TEST(VoxImport, TranslationsAreThreeIntegersAndAddUpWithoutWrapping) {
+    using namespace raw;
+    struct Case {
+        const char* name;
+        std::string outer, inner;  // the translations of the root transform and of the one under it
+        const char* message;       // empty: read
+        std::vector<std::array<int, 4>> blocks;
+        int64_t raisedBy;
+    };
+    const Case cases[] = {
+        {"three integers", "1 2 3", "0 0 0", "", {{0, 3, 2, 4}, {2, 3, 2, 5}}, 0},
+        {"one number",
+         "5",
+         "0 0 0",
+         "turned.vox: node 0 has the translation \"5\", not three integers",
+         {},
+         0},
+        {"two numbers",
+         "0 0 0",
+         "5 6",
+         "turned.vox: node 1 has the translation \"5 6\", not three integers",
+         {},
+         0},
+        {"four numbers", "1 2 3 4", "0 0 0", "has the translation \"1 2 3 4\", not three integers", {}, 0},
+        {"a trailing space", "1 2 3 ", "0 0 0", "not three integers", {}, 0},
+        {"two spaces", "1  2 3", "0 0 0", "not three integers", {}, 0},
+        {"nothing", "", "0 0 0", "not three integers", {}, 0},
+        {"past 32 bits when added",
+         "2147483647 0 0",
+         "2147483647 0 0",
+         "turned.vox: a voxel lands at (4294967293, 0, 0), outside the map's grid",
+         {},
+         0},
+        {"below 32 bits when added",
+         "-2147483648 0 0",
+         "-2 0 0",
+         "a voxel lands at (-2147483651, 0, 0), outside the map's grid",
+         {},
+         0},
+        {"deep down, raised back",
+         "0 0 -2147483648",
+         "0 0 -2147483648",
+         "",
+         {{-1, 0, 0, 4}, {1, 0, 0, 5}},
+         4294967296},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string graph =
+            Chunk("nTRN", Ints({0}) + Dict({}) + Ints({1, -1, 0, 1}) + Dict({{"_t", c.outer}})) +
+            Chunk("nTRN",
+                  Ints({1}) + Dict({{"_name", "L"}}) + Ints({2, -1, 0, 1}) + Dict({{"_t", c.inner}})) +
+            Chunk("nSHP", Ints({2}) + Dict({}) + Ints({1, 0}) + Dict({}));
+        try {
+            VoxFile::ReadReport report;
+            const auto map = VoxFile::Decode(File(Model() + graph), "turned.vox", &report);
+            EXPECT_STREQ(c.message, "") << "read";
+            EXPECT_EQ(Content(*map)[0].blocks, c.blocks);
+            EXPECT_EQ(report.raisedBy, c.raisedBy);
+        } catch (const engine::ContentError& e) {
+            EXPECT_NE(std::string(c.message), "") << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
 // A scene graph that reuses its own groups grows without bound when walked: reading stops.
 TEST(VoxImport, RefusesSceneGraphsThatMultiplyThemselves) {
     using namespace raw;
@@ -416,7 +516,7 @@ TEST(VoxImport, RefusesSceneGraphsThatMultiplyThemselves) {
         try {
             VoxFile::Decode(File(Model() + graph), "bomb.vox");
             ADD_FAILURE() << "no error";
-        } catch (const Export::ExportError& e) {
+        } catch (const engine::ContentError& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
     }
@@ -627,4 +727,36 @@ TEST(ObjExport, AssimpReadsTheBlocksWithoutTheirSharedFaces) {
     EXPECT_EQ(counts.faces, 52) << output;
     EXPECT_EQ(counts.vertices, 52 * 3) << output;
     EXPECT_EQ(counts.meshes, 4) << output;  // a mesh per object and material
+}
+
+// The table of formats: each name once, files with extensions, a writer that makes one file per
+// extension and a summary that names the asked file, over the fixture's map and what it draws.
+TEST(ExportFormats, EveryFormatOfTheTableWritesItsFiles) {
+    ExportFixture f;
+    Core::VimblePalette palette;
+    for (engine::SceneObject* t : f.palette)
+        palette.AddItem(t);
+    const Export::BlockGeometry geometry = Export::BlockGeometry::Collect(f.root->transform(), &f.map, 1);
+    std::set<std::string> names;
+    ASSERT_FALSE(Export::ExportFormats().empty());
+    for (const Export::ExportFormat& format : Export::ExportFormats()) {
+        SCOPED_TRACE(std::string(format.name));
+        EXPECT_TRUE(names.insert(std::string(format.name)).second) << "named twice";
+        EXPECT_EQ(Export::FindExportFormat(format.name), &format);
+        ASSERT_FALSE(format.extensions.empty());
+        ASSERT_NE(format.write, nullptr);
+        std::vector<std::filesystem::path> files;
+        for (const std::string_view extension : format.extensions) {
+            EXPECT_EQ(extension.substr(0, 1), ".");
+            files.push_back(std::filesystem::path("out").replace_extension(extension));
+        }
+        const Export::ExportOutput out =
+            format.write({f.map, palette, format.meshes ? &geometry : nullptr, files});
+        ASSERT_EQ(out.bytes.size(), files.size());
+        for (const std::string& bytes : out.bytes)
+            EXPECT_FALSE(bytes.empty());
+        EXPECT_EQ(out.summary.rfind(files[0].string() + ": ", 0), 0u) << out.summary;
+        EXPECT_EQ(out.summary.back(), '\n');
+    }
+    EXPECT_EQ(Export::FindExportFormat("fbx"), nullptr);
 }

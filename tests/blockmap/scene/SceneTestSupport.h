@@ -8,7 +8,7 @@
 #include "blockmap/core/VimbleMap.h"
 #include "blockmap/core/VimblePalette.h"
 #include "blockmap/scene/Registration.h"
-#include "blockmap/scene/VimbleRenderer.h"
+#include "blockmap/scene/renderer/VimbleRenderer.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/render/ShapeRenderer.h"

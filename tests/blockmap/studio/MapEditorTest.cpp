@@ -4,7 +4,7 @@
 
 #include "GridPicker.h"
 #include "MapEditor.h"
-#include "blockmap/scene/VBlock.h"
+#include "blockmap/scene/special/VBlock.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/Camera.h"
 #include "tests/blockmap/scene/SceneTestSupport.h"

@@ -13,8 +13,8 @@
 
 #include "StudioScript.h"
 #include "ToolShapes.h"
-#include "blockmap/scene/BlockPlacement.h"
-#include "blockmap/scene/VimbleBlockIndex.h"
+#include "blockmap/scene/index/VimbleBlockIndex.h"
+#include "blockmap/scene/placement/BlockPlacement.h"
 #include "engine/core/ContentError.h"
 #include "engine/gui/GuiPass.h"
 #include "tests/blockmap/studio/StudioTestSupport.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <iterator>
 
-#include "tests/engine/services/TempFolder.h"
+#include "tests/engine/core/TempFolder.h"
 
 namespace {
 

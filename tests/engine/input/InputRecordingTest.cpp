@@ -3,15 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
 
+#include "engine/core/ByteWriter.h"
 #include "engine/core/ContentError.h"
 #include "engine/input/InputRecording.h"
 
 using namespace engine;
+using namespace std::string_literals;
 
 namespace {
 
@@ -93,6 +98,22 @@ std::string WithFrames(const std::string& frames) {
     return Reseal(bytes + frames);
 }
 
+// A varint, as the frame part writes counts.
+std::string Varint(uint64_t n) {
+    std::string bytes;
+    ByteWriter(bytes).Varint(n);
+    return bytes;
+}
+
+// The frames of a recording as a replay plays them, repeats played out.
+std::vector<InputRecording::Frame> PlayedOut(const InputRecording& r) {
+    std::vector<InputRecording::Frame> frames;
+    InputRecording::FrameCursor cursor(r.frames);
+    while (cursor.Next())
+        frames.push_back(cursor.frame());
+    return frames;
+}
+
 std::string Refusal(const std::string& bytes) {
     try {
         InputRecording::Decode(bytes, "play.fbplay");
@@ -118,6 +139,66 @@ TEST(InputRecordingTest, WhatIsEncodedDecodesTheSame) {
     EXPECT_EQ(InputRecording::Decode(bytes, "still"), still);
     // Two runs of repeated frames around the one with a check: a handful of bytes, not thousands.
     EXPECT_LT(bytes.size(), 120u) << "still frames are stored as repeats";
+}
+
+TEST(InputRecordingTest, RepeatsAreKeptAsCountsNotExpanded) {
+    // One frame and a repeat of the longest run a replay plays: a few bytes stand for a million
+    // frames, and reading them makes one frame with a count.
+    const uint64_t most = InputRecording::kMaxFrames;
+    const InputRecording longest =
+        InputRecording::Decode(WithFrames(Varint(most) + "\x00\x40"s + Varint(most - 1)), "long.fbplay");
+    ASSERT_EQ(longest.frames.size(), 1u);
+    EXPECT_EQ(longest.frames[0].repeats, most - 1);
+    EXPECT_EQ(longest.FrameCount(), most);
+    // What is saved can be loaded: a frame more than a replay runs is not written at all.
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("long-" + std::to_string(::getpid()) + ".fbplay");
+    std::string error;
+    ASSERT_TRUE(InputRecording::Save(longest, file, &error)) << error;
+    EXPECT_EQ(InputRecording::Load(file), longest);
+    InputRecording tooLong = longest;
+    ++tooLong.frames[0].repeats;
+    std::filesystem::remove(file);
+    EXPECT_FALSE(InputRecording::Save(tooLong, file, &error));
+    EXPECT_NE(error.find("the play has 1048577 frames, more than the 1048576 a replay runs"),
+              std::string::npos)
+        << error;
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    // A stick turning at a steady rate: every frame's sample one step on from the last, each frame
+    // the same bytes. Stored as one repeat, read back as one frame with a drift, played out the same.
+    InputRecording turning;
+    turning.random = {{3, 1, 4, 1}};
+    for (int step = -2000; step < 2000; ++step) {
+        InputRecording::Frame f;
+        f.samples = {{static_cast<float>(step) / 4096, 0.5f}};
+        turning.frames.push_back(f);
+    }
+    turning.frames[100].check = 7;  // a frame in between that is not like the others
+    const std::string bytes = InputRecording::Encode(turning);
+    EXPECT_LT(bytes.size(), 100u);
+    const InputRecording back = InputRecording::Decode(bytes, "turning");
+    EXPECT_LE(back.frames.size(), 4u);
+    EXPECT_EQ(back.FrameCount(), 4000u);
+    EXPECT_EQ(PlayedOut(back), turning.frames);
+    EXPECT_EQ(back, turning);
+    EXPECT_EQ(InputRecording::Encode(back), bytes) << "a recording read back writes the same bytes";
+
+    // Frames with repeats of their own play out as the frames they stand for.
+    InputRecording grouped;
+    grouped.random = turning.random;
+    grouped.frames.resize(1);
+    grouped.frames[0].samples = {{-2000.0f / 4096, 0.5f}};
+    grouped.frames[0].drift = {1.0f / 4096, 0};
+    grouped.frames[0].repeats = 99;
+    grouped.frames.push_back(turning.frames[100]);
+    grouped.frames.push_back(turning.frames[101]);
+    grouped.frames.back().drift = {1.0f / 4096, 0};
+    grouped.frames.back().repeats = 3898;
+    EXPECT_EQ(grouped, turning);
+    EXPECT_EQ(InputRecording::Encode(grouped), bytes);
+    grouped.frames.back().repeats = 3897;
+    EXPECT_FALSE(grouped == turning) << "one frame short";
 }
 
 TEST(InputRecordingTest, SamplesAreStoredInStepsOfAFourThousandAndNinetySixth) {
@@ -174,7 +255,7 @@ TEST(InputRecordingTest, DamagedForeignOrOutOfRangeFilesAreRefused) {
         {"a frame of two hours", changed([](auto& r) { r.frames[0].frameSeconds = 7200; }),
          "frame 1: the frame time 7200 s"},
         {"no screen", changed([](auto& r) { r.frames[1].screenWidth = 0; }),
-         "frame 2: the screen size 0 × 720 is outside 1 .. 16384 pixels"},
+         "frame 2: the screen size 0 × 720 is outside 1 .. 8192 pixels"},
         {"an unknown key", changed([](auto& r) { r.frames[0].events[1].code = 200; }),
          "frame 1: the key 200 is outside 1 .. "},
         {"no key", changed([](auto& r) { r.frames[0].events[1].code = 0; }), "frame 1: the key 0 is outside"},
@@ -219,8 +300,22 @@ TEST(InputRecordingTest, DamagedForeignOrOutOfRangeFilesAreRefused) {
         {"a varint of more than 64 bits",
          WithFrames(std::string("\x01\x10\x01\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x7F\x00", 14)),
          "a steering sample is not a number of at most 64 bits"},
-        {"more frames than there can be", WithFrames(std::string("\x81\x80\x80\x08", 4)),
-         "the frame count 16777217 is more than 16777216"},
+        {"more frames than a replay runs", WithFrames(std::string("\x81\x80\x40", 3)),
+         "the frame count 1048577 is more than 1048576"},
+        {"one frame repeated for days", WithFrames(Varint(1 << 24) + "\x00\x40"s + Varint((1 << 24) - 1)),
+         "the frame count 16777216 is more than 1048576"},
+        // Repeats of a frame whose samples move: each repeat moves them on again, until one passes
+        // full tilt (steps of 1/4096; the sample's change is stored zigzagged).
+        {"a repeat that turns the stick past full tilt",
+         WithFrames(Varint(5) + "\x10\x01" + Varint(8000) + "\x00\x40\x04"s),
+         "frame 2: steering sample 1 leaves the range ±1 (a change of 4000 steps from 4000)"},
+        {"a repeat whose second sample leaves on the other axis",
+         WithFrames(Varint(3) + "\x10\x02" + Varint(2000) + "\x00"s + Varint(2000) + Varint(5999) +
+                    "\x40\x02"),
+         "frame 2: steering sample 2 leaves the range ±1 (a change of -3000 steps from -3000)"},
+        {"a slow turn repeated one frame too long",
+         WithFrames(Varint(4097) + "\x10\x01" + Varint(2) + "\x00\x40"s + Varint(4096)),
+         "frame 4097: steering sample 1 leaves the range ±1 (a change of 1 steps from 4096)"},
         {"fewer frames than announced", WithFrames(std::string("\x03\x00\x00", 3)),
          "frame 3: the data ends inside a frame's parts"},
         {"a repeat before any frame", WithFrames(std::string("\x02\x40\x01", 3)),

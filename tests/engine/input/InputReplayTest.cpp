@@ -206,14 +206,22 @@ TEST_F(InputReplayTest, TheRecordedSamplesComeBackInOrder) {
     r.frames.resize(2);
     r.frames[0].samples = {{0.5f, -0.5f}, {1, 0}};
     r.frames[1].samples = {{0, 0.25f}};
+    // The second frame stands for three, the stick turning on by a quarter each time.
+    r.frames[1].repeats = 2;
+    r.frames[1].drift = {0, 0.25f};
     InputReplayer replayer(e, r);
+    EXPECT_EQ(replayer.frameCount(), 4u);
+    EXPECT_EQ(replayer.recording().frames.size(), 2u) << "repeats are played out, not expanded";
     std::vector<Vector2> got;
     replayer.frameStarted = [&](uint64_t frame) {
-        for (size_t i = 0; i < r.frames[frame - 1].samples.size(); ++i)
+        for (int i = 0; i < (frame == 1 ? 2 : 1); ++i)
             got.push_back(replayer.NextSample());
     };
-    e.TickFrames(2, 0.02f);
-    EXPECT_EQ(got, (std::vector<Vector2>{{0.5f, -0.5f}, {1, 0}, {0, 0.25f}}));
+    e.TickFrames(5, 0.02f);
+    EXPECT_EQ(got, (std::vector<Vector2>{{0.5f, -0.5f}, {1, 0}, {0, 0.25f}, {0, 0.5f}, {0, 0.75f}}));
+    EXPECT_TRUE(replayer.finished());
+    replayer.Finish();
+    EXPECT_FALSE(replayer.diverged()) << replayer.divergence();
 }
 
 TEST_F(InputReplayTest, APacedReplaySaysWhenEachRecordedFrameIsDueWithoutWaitingForIt) {

@@ -18,7 +18,7 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/Operations.h"
 #include "engine/ui/Registration.h"
-#include "tests/engine/services/TempFolder.h"
+#include "tests/engine/core/TempFolder.h"
 
 using engine::ContentError;
 

@@ -18,8 +18,8 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
+#include "tests/engine/core/TempFolder.h"
 #include "tests/engine/render/GlTestSupport.h"
-#include "tests/engine/services/TempFolder.h"
 
 using namespace engine;
 using namespace engine::render;

@@ -32,7 +32,7 @@
 #include "game/level/Level.h"
 #include "game/level/Tutorial.h"
 #include "game/screens/Timer.h"
-#include "tests/engine/services/TempFolder.h"
+#include "tests/engine/core/TempFolder.h"
 
 using namespace firebrigade;
 

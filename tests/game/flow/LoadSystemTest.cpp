@@ -3,10 +3,10 @@
 #include <climits>
 #include <filesystem>
 
+#include "engine/analytics/AnalyticsClient.h"
 #include "engine/content/HeadlessRunner.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
-#include "engine/services/AnalyticsClient.h"
 #include "game/Registration.h"
 #include "game/flow/LoadSystem.h"
 #include "game/flow/SaveLoad.h"

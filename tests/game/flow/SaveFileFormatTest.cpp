@@ -37,7 +37,7 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 
 std::optional<GameData> Decode(const Bytes& bytes) {
     std::string error;
-    return SaveStream::Decode(bytes, error);
+    return SaveStream::Decode(bytes, &error);
 }
 
 TEST(SaveFileFormatTest, DefaultRecordMatchesTheLayoutTableByteForByte) {
@@ -199,7 +199,7 @@ TEST(SaveFileFormatTest, ReaderAcceptsOtherValidArrangements) {
 
     for (const auto& c : cases) {
         std::string error;
-        auto decoded = SaveStream::Decode(c.stream, error);
+        auto decoded = SaveStream::Decode(c.stream, &error);
         ASSERT_TRUE(decoded) << c.what << ": " << error;
         EXPECT_EQ(*decoded, expected) << c.what;
     }
@@ -260,7 +260,7 @@ TEST(SaveFileFormatTest, ReaderRefusesWhatIsNotAGameDataStream) {
 
     for (const auto& c : cases) {
         std::string error;
-        EXPECT_FALSE(SaveStream::Decode(c.stream, error)) << c.what;
+        EXPECT_FALSE(SaveStream::Decode(c.stream, &error)) << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
         EXPECT_NE(error.find("at byte"), std::string::npos) << c.what << ": " << error;

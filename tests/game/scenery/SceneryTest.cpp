@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "blockmap/core/VimbleMap.h"
-#include "blockmap/scene/VimbleRenderer.h"
+#include "blockmap/scene/renderer/VimbleRenderer.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioBackend.h"
 #include "engine/content/AssetStore.h"
@@ -36,7 +36,7 @@
 #include "game/autoplay/Registration.h"
 #include "game/flow/SaveLoad.h"
 #include "game/scenery/Scenery.h"
-#include "tests/engine/services/TempFolder.h"
+#include "tests/engine/core/TempFolder.h"
 
 using namespace firebrigade;
 using VimbleMapEditor::Core::VimbleMap;

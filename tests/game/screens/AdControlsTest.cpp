@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "ScreensTest.h"
+#include "engine/ads/AdMediation.h"
 #include "engine/gui/ScopedHook.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
-#include "engine/services/AdMediation.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/HoldArea.h"

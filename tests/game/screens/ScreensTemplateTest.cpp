@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ads/AdMediation.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioBackend.h"
 #include "engine/content/HeadlessRunner.h"
@@ -15,7 +16,6 @@
 #include "engine/gui/ScopedHook.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
-#include "engine/services/AdMediation.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Slider.h"
@@ -28,7 +28,7 @@
 #include "game/screens/UI.h"
 #include "game/sound/Sound.h"
 #include "game/sound/VolumeSlider.h"
-#include "tests/engine/services/TempFolder.h"
+#include "tests/engine/core/TempFolder.h"
 
 using namespace firebrigade;
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/analytics/AnalyticsClient.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
-#include "engine/services/AnalyticsClient.h"
 #include "game/services/AnalyticsInitializer.h"
-#include "tests/engine/services/TempFolder.h"
-#include "tests/engine/services/TestCollector.h"
+#include "tests/engine/analytics/TestCollector.h"
+#include "tests/engine/core/TempFolder.h"
 
 namespace firebrigade {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GameEventsTest.h"
+#include "engine/ads/AdMediation.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
@@ -15,7 +16,6 @@
 #include "engine/gui/ScopedHook.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
-#include "engine/services/AdMediation.h"
 #include "game/services/HomeScreen.h"
 
 using namespace firebrigade;

@@ -1,0 +1,63 @@
+#pragma once
+// The ways a map goes out to other tools, one entry each in one table (ExportFormats.cpp): its name
+// for `vimble export --format`, the files it writes, and its writer. A writer only makes bytes; the
+// command reads the map, builds what it draws for the formats that take meshes, checks the outputs
+// first and writes the files together.
+//
+// Adding a format: a file of its own (FooFormat.cpp) defining its writer, and its entry (the
+// writer's declaration and a line of the table) in ExportFormats.cpp; docs/blockmap.md has the recipe.
+
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace VimbleMapEditor::Core {
+class VimbleMap;
+class VimblePalette;
+}  // namespace VimbleMapEditor::Core
+
+namespace VimbleMapEditor::Export {
+
+class BlockGeometry;
+
+// What a writer gets.
+struct ExportInput {
+    const Core::VimbleMap& map;
+    const Core::VimblePalette& palette;
+    // What the map draws (shown layers, special blocks resolved), for formats that take meshes; null
+    // for the others.
+    const BlockGeometry* geometry = nullptr;
+    // The files to write, one per extension of the format: the one asked for, then those beside it
+    // (the asked name with the other extensions in place of its own). "-" is standard output.
+    std::vector<std::filesystem::path> files;
+};
+
+// What a writer gives: the bytes of each file of ExportInput::files, in the same order, and the
+// summary the command prints (lines that end in a line break).
+struct ExportOutput {
+    std::vector<std::string> bytes;
+    std::string summary;
+};
+
+struct ExportFormat {
+    std::string_view name;  // as --format takes it
+    // For the help: ".vox", "glTF binary (.glb)", "OBJ with MTL"; its first word names the format's
+    // files in messages ("an OBJ file needs its .mtl file beside it").
+    std::string_view description;
+    // The file asked for first, then the files written beside it: {".obj", ".mtl"}. A format with
+    // files beside its own cannot go to standard output.
+    std::vector<std::string_view> extensions;
+    // Takes what the map draws (ExportInput::geometry, shown layers only) instead of its blocks.
+    bool meshes = false;
+    // Throws engine::ContentError, naming the file, for a map the format cannot hold.
+    ExportOutput (*write)(const ExportInput& input) = nullptr;
+};
+
+// Every format, in the order the help lists them.
+std::span<const ExportFormat> ExportFormats();
+// The format of that name, or null.
+const ExportFormat* FindExportFormat(std::string_view name);
+
+}  // namespace VimbleMapEditor::Export

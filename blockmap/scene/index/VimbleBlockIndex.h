@@ -1,0 +1,76 @@
+#pragma once
+// Answers "which block is at this grid cell" from a hash of the map's positions instead of walking
+// every record, with exactly the answer of the walk: the first match in layer-then-block order,
+// skipping missing records, hidden layers when asked, and every layer but one when a layer is named.
+//
+// The index is a cache of the map and keeps itself right: before each answer it compares what it
+// was built from (the map, each layer's record and list, and the count of block position writes)
+// and builds itself again when anything differs, and it checks every record it holds for the cell
+// asked about. So edits made through the renderer, through the map's and the blocks' own operations,
+// straight into the lists, or by special blocks during a load are all seen; a record replaced in place
+// by a new one at the default position, made without any setter call, is the one change it cannot
+// notice.
+
+#include <cstdint>
+#include <vector>
+
+#include "blockmap/core/Vector3Int.h"
+#include "blockmap/scene/index/BlockLocation.h"
+
+namespace VimbleMapEditor::Core {
+
+class VimbleBlock;
+class VimbleMap;
+
+class VimbleBlockIndex {
+  public:
+    BlockLocation Find(const VimbleMap& map, const Vector3Int& pos, int layerIndex, bool visibleLayerOnly);
+    // The straightforward walk over the records, the reference the index answers like.
+    static BlockLocation LinearWalk(const VimbleMap& map, const Vector3Int& pos, int layerIndex,
+                                    bool visibleLayerOnly);
+
+    // Whether the index was built from `map` as it is now.
+    bool IsCurrent(const VimbleMap& map) const;
+    // Takes in the block just appended to layer `layerIndex` of a map the index was current for
+    // before the append, instead of building again.
+    void Appended(const VimbleMap& map, int layerIndex);
+    void Invalidate() { map_ = nullptr; }
+    // Times the index was built from scratch (for tests and benchmarks).
+    uint64_t builds() const { return builds_; }
+
+  private:
+    struct Entry {
+        int32_t layer;
+        int32_t block;
+        const VimbleBlock* record;
+        int32_t next;  // the next entry at the same position, in layer-then-block order; -1 ends
+    };
+    struct Slot {
+        uint64_t key = kEmpty;
+        int32_t head = -1;
+    };
+    struct LayerPrint {
+        const void* layer;
+        const void* records;
+        size_t count;
+    };
+    static constexpr uint64_t kEmpty = ~uint64_t(0);
+
+    static uint64_t Key(const Vector3Int& pos);
+    void Build(const VimbleMap& map);
+    void Insert(uint64_t key, int32_t layer, int32_t block, const VimbleBlock* record);
+    Slot* FindSlot(uint64_t key);
+    void Stamp(const VimbleMap& map);
+    BlockLocation Search(const VimbleMap& map, const Vector3Int& pos, int layerIndex, bool visibleLayerOnly,
+                         bool& stale);
+
+    const VimbleMap* map_ = nullptr;
+    uint64_t positionWrites_ = 0;
+    std::vector<LayerPrint> prints_;
+    std::vector<Slot> slots_;  // open addressing, a power of two long
+    std::vector<Entry> entries_;
+    size_t used_ = 0;
+    uint64_t builds_ = 0;
+};
+
+}  // namespace VimbleMapEditor::Core

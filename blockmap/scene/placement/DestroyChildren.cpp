@@ -1,0 +1,17 @@
+#include "blockmap/scene/placement/DestroyChildren.h"
+
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+
+namespace VimbleMapEditor::Core {
+
+void DestroyChildrenImmediate(engine::Transform* target) {
+    if (!target) return;
+    const int n = target->childCount();
+    for (int i = 0; i < n && target->childCount() > 0; ++i) {
+        engine::Transform* last = target->GetChild(target->childCount() - 1);
+        target->scene().DestroyImmediate(&last->object());
+    }
+}
+
+}  // namespace VimbleMapEditor::Core

@@ -1,0 +1,142 @@
+#pragma once
+// The analytics client: events are logged on the caller's thread by appending them to a queue file
+// in the data folder, and a background sender delivers them in batches over HTTP(S). Nothing on the
+// caller's side waits for the network; events survive crashes, kills and runs without network and
+// go out on a later run. Each event carries a unique id and the server keeps one copy per id, so a
+// batch sent again after a lost answer never counts twice. docs/analytics.md has the wire format.
+//
+// Typical use: DefaultInstance(), SetServerUrl, SetLogging, SetSessionTracking, Initialize(key), then
+// LogEvent as often as needed; Shutdown(timeout) at program exit.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "engine/analytics/AnalyticsQueue.h"
+#include "engine/analytics/AnalyticsWire.h"
+
+namespace engine {
+
+class AnalyticsTransport;
+
+class AnalyticsClient {
+  public:
+    using Value = AnalyticsWire::Value;
+    using Properties = AnalyticsWire::Properties;
+
+    struct Options {
+        // Folder for the queue and the device id; empty means Application::DataFolder(),
+        // read when the client first needs it (and again after Shutdown).
+        std::filesystem::path dataFolder;
+        // Undelivered events kept on disk at most; further events are dropped, counted and logged.
+        std::size_t maxQueuedEvents = 10000;
+        std::size_t maxBatchEvents = AnalyticsWire::kMaxBatchEvents;
+        std::chrono::milliseconds connectTimeout{5000};
+        std::chrono::milliseconds requestTimeout{15000};
+        // Delay after the first failed attempt; it doubles with each further failure up to the maximum.
+        std::chrono::milliseconds retryInitialDelay{1000};
+        std::chrono::milliseconds retryMaxDelay{5 * 60 * 1000};
+    };
+
+    // Names of the client's own session events, apart from any name the game uses.
+    static constexpr std::string_view kSessionBeginEvent = "client_session_begin";
+    static constexpr std::string_view kSessionEndEvent = "client_session_end";
+    // Subfolder of the data folder that holds the client's files.
+    static constexpr std::string_view kFolderName = "analytics";
+
+    AnalyticsClient();
+    explicit AnalyticsClient(Options options);
+    // Stops the sender at once; what is not delivered stays queued for the next run.
+    ~AnalyticsClient();
+    AnalyticsClient(const AnalyticsClient&) = delete;
+    AnalyticsClient& operator=(const AnalyticsClient&) = delete;
+
+    // The process-wide client. A program that does not call Shutdown has it stopped at exit, with
+    // its session end recorded and its undelivered events left queued for the next run.
+    static AnalyticsClient& DefaultInstance();
+
+    // The server address, such as "https://analytics.example.com"; requests go to its /v1/events.
+    // While there is none (empty, or the .invalid placeholder) or it is not one the key may go to, the
+    // sender says so once and makes no attempts; events stay queued until an address is set.
+    void SetServerUrl(std::string url);
+    std::string ServerUrl() const;
+    // Information lines about set-up and delivery. Dropped events are logged either way.
+    void SetLogging(bool on);
+    // Logs kSessionBeginEvent on Initialize and kSessionEndEvent on Shutdown.
+    void SetSessionTracking(bool on);
+    // Sets the API key and starts the sender. Calling it again while running only replaces the key.
+    // Without a key, or with one that is not 32 hexadecimal digits (which is refused with a warning and
+    // never sent), events are kept on disk and nothing is sent.
+    void Initialize(std::string apiKey);
+    static bool IsValidApiKey(std::string_view key);
+    bool IsInitialized() const;
+
+    // A random id made on the first run and kept in the data folder.
+    std::string DeviceId();
+    // A random id made when the client starts; every event carries it.
+    std::string SessionId();
+
+    void LogEvent(std::string_view name);
+    void LogEvent(std::string_view name, const Properties& properties);
+
+    // Waits until every queued event is delivered or the timeout passes, and says which came first.
+    // The sender tries at once, without waiting out a retry delay. Blocks the caller: for tests and
+    // program exit, not for use during play.
+    bool Flush(std::chrono::milliseconds timeout);
+    // Logs the session end (when tracked), flushes for at most `timeout`, stops the sender and
+    // closes the queue; what is left goes out on a later run. Returns whether everything was
+    // delivered. The client can be initialised again afterwards.
+    bool Shutdown(std::chrono::milliseconds timeout);
+
+    std::size_t PendingEvents() const;
+    // Events dropped since construction: queue full, write failures, damaged or rejected lines.
+    std::size_t DroppedEvents() const { return dropped_.load(); }
+
+    // The key as it may appear in diagnostics: only its last four characters.
+    static std::string MaskKey(std::string_view key);
+
+  private:
+    enum class Attempt { Idle, Delivered, Failed };
+
+    void StopAtExit();
+    void OpenLocked();
+    // Warns, once per address, that events stay queued because there is no address to send them to.
+    void SayIfNoAddressLocked();
+    void LogEventLocked(std::string_view name, const Properties* properties);
+    void CountDropped(std::size_t count, std::string_view why);
+    void Run();
+    Attempt SendOne(AnalyticsTransport& transport, const std::string& url, const std::string& key,
+                    const std::string& deviceId);
+
+    const Options options_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;     // tells the sender to look again
+    std::condition_variable settled_;  // tells Flush the sender made an attempt
+    std::string url_;
+    std::string key_;
+    bool logging_ = false;
+    bool tracking_ = false;
+    bool initialized_ = false;
+    bool stop_ = false;
+    std::unique_ptr<AnalyticsQueue> queue_;
+    std::string deviceId_;
+    std::string sessionId_;
+    std::int64_t sequence_ = 0;
+    std::chrono::steady_clock::time_point nextAttempt_{};
+    std::thread sender_;
+    std::atomic<bool> abort_{false};
+    std::atomic<std::size_t> dropped_{0};
+    std::optional<AnalyticsQueue::Segment> segment_;  // sender thread only
+    bool warnedUrl_ = false;                          // said that the address is not usable
+};
+
+}  // namespace engine
