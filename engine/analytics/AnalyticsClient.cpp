@@ -72,6 +72,14 @@ std::string UnusableUrlMessage(const std::string& url, AnalyticsTransport::UrlCh
 
 }  // namespace
 
+struct AnalyticsClient::FrameSender {
+    FrameSender(const Options& o)
+        : transport(o.connectTimeout, o.requestTimeout), backoff(o.retryInitialDelay, o.retryMaxDelay) {}
+    AnalyticsTransport transport;
+    RetryBackoff backoff;
+    std::optional<Batch> inFlight;
+};
+
 AnalyticsClient::AnalyticsClient() : AnalyticsClient(Options{}) {}
 
 AnalyticsClient::AnalyticsClient(Options options) : options_(std::move(options)) {}
@@ -195,7 +203,10 @@ void AnalyticsClient::Initialize(std::string apiKey) {
         stop_ = false;
         abort_ = false;
         nextAttempt_ = Clock::now();
-        sender_ = std::thread([this] { Run(); });
+        if (options_.sender == Sender::Thread)
+            sender_ = std::thread([this] { Run(); });
+        else
+            frame_ = std::make_unique<FrameSender>(options_);
     }
     wake_.notify_all();
 }
@@ -251,6 +262,14 @@ void AnalyticsClient::CountDropped(std::size_t count, std::string_view why) {
 bool AnalyticsClient::Flush(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
     if (!queue_) return true;
+    if (frame_) {
+        // Nothing here may wait: the next request starts now, made to outlive a page that closes.
+        if (!frame_->inFlight) {
+            nextAttempt_ = Clock::now();
+            StartFrameRequest(lock, true);
+        }
+        return queue_->Pending() == 0;
+    }
     // Without a sender or a server to send to, nothing can change while we wait.
     if (!sender_.joinable() || !AnalyticsTransport::IsAllowedUrl(url_)) return queue_->Pending() == 0;
     nextAttempt_ = Clock::now();
@@ -273,6 +292,10 @@ bool AnalyticsClient::Shutdown(std::chrono::milliseconds timeout) {
     wake_.notify_all();
     if (sender_.joinable()) sender_.join();
     std::lock_guard lock(mutex_);
+    // A frame request in flight is left to finish on its own (its answer is not awaited): its events
+    // stay queued, and the server keeps one copy of each when they come again.
+    if (frame_) frame_->transport.Forget();
+    frame_.reset();
     if (logging_ && !delivered)
         Log::Info(fmt::format("Analytics: {} events stay queued for a later run", queue_->Pending()));
     segment_.reset();
@@ -306,41 +329,95 @@ void AnalyticsClient::Run() {
         std::string url = url_, key = key_, device = deviceId_;
         lock.unlock();
         Attempt attempt = SendOne(transport, url, key, device);
-        std::chrono::milliseconds delay{0};
-        if (attempt == Attempt::Failed)
-            delay = backoff.NextDelay();
-        else if (attempt == Attempt::Delivered)
-            backoff.Reset();
         lock.lock();
-        if (attempt == Attempt::Failed && logging_)
-            Log::Info(fmt::format("Analytics: next attempt in {} ms ({} failures in a row)", delay.count(),
-                                  backoff.Failures()));
-        nextAttempt_ = Clock::now() + delay;
+        ScheduleLocked(attempt, backoff);
         settled_.notify_all();
     }
 }
 
+void AnalyticsClient::ScheduleLocked(Attempt attempt, RetryBackoff& backoff) {
+    std::chrono::milliseconds delay{0};
+    if (attempt == Attempt::Failed)
+        delay = backoff.NextDelay();
+    else if (attempt == Attempt::Delivered)
+        backoff.Reset();
+    if (attempt == Attempt::Failed && logging_)
+        Log::Info(fmt::format("Analytics: next attempt in {} ms ({} failures in a row)", delay.count(),
+                              backoff.Failures()));
+    nextAttempt_ = Clock::now() + delay;
+}
+
+void AnalyticsClient::Pump() {
+    std::unique_lock lock(mutex_);
+    if (!frame_ || !queue_) return;
+    if (frame_->inFlight) {
+        std::optional<AnalyticsTransport::Result> result = frame_->transport.Poll();
+        if (!result) return;
+        Batch batch = std::move(*frame_->inFlight);
+        frame_->inFlight.reset();
+        lock.unlock();
+        const Attempt attempt = Conclude(batch, *result);
+        lock.lock();
+        if (frame_) ScheduleLocked(attempt, frame_->backoff);
+        return;
+    }
+    StartFrameRequest(lock, false);
+}
+
+void AnalyticsClient::StartFrameRequest(std::unique_lock<std::mutex>& lock, bool outlive) {
+    if (queue_->Pending() == 0 || Clock::now() < nextAttempt_ || !AnalyticsTransport::IsAllowedUrl(url_))
+        return;
+    const std::string url = url_, key = key_, device = deviceId_;
+    FrameSender& frame = *frame_;
+    lock.unlock();
+    Attempt none = Attempt::Idle;
+    std::optional<Batch> batch = NextBatch(device, &none);
+    if (batch) {
+        // A request that cannot start gives its reason at the next Poll, and counts as a failure.
+        frame.transport.Start(AnalyticsWire::EndpointUrl(url), key, batch->body, outlive);
+        frame.inFlight = std::move(batch);
+    }
+    lock.lock();
+}
+
 AnalyticsClient::Attempt AnalyticsClient::SendOne(AnalyticsTransport& transport, const std::string& url,
                                                   const std::string& key, const std::string& deviceId) {
+    Attempt none = Attempt::Idle;
+    const std::optional<Batch> batch = NextBatch(deviceId, &none);
+    if (!batch) return none;
+    return Conclude(*batch, transport.Post(AnalyticsWire::EndpointUrl(url), key, batch->body, abort_));
+}
+
+std::optional<AnalyticsClient::Batch> AnalyticsClient::NextBatch(const std::string& deviceId, Attempt* none) {
     if (!segment_) {
         segment_ = queue_->TakeOldest();
-        if (!segment_) return Attempt::Idle;
+        if (!segment_) {
+            *none = Attempt::Idle;
+            return std::nullopt;
+        }
         if (segment_->damaged) CountDropped(segment_->damaged, "damaged lines in the queue are dropped");
     }
-    std::vector<std::size_t> batch;
+    Batch batch;
     std::vector<std::string_view> lines;
-    for (std::size_t i = 0; i < segment_->entries.size() && batch.size() < options_.maxBatchEvents; ++i) {
+    for (std::size_t i = 0; i < segment_->entries.size() && batch.entries.size() < options_.maxBatchEvents;
+         ++i) {
         if (segment_->entries[i].done) continue;
-        batch.push_back(i);
+        batch.entries.push_back(i);
         lines.push_back(segment_->entries[i].line);
     }
-    if (batch.empty()) {
+    if (batch.entries.empty()) {
         queue_->Settle(*segment_);
         segment_.reset();
-        return Attempt::Delivered;
+        *none = Attempt::Delivered;
+        return std::nullopt;
     }
-    std::string body = AnalyticsWire::EncodeBatch(deviceId, NowMs(), lines);
-    AnalyticsTransport::Result result = transport.Post(AnalyticsWire::EndpointUrl(url), key, body, abort_);
+    batch.body = AnalyticsWire::EncodeBatch(deviceId, NowMs(), lines);
+    return batch;
+}
+
+AnalyticsClient::Attempt AnalyticsClient::Conclude(const Batch& sent,
+                                                   const AnalyticsTransport::Result& result) {
+    const std::vector<std::size_t>& batch = sent.entries;
     bool logging = false;
     {
         std::lock_guard lock(mutex_);

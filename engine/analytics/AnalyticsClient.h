@@ -1,12 +1,14 @@
 #pragma once
 // The analytics client: events are logged on the caller's thread by appending them to a queue file
-// in the data folder, and a background sender delivers them in batches over HTTP(S). Nothing on the
+// in the data folder, and a sender delivers them in batches over HTTP(S): a background thread, or,
+// where the program may not start threads or wait (the browser build), Pump() called every frame,
+// which starts a request and picks its answer up on a later frame. Nothing on the
 // caller's side waits for the network; events survive crashes, kills and runs without network and
 // go out on a later run. Each event carries a unique id and the server keeps one copy per id, so a
 // batch sent again after a lost answer never counts twice. docs/analytics.md has the wire format.
 //
 // Typical use: DefaultInstance(), SetServerUrl, SetLogging, SetSessionTracking, Initialize(key), then
-// LogEvent as often as needed; Shutdown(timeout) at program exit.
+// LogEvent as often as needed (and Pump() once a frame); Shutdown(timeout) at program exit.
 
 #include <atomic>
 #include <chrono>
@@ -20,18 +22,23 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "engine/analytics/AnalyticsQueue.h"
+#include "engine/analytics/AnalyticsTransport.h"
 #include "engine/analytics/AnalyticsWire.h"
 
 namespace engine {
 
-class AnalyticsTransport;
+class RetryBackoff;
 
 class AnalyticsClient {
   public:
     using Value = AnalyticsWire::Value;
     using Properties = AnalyticsWire::Properties;
+
+    // Who sends: a thread of the client's own, or the program's frame through Pump().
+    enum class Sender { Thread, Frame };
 
     struct Options {
         // Folder for the queue and the device id; empty means Application::DataFolder(),
@@ -45,6 +52,9 @@ class AnalyticsClient {
         // Delay after the first failed attempt; it doubles with each further failure up to the maximum.
         std::chrono::milliseconds retryInitialDelay{1000};
         std::chrono::milliseconds retryMaxDelay{5 * 60 * 1000};
+        // A thread where the transport can wait for an answer (the desktop), the frame where it
+        // cannot (the browser build).
+        Sender sender = AnalyticsTransport::CanBlock() ? Sender::Thread : Sender::Frame;
     };
 
     // Names of the client's own session events, apart from any name the game uses.
@@ -88,9 +98,16 @@ class AnalyticsClient {
     void LogEvent(std::string_view name);
     void LogEvent(std::string_view name, const Properties& properties);
 
+    // The frame's turn of a Sender::Frame client: takes up the answer of the request in flight, or
+    // starts the next one when events wait and no retry delay runs. Never blocks; one step a call.
+    // Does nothing for a Sender::Thread client.
+    void Pump();
+
     // Waits until every queued event is delivered or the timeout passes, and says which came first.
     // The sender tries at once, without waiting out a retry delay. Blocks the caller: for tests and
-    // program exit, not for use during play.
+    // program exit, not for use during play. A Sender::Frame client cannot wait: it starts the next
+    // request at once (one that may outlive the program, for a page being closed) and says whether
+    // nothing is left to send.
     bool Flush(std::chrono::milliseconds timeout);
     // Logs the session end (when tracked), flushes for at most `timeout`, stops the sender and
     // closes the queue; what is left goes out on a later run. Returns whether everything was
@@ -106,6 +123,13 @@ class AnalyticsClient {
 
   private:
     enum class Attempt { Idle, Delivered, Failed };
+    // The events of one request: their places in the segment, and the request body.
+    struct Batch {
+        std::vector<std::size_t> entries;
+        std::string body;
+    };
+    // The frame sender's state: its transport, its retry delays and the batch in flight.
+    struct FrameSender;
 
     void StopAtExit();
     void OpenLocked();
@@ -116,6 +140,15 @@ class AnalyticsClient {
     void Run();
     Attempt SendOne(AnalyticsTransport& transport, const std::string& url, const std::string& key,
                     const std::string& deviceId);
+    // The next batch of the oldest segment, or nothing (Idle: no events; Delivered: a segment had
+    // nothing left to send and is settled).
+    std::optional<Batch> NextBatch(const std::string& deviceId, Attempt* none);
+    // Marks what the answer acknowledged and settles the segment.
+    Attempt Conclude(const Batch& batch, const AnalyticsTransport::Result& result);
+    // After an attempt: the next one's time, by the backoff.
+    void ScheduleLocked(Attempt attempt, RetryBackoff& backoff);
+    // Starts the frame sender's next request, when one is due.
+    void StartFrameRequest(std::unique_lock<std::mutex>& lock, bool outlive);
 
     const Options options_;
     mutable std::mutex mutex_;
@@ -135,7 +168,8 @@ class AnalyticsClient {
     std::thread sender_;
     std::atomic<bool> abort_{false};
     std::atomic<std::size_t> dropped_{0};
-    std::optional<AnalyticsQueue::Segment> segment_;  // sender thread only
+    std::optional<AnalyticsQueue::Segment> segment_;  // the sender's only
+    std::unique_ptr<FrameSender> frame_;              // Sender::Frame only
     bool warnedUrl_ = false;                          // said that the address is not usable
 };
 

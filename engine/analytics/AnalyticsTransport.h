@@ -1,8 +1,12 @@
 #pragma once
-// One HTTP(S) POST at a time with libcurl, for the analytics sender's thread.
+// One HTTP(S) POST at a time, for the analytics sender: blocking (Post, for a sender thread) or started
+// and polled (Start/Poll, for a sender pumped from the frame, where nothing may block). On the desktop
+// both go through libcurl; in the browser build the request is the page's own fetch, which cannot
+// block, so there Post is refused and CanBlock() is false.
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,11 +25,29 @@ class AnalyticsTransport {
     AnalyticsTransport(const AnalyticsTransport&) = delete;
     AnalyticsTransport& operator=(const AnalyticsTransport&) = delete;
 
+    // Whether this build's transport can wait for an answer (a sender thread is possible).
+    static bool CanBlock();
+
     // Sends `body` as JSON with the key in a header. `abort` set by another thread ends the request early.
     // A key or address that a header cannot carry as it is (control characters, spaces, line breaks) is
     // not sent: the result names the reason.
     Result Post(const std::string& url, std::string_view apiKey, const std::string& body,
                 const std::atomic<bool>& abort);
+
+    // Starts the same request without waiting; one at a time. `outlive` asks that the request go on
+    // when the program (the page) closes, where the platform can do that for a small body. False, with
+    // the reason in the result Poll gives next, when nothing was started.
+    bool Start(const std::string& url, std::string_view apiKey, const std::string& body,
+               bool outlive = false);
+    // The started request's result once it is finished (then the transport is free again), nothing
+    // while it runs or when none was started. Never blocks.
+    std::optional<Result> Poll();
+    bool Busy() const { return busy_; }
+    // Ends a started request; Poll gives nothing for it.
+    void Cancel();
+    // Stops caring for a started request without ending it where the platform lets it run on by
+    // itself (the page's fetch); elsewhere the same as Cancel. Poll gives nothing for it.
+    void Forget();
 
     enum class UrlCheck {
         Allowed,
@@ -40,9 +62,17 @@ class AnalyticsTransport {
     static bool IsHeaderSafe(std::string_view text);
 
   private:
-    void* curl_;
+    // The address's scheme and host as the platform's URL parser reads them, or false when it is not
+    // a well-formed absolute address.
+    static bool SchemeAndHost(const std::string& url, std::string* scheme, std::string* host);
+    // Why a request may not be sent as it is, or empty.
+    static std::string Refusal(const std::string& url, std::string_view apiKey);
+
+    void* handle_ = nullptr;  // the platform's request state
     std::chrono::milliseconds connectTimeout_;
     std::chrono::milliseconds totalTimeout_;
+    bool busy_ = false;
+    std::optional<Result> finished_;  // a refusal Start found, for the next Poll
 };
 
 }  // namespace engine

@@ -2,14 +2,13 @@
 
 #include <fmt/format.h>
 
-#include <bit>
-
+#include "engine/core/BitCast.h"
 #include "engine/core/ContentError.h"
 
 namespace engine {
 
 float ByteReader::F32(std::string_view what) {
-    return std::bit_cast<float>(Le<std::uint32_t>(what));
+    return BitCast<float>(Le<std::uint32_t>(what));
 }
 
 std::optional<std::uint64_t> ByteReader::Varint(std::string_view what, int bits) {

@@ -2,12 +2,13 @@
 // Appends a stored form to a string: the counterpart of ByteReader (little-endian values, IEEE 754
 // floats by their bits, varints of 7 bits a byte, low bits first).
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <type_traits>
+
+#include "engine/core/BitCast.h"
 
 namespace engine {
 
@@ -23,7 +24,7 @@ class ByteWriter {
             out_.push_back(static_cast<char>(static_cast<std::uint8_t>(u >> (8 * i))));
     }
     void U8(std::uint8_t value) { out_.push_back(static_cast<char>(value)); }
-    void F32(float value) { Le(std::bit_cast<std::uint32_t>(value)); }
+    void F32(float value) { Le(BitCast<std::uint32_t>(value)); }
     void Varint(std::uint64_t value) {
         while (value >= 0x80) {
             out_.push_back(static_cast<char>(static_cast<std::uint8_t>(value | 0x80)));

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include <limits>
 #include <tuple>
 
+#include "engine/core/BitCast.h"
 #include "engine/core/ByteReader.h"
 #include "engine/core/ByteWriter.h"
 #include "engine/core/ContentError.h"
@@ -141,9 +141,9 @@ void WriteMarks(ByteWriter& w, const std::vector<InputRecording::Mark>& marks) {
 
 void WriteFrame(ByteWriter& w, const Frame& f, const Carried& previous, Steps& cursor) {
     uint8_t parts = 0;
-    if (std::bit_cast<uint32_t>(f.frameSeconds) != std::bit_cast<uint32_t>(previous.frameSeconds))
+    if (BitCast<uint32_t>(f.frameSeconds) != BitCast<uint32_t>(previous.frameSeconds))
         parts |= kFrameTime;
-    if (std::bit_cast<uint32_t>(f.realSeconds) != std::bit_cast<uint32_t>(previous.realSeconds))
+    if (BitCast<uint32_t>(f.realSeconds) != BitCast<uint32_t>(previous.realSeconds))
         parts |= kRealTime;
     if (f.screenWidth != previous.screenWidth || f.screenHeight != previous.screenHeight) parts |= kScreen;
     if (!f.events.empty()) parts |= kEvents;

@@ -1,8 +1,8 @@
 #include "game/autoplay/PictureCues.h"
 
-#include <charconv>
 #include <cmath>
 
+#include "engine/core/FromChars.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "game/level/Level.h"
@@ -48,7 +48,7 @@ bool PictureCues::Parse(const std::string& text, Cue* cue, std::string* error) {
     if (const size_t plus = when.find('+'); plus != std::string::npos) {
         const std::string seconds = when.substr(plus + 1);
         const char* end = seconds.data() + seconds.size();
-        const auto [at, ec] = std::from_chars(seconds.data(), end, c.delaySeconds);
+        const auto [at, ec] = engine::FromChars(seconds.data(), end, c.delaySeconds);
         if (seconds.empty() || ec != std::errc() || at != end || !std::isfinite(c.delaySeconds) ||
             c.delaySeconds < 0 || c.delaySeconds > 100000)
             return fail("'" + seconds + "' is not a number of seconds from 0 to 100000");

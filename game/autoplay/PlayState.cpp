@@ -1,9 +1,9 @@
 #include "game/autoplay/PlayState.h"
 
-#include <bit>
 #include <filesystem>
 
 #include "engine/core/Application.h"
+#include "engine/core/BitCast.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/gui/ScopedHook.h"
@@ -30,7 +30,7 @@ class Digest {
     void Add(int v) { Add(static_cast<uint32_t>(v)); }
     void Add(size_t v) { Add(static_cast<uint32_t>(v)); }
     void Add(bool v) { Add(v ? 1u : 0u); }
-    void Add(float v) { Add(std::bit_cast<uint32_t>(v)); }
+    void Add(float v) { Add(engine::BitCast<uint32_t>(v)); }
     void Add(const engine::Vector3& v) {
         Add(v.x);
         Add(v.y);

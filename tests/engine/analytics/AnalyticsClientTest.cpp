@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <thread>
 
 #include "engine/analytics/AnalyticsTransport.h"
 #include "engine/core/Application.h"
@@ -450,6 +451,107 @@ TEST_F(AnalyticsClientTest, DeviceIdWriteStoppedBeforeTheRenameLeavesTheOldFile)
     const std::string id = next.DeviceId();
     EXPECT_EQ(text(stored), id + "\n");
     EXPECT_FALSE(fs::exists(fs::path(stored) += ".tmp"));
+}
+
+// ---- the sender pumped from the frame (the browser build's): the same queue, batches,
+// acknowledgements and retries, driven by Pump() instead of a thread.
+
+AnalyticsClient::Options FrameOptions() {
+    AnalyticsClient::Options options = FastOptions();
+    options.sender = AnalyticsClient::Sender::Frame;
+    return options;
+}
+
+// Pumps as a frame loop would (a frame every millisecond) until `done` or two seconds have passed.
+template <class Done>
+bool PumpUntil(AnalyticsClient& client, Done done) {
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        client.Pump();
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+TEST_F(AnalyticsClientTest, AFramePumpedSenderDeliversAsTheThreadDoes) {
+    enum class Script { Plain, ServerError, FirstOnly };
+    struct Case {
+        const char* what;
+        Script script;
+        std::size_t requests;
+        std::vector<int> receipts;  // how often each event reached the server
+    };
+    const Case cases[] = {
+        {"all acknowledged at once", Script::Plain, 1, {1, 1, 1}},
+        {"a server error: the same batch again", Script::ServerError, 2, {2, 2, 2}},
+        {"one acknowledged: the rest again", Script::FirstOnly, 2, {1, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::TempFolder data;
+        engine::Application::SetDataFolder(data.Path());
+        TestCollector server;
+        if (c.script == Script::ServerError) server.FailNext(1, 500);
+        if (c.script == Script::FirstOnly) server.AcknowledgeOnlyFirst(1);
+        AnalyticsClient client(FrameOptions());
+        client.SetServerUrl(server.Url());
+        client.Initialize(kKey);
+        for (const char* name : {"a", "b", "c"})
+            client.LogEvent(name);
+        // Nothing goes out between frames: no thread of the client's own sends.
+        std::this_thread::sleep_for(50ms);
+        EXPECT_TRUE(server.Requests().empty());
+        ASSERT_TRUE(PumpUntil(client, [&] { return client.PendingEvents() == 0; }));
+        EXPECT_EQ(server.Requests().size(), c.requests);
+        EXPECT_EQ(server.EventNames(), (std::vector<std::string>{"a", "b", "c"}));
+        std::vector<int> receipts;
+        for (const auto& event : server.Events())
+            receipts.push_back(server.Receipts(event["id"]));
+        EXPECT_EQ(receipts, c.receipts);
+        EXPECT_TRUE(client.Shutdown(0ms));
+    }
+}
+
+TEST_F(AnalyticsClientTest, AFramePumpedFlushSendsAtOnceWithoutWaitingOutTheRetryDelay) {
+    TestCollector server;
+    server.FailNext(1, 503);
+    AnalyticsClient::Options options = FrameOptions();
+    options.retryInitialDelay = std::chrono::hours(1);
+    options.retryMaxDelay = std::chrono::hours(1);
+    AnalyticsClient client(options);
+    client.SetServerUrl(server.Url());
+    client.Initialize(kKey);
+    client.LogEvent("a");
+    ASSERT_TRUE(PumpUntil(client, [&] { return server.Requests().size() == 1; }));
+    // The failure's answer is taken up; the next attempt would be an hour away.
+    for (int frame = 0; frame < 50; ++frame) {
+        client.Pump();
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_FALSE(client.Flush(0ms));  // cannot wait: it only starts the request
+    ASSERT_TRUE(PumpUntil(client, [&] { return client.PendingEvents() == 0; }));
+    EXPECT_EQ(server.Requests().size(), 2u);
+}
+
+TEST_F(AnalyticsClientTest, AFramePumpedClientShutDownMidRequestLeavesItsEventsForTheNextRun) {
+    TestCollector server;
+    {
+        AnalyticsClient client(FrameOptions());
+        client.SetServerUrl(server.Url());
+        client.Initialize(kKey);
+        client.LogEvent("a");
+        client.LogEvent("b");
+        client.Pump();  // the request starts, and nobody waits for its answer
+        EXPECT_FALSE(client.Shutdown(0ms));
+    }
+    AnalyticsClient next(FrameOptions());
+    next.SetServerUrl(server.Url());
+    next.Initialize(kKey);
+    EXPECT_EQ(next.PendingEvents(), 2u);
+    ASSERT_TRUE(PumpUntil(next, [&] { return next.PendingEvents() == 0; }));
+    EXPECT_EQ(server.EventNames(), (std::vector<std::string>{"a", "b"}));
 }
 
 }  // namespace
