@@ -10,21 +10,16 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <system_error>
 
 namespace engine {
 
-#if defined(__cpp_lib_to_chars)
-inline std::from_chars_result FromChars(const char* first, const char* last, float& value) {
-    return std::from_chars(first, last, value);
-}
-inline std::from_chars_result FromChars(const char* first, const char* last, double& value) {
-    return std::from_chars(first, last, value);
-}
-#else
 namespace detail {
+// Reads with the C library's strtof/strtod, within the general format's rules; the fallback for a
+// library without floating-point from_chars, compiled everywhere so that its tests run everywhere.
 template <class T, class Parse>
 std::from_chars_result FromCharsBy(const char* first, const char* last, T& value, Parse parse) {
     if (first == last || std::isspace(static_cast<unsigned char>(*first)) || *first == '+')
@@ -41,17 +36,32 @@ std::from_chars_result FromCharsBy(const char* first, const char* last, T& value
     const T parsed = parse(text.c_str(), &end);
     if (end == text.c_str()) return {first, std::errc::invalid_argument};
     const char* stop = first + (end - text.c_str());
-    if (errno == ERANGE) return {stop, std::errc::result_out_of_range};
+    if (errno == ERANGE && std::isinf(parsed)) return {stop, std::errc::result_out_of_range};
     value = parsed;
     return {stop, std::errc()};
 }
 }  // namespace detail
 
-inline std::from_chars_result FromChars(const char* first, const char* last, float& value) {
+inline std::from_chars_result PortableFromChars(const char* first, const char* last, float& value) {
     return detail::FromCharsBy(first, last, value, [](const char* s, char** e) { return std::strtof(s, e); });
 }
-inline std::from_chars_result FromChars(const char* first, const char* last, double& value) {
+inline std::from_chars_result PortableFromChars(const char* first, const char* last, double& value) {
     return detail::FromCharsBy(first, last, value, [](const char* s, char** e) { return std::strtod(s, e); });
+}
+
+#if defined(__cpp_lib_to_chars)
+inline std::from_chars_result FromChars(const char* first, const char* last, float& value) {
+    return std::from_chars(first, last, value);
+}
+inline std::from_chars_result FromChars(const char* first, const char* last, double& value) {
+    return std::from_chars(first, last, value);
+}
+#else
+inline std::from_chars_result FromChars(const char* first, const char* last, float& value) {
+    return PortableFromChars(first, last, value);
+}
+inline std::from_chars_result FromChars(const char* first, const char* last, double& value) {
+    return PortableFromChars(first, last, value);
 }
 #endif
 
