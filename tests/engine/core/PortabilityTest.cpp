@@ -18,7 +18,9 @@ TEST(BitCast, GivesTheObjectRepresentationBothWays) {
         float value;
         std::uint32_t bits;
     };
-    const Case cases[] = {{1.0f, 0x3f800000u}, {-0.0f, 0x80000000u}, {0.0f, 0u},
+    const Case cases[] = {{1.0f, 0x3f800000u},
+                          {-0.0f, 0x80000000u},
+                          {0.0f, 0u},
                           {std::numeric_limits<float>::infinity(), 0x7f800000u},
                           {std::numeric_limits<float>::denorm_min(), 1u}};
     for (const Case& c : cases) {
@@ -44,8 +46,8 @@ const ReadCase kReads[] = {
     {"1e3", std::errc(), 3, 1000},
     {"5.", std::errc(), 2, 5},
     {".5", std::errc(), 2, 0.5},
-    {"1.5s", std::errc(), 3, 1.5},            // stops at the first character that is not the number's
-    {"0x1p3", std::errc(), 1, 0},             // no hexadecimal prefix in the general format
+    {"1.5s", std::errc(), 3, 1.5},  // stops at the first character that is not the number's
+    {"0x1p3", std::errc(), 1, 0},   // no hexadecimal prefix in the general format
     {"-0x10", std::errc(), 2, -0.0},
     {"inf", std::errc(), 3, std::numeric_limits<double>::infinity()},
     {"+1", std::errc::invalid_argument, 0, 0},  // no leading '+'
@@ -84,8 +86,12 @@ void CheckReads(Read read, const char* which) {
 }
 
 TEST(FromChars, ReadsTheGeneralFormatAsTheStandardDoes) {
-    const auto engineFloat = [](const char* a, const char* b, float& v) { return engine::FromChars(a, b, v); };
-    const auto engineDouble = [](const char* a, const char* b, double& v) { return engine::FromChars(a, b, v); };
+    const auto engineFloat = [](const char* a, const char* b, float& v) {
+        return engine::FromChars(a, b, v);
+    };
+    const auto engineDouble = [](const char* a, const char* b, double& v) {
+        return engine::FromChars(a, b, v);
+    };
     const auto portableFloat = [](const char* a, const char* b, float& v) {
         return engine::PortableFromChars(a, b, v);
     };

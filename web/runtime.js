@@ -1,4 +1,7 @@
-// The game's data folder (progress, settings, the analytics queue, the device id) kept in the
+// What the game's runtime gets from the page before main() runs: the host's settings as the
+// environment variables the desktop reads, and the data folder.
+//
+// The data folder (progress, settings, the analytics queue, the device id) is kept in the
 // browser's IndexedDB: mounted at /data before the game starts, and written back after every frame
 // that changed it. Compiled into firebrigade.js (--pre-js), where FS and IDBFS are in scope.
 //
@@ -8,6 +11,19 @@
 // folder as it was before or after that frame, never a file half written. The game writes through
 // temporary files renamed into place within one frame, so a frame's end never holds half a file.
 "use strict";
+
+// web-config.json beside the page (page.js reads it): the host says where analytics go, as
+// FIREBRIGADE_ANALYTICS_URL and FIREBRIGADE_ANALYTICS_KEY do on the desktop. Nothing from the page's
+// address reaches these.
+Module.preRun = Module.preRun || [];
+Module.preRun.push(function () {
+  const config = Module.fbConfig || {};
+  const take = (field, variable) => {
+    if (typeof config[field] === "string" && config[field]) ENV[variable] = config[field];
+  };
+  take("analyticsUrl", "FIREBRIGADE_ANALYTICS_URL");
+  take("analyticsKey", "FIREBRIGADE_ANALYTICS_KEY");
+});
 
 Module.fbStorage = (function () {
   const kFolder = "/data";
@@ -55,7 +71,6 @@ Module.fbStorage = (function () {
     }
   }
 
-  Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
     FS.mkdir(kFolder);
     FS.mount(IDBFS, {}, kFolder);
