@@ -39,14 +39,16 @@ function copySite(analyticsUrl) {
 //   cors: "full"          the preflight and every answer allow the page's origin
 //         "no-post-origin" the preflight allows it, the POST's answer lacks Access-Control-Allow-Origin
 //                          (the batch is stored, but the browser hides the answer from the page)
-function analyticsServer({ cors = "full", allowedOrigin }) {
+// The page's origin is known only once its server listens: set `allowedOrigin` on the result then.
+function analyticsServer({ cors = "full", allowedOrigin = null }) {
+  const state = { allowedOrigin };
   const stored = new Map();    // id -> event
   const receipts = new Map();  // id -> how often it arrived
   const requests = [];
   const preflights = [];
   const server = http.createServer((request, response) => {
     const origin = request.headers.origin;
-    const allow = origin && origin === allowedOrigin ? { "Access-Control-Allow-Origin": origin, Vary: "Origin" } : {};
+    const allow = origin && origin === state.allowedOrigin ? { "Access-Control-Allow-Origin": origin, Vary: "Origin" } : {};
     if (request.method === "OPTIONS") {
       preflights.push({ origin, method: request.headers["access-control-request-method"],
                         headers: request.headers["access-control-request-headers"] });
@@ -89,8 +91,8 @@ function analyticsServer({ cors = "full", allowedOrigin }) {
   });
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => {
     const url = "http://127.0.0.1:" + server.address().port;
-    resolve({ server, url, stored, receipts, requests, preflights,
-              close: () => new Promise((r) => server.close(r)) });
+    resolve(Object.assign(state, { server, url, stored, receipts, requests, preflights,
+                                   close: () => new Promise((r) => server.close(r)) }));
   }));
 }
 
@@ -138,10 +140,16 @@ async function open({ analytics, viewport = { width: 540, height: 960 }, query =
         }, timeoutMs);
       });
     },
-    async stopServing() { await new Promise((r) => web.close(r)); web.closeAllConnections && web.closeAllConnections(); },
+    // The network is gone: the site's server stops, its open connections too.
+    async stopServing() {
+      if (!web.listening) return;
+      const closed = new Promise((r) => web.close(r));
+      web.closeAllConnections();
+      await closed;
+    },
     async close() {
       await browser.close().catch(() => {});
-      await new Promise((r) => web.close(r));
+      await session.stopServing();
       fs.rmSync(site, { recursive: true, force: true });
     },
   };

@@ -1,0 +1,105 @@
+// The page's driver (the browser build's RunDriver): the app's frames run in the browser's animation
+// frames, and the page's visibility and close reach the app as Suspend, Resume and Shutdown. main()
+// returns at once; the app lives on the heap for as long as the page.
+//
+// While the page is hidden nothing runs: no frames (so the game's timer stands still), no sound (the
+// page's audio context is suspended). Shutdown comes when the page closes for good (not when it only
+// goes into the back-forward cache). The data folder is written back to IndexedDB after every frame
+// that changed it (web/runtime.js); Suspend and Shutdown start that at once.
+#include <emscripten/emscripten.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "engine/platform/FrameApp.h"
+
+namespace engine::platform {
+namespace {
+
+struct Page {
+    std::unique_ptr<FrameApp> app;
+    long long frames = 0;
+    bool suspended = false;
+    bool over = false;
+};
+
+Page* page = nullptr;  // made once, never freed: the page's life is the program's
+
+void StoreNow() {
+    EM_ASM({
+        if (Module.fbStorage) Module.fbStorage.flush();
+    });
+}
+
+void End() {
+    if (!page || page->over) return;
+    page->over = true;
+    emscripten_cancel_main_loop();
+    const int status = page->app->Shutdown();
+    StoreNow();
+    std::printf("the run ended with status %d\n", status);
+    std::fflush(stdout);
+}
+
+void RunFrame(void*) {
+    if (!page || page->over || page->suspended) return;
+    if (!page->app->Frame()) {
+        End();
+        return;
+    }
+    if (++page->frames == 1) EM_ASM({
+            if (Module.fbPage) Module.fbPage.ready();
+        });
+}
+
+void SetSound(bool on) {
+    // SDL plays through one Web Audio context of the page's; suspending it holds every sound where it is.
+    EM_ASM(
+        {
+            const context = Module.SDL2 && Module.SDL2.audioContext;
+            if (context) $0 ? context.resume() : context.suspend();
+        },
+        on ? 1 : 0);
+}
+
+}  // namespace
+
+int RunDriver(std::unique_ptr<FrameApp> app) {
+    if (!app) return 1;
+    page = new Page{std::move(app)};
+    // 0 frames a second: the browser's animation frames, which stop by themselves in a hidden tab.
+    emscripten_set_main_loop_arg(RunFrame, nullptr, 0, 0);
+    return 0;
+}
+
+}  // namespace engine::platform
+
+using engine::platform::page;
+
+extern "C" {
+
+// The page is hidden (another tab, the phone locked, the app switcher).
+EMSCRIPTEN_KEEPALIVE void fb_page_suspend() {
+    if (!page || page->over || page->suspended) return;
+    page->suspended = true;
+    emscripten_pause_main_loop();
+    engine::platform::SetSound(false);
+    page->app->Suspend();
+    engine::platform::StoreNow();
+}
+
+// The page is shown again.
+EMSCRIPTEN_KEEPALIVE void fb_page_resume() {
+    if (!page || page->over || !page->suspended) return;
+    page->suspended = false;
+    page->app->Resume();
+    engine::platform::SetSound(true);
+    emscripten_resume_main_loop();
+}
+
+// The page is closing for good.
+EMSCRIPTEN_KEEPALIVE void fb_page_close() {
+    engine::platform::End();
+}
+
+}  // extern "C"

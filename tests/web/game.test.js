@@ -1,0 +1,227 @@
+// The browser build in headless Chromium with a phone's touch screen: the menu, a tap on PLAY, a drag
+// on the stick, the autopilot's win, progress and the device id kept across reloads in IndexedDB, a
+// start without network from the service worker, analytics across origins exactly once, a lost WebGL
+// context, the page hidden and shown. Screenshots of menu, play and finish go to build-web/screenshots/.
+//
+//   node --test tests/web/          (after scripts/build web; FB_WEB_TEST_VERBOSE=1 shows the page's lines)
+"use strict";
+
+const assert = require("node:assert/strict");
+const fs = require("fs");
+const path = require("path");
+const { describe, test, before, after } = require("node:test");
+const { ROOT, open, analyticsServer, drag, changedShare, savedProgress, deviceId } = require("./harness.js");
+
+const SHOTS = path.join(ROOT, "build-web", "screenshots");
+fs.mkdirSync(SHOTS, { recursive: true });
+
+async function shot(page, name) {
+  const file = path.join(SHOTS, name + ".png");
+  await page.screenshot({ path: file });
+  return file;
+}
+
+async function poll(what, check, timeoutMs = 20000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error("timed out waiting for " + what);
+    await new Promise((r) => setTimeout(r, 200));
+  }
+}
+
+// Every event of a session arrived once: the sequence numbers of each session run from 1 without a gap.
+function checkEachEventOnce(analytics) {
+  const bySession = new Map();
+  for (const event of analytics.stored.values()) {
+    if (!bySession.has(event.session_id)) bySession.set(event.session_id, []);
+    bySession.get(event.session_id).push(event.seq);
+  }
+  assert.ok(bySession.size > 0, "no events reached the server");
+  for (const [session, seqs] of bySession) {
+    seqs.sort((a, b) => a - b);
+    assert.deepEqual(seqs, seqs.map((_, i) => i + 1), "session " + session + " lost events: " + seqs.join(","));
+  }
+  for (const [id, count] of analytics.receipts)
+    assert.equal(count, 1, "event " + id + " arrived " + count + " times");
+}
+
+describe("the game in a phone's browser (portrait 540 x 960)", { concurrency: false }, () => {
+  let analytics, s;
+  before(async () => {
+    analytics = await analyticsServer({ cors: "full", allowedOrigin: null });
+    s = await open({ analytics });
+    analytics.allowedOrigin = s.origin;
+  });
+  after(async () => {
+    if (s) await s.close();
+    if (analytics) await analytics.close();
+  });
+
+  test("the menu appears, full screen, with the loading screen gone", async () => {
+    const started = Date.now();
+    await s.page.goto(s.url);
+    await s.waitForLine(/scene 1 opened: Level 1/, 60000, { seen: true });
+    await s.page.waitForSelector("#loading", { state: "hidden", timeout: 30000 });
+    console.log("  menu on screen " + (Date.now() - started) + " ms after navigation");
+    const size = await s.page.evaluate(() => {
+      const c = document.getElementById("canvas");
+      return { w: c.width, h: c.height, scrollable: document.scrollingElement.scrollHeight > innerHeight };
+    });
+    assert.deepEqual(size, { w: 540, h: 960, scrollable: false });
+    await s.page.waitForTimeout(1500);
+    await shot(s.page, "menu-540x960");
+  });
+
+  test("a tap on PLAY starts the level", async () => {
+    await s.page.touchscreen.tap(270, 412);
+    const started = await poll("level_started at the analytics server", () =>
+      [...analytics.stored.values()].find((e) => e.name === "level_started"));
+    assert.equal(started.properties.levelID, 1);
+  });
+
+  test("a drag on the stick moves the fire engine (the view follows it)", async () => {
+    await s.page.waitForTimeout(4000);  // "ready, set, go"
+    const still1 = await s.page.screenshot();
+    await s.page.waitForTimeout(1000);
+    const still2 = await s.page.screenshot();
+    const idle = await changedShare(s.page, still1, still2);
+    const before = await s.page.screenshot();
+    const dragging = drag(s.page, { x: 270, y: 780 }, { x: 270, y: 660 }, { holdMs: 2500 });
+    await s.page.waitForTimeout(2000);
+    const moving = await s.page.screenshot();
+    await dragging;
+    const moved = await changedShare(s.page, before, moving);
+    fs.writeFileSync(path.join(SHOTS, "play-540x960.png"), moving);
+    console.log("  pixels changed: " + (idle * 100).toFixed(1) + " % standing, " + (moved * 100).toFixed(1) + " % driving");
+    assert.ok(moved > 0.2 && moved > 3 * idle, "the view hardly changed while the stick was held");
+  });
+
+  test("the autopilot wins level 1 with the program's lines in the console", async () => {
+    await s.page.goto(s.url + "?autopilot=1");
+    await s.waitForLine(/scene 1 opened: Level 1/, 60000);
+    await s.waitForLine(/level 1 won/, 240000);
+    await s.page.waitForTimeout(4000);
+    await shot(s.page, "finish-540x960");
+  });
+
+  let before;
+  test("a reload shows level 2 with the banked coins and the same device id, from IndexedDB", async () => {
+    await poll("the level 2 progress", async () => { const p = await savedProgress(s.page); return p && p.level === 2; }, 30000);
+    // The save is reported durable only once IndexedDB has it.
+    await s.page.evaluate(() => Module.fbStorage.whenDurable());
+    before = { progress: await savedProgress(s.page), device: await deviceId(s.page) };
+    assert.ok(before.progress.gold > 0, "no coins banked");
+    assert.match(before.device, /^[0-9a-f]{32}$/);
+    await s.page.goto(s.url);
+    await s.waitForLine(/scene 2 opened: Level 2/, 60000);
+    assert.deepEqual(await savedProgress(s.page), before.progress);
+    assert.equal(await deviceId(s.page), before.device);
+  });
+
+  test("events reached the analytics server on another origin exactly once each", async () => {
+    await poll("the queue to empty", () => s.page.evaluate(() => {
+      const names = Module.FS.readdir("/data/analytics");
+      const queued = names.filter((n) => n.startsWith("segment-") && n.endsWith(".jsonl"));
+      const queue = names.includes("queue.jsonl") ? Module.FS.stat("/data/analytics/queue.jsonl").size : 0;
+      return queued.length === 0 && queue === 0;
+    }), 30000);
+    checkEachEventOnce(analytics);
+    const names = new Set([...analytics.stored.values()].map((e) => e.name));
+    for (const name of ["session_start", "level_started", "level_completed"])
+      assert.ok(names.has(name), name + " never arrived; got " + [...names].join(", "));
+    assert.ok(analytics.preflights.length > 0, "no CORS preflight");
+    assert.match(analytics.preflights[0].headers, /x-api-key/i);
+    assert.ok(analytics.requests.every((r) => r.origin === s.origin && r.key && r.contentType === "application/json"));
+    assert.ok([...analytics.stored.values()].every((e) => e.device_id === before.device));
+  });
+
+  test("with the server stopped, a reload still starts the game from the service worker", async () => {
+    await poll("the service worker to control the page",
+               () => s.page.evaluate(() => !!navigator.serviceWorker.controller), 20000);
+    await s.stopServing();
+    await s.page.reload();
+    await s.waitForLine(/scene 2 opened: Level 2/, 60000);
+    await s.page.waitForSelector("#loading", { state: "hidden", timeout: 30000 });
+  });
+
+  test("hidden, the game stops its frames; shown, it carries on", async () => {
+    const frames = () => s.page.evaluate(() => Module.fbPage.frames);
+    const hide = (hidden) => s.page.evaluate((h) => {
+      Object.defineProperty(document, "visibilityState", { value: h ? "hidden" : "visible", configurable: true });
+      document.dispatchEvent(new Event("visibilitychange"));
+    }, hidden);
+    await poll("frames", async () => (await frames()) > 0);
+    await hide(true);
+    const atHide = await frames();
+    await s.page.waitForTimeout(1000);
+    assert.equal(await frames(), atHide);
+    await hide(false);
+    await poll("frames after showing", async () => (await frames()) > atHide + 5, 10000);
+  });
+
+  test("a lost WebGL context starts the game again once; a second loss is said on the screen", async () => {
+    const lose = () => s.page.evaluate(() => {
+      document.getElementById("canvas").getContext("webgl2").getExtension("WEBGL_lose_context").loseContext();
+    });
+    await lose();
+    await s.waitForLine(/WebGL context was lost; starting again once/, 10000);
+    await s.waitForLine(/scene 2 opened: Level 2/, 60000);
+    await s.page.waitForSelector("#loading", { state: "hidden", timeout: 30000 });
+    await lose();
+    await s.page.waitForSelector("#message", { state: "visible", timeout: 10000 });
+    assert.match(await s.page.textContent("#message-text"), /graphics stopped working/);
+  });
+});
+
+describe("the game turned sideways (landscape 960 x 540)", { concurrency: false }, () => {
+  let s;
+  before(async () => { s = await open({ viewport: { width: 960, height: 540 } }); });
+  after(async () => { if (s) await s.close(); });
+
+  test("menu, play and finish are drawn at the landscape size", async () => {
+    await s.page.goto(s.url + "?autopilot=1");
+    await s.waitForLine(/scene 1 opened: Level 1/, 60000);
+    await s.page.waitForSelector("#loading", { state: "hidden", timeout: 30000 });
+    const size = await s.page.evaluate(() => [document.getElementById("canvas").width, document.getElementById("canvas").height]);
+    assert.deepEqual(size, [960, 540]);
+    await shot(s.page, "menu-960x540");
+    await s.page.waitForTimeout(12000);
+    await shot(s.page, "play-960x540");
+    await s.waitForLine(/level 1 won/, 240000, { seen: true });
+    await s.page.waitForTimeout(4000);
+    await shot(s.page, "finish-960x540");
+  });
+
+  test("turning the phone resizes the drawing to portrait", async () => {
+    await s.page.setViewportSize({ width: 540, height: 960 });
+    await poll("the canvas to follow", async () => {
+      const [w, h] = await s.page.evaluate(() => [document.getElementById("canvas").width, document.getElementById("canvas").height]);
+      return w === 540 && h === 960;
+    }, 5000);
+  });
+});
+
+describe("an analytics server that stores a batch but answers without Access-Control-Allow-Origin", () => {
+  test("the page sees no answer and sends the same events again, with growing delays; the server keeps one copy", async () => {
+    const analytics = await analyticsServer({ cors: "no-post-origin", allowedOrigin: null });
+    const s = await open({ analytics });
+    analytics.allowedOrigin = s.origin;
+    try {
+      await s.page.goto(s.url);
+      await s.waitForLine(/scene 1 opened: Level 1/, 60000);
+      await poll("the same batch twice", () => [...analytics.receipts.values()].some((n) => n >= 2), 30000);
+      const first = analytics.requests[0].batch.events.map((e) => e.id);
+      assert.deepEqual(analytics.requests[1].batch.events.map((e) => e.id).slice(0, first.length), first);
+      // Each stored once, however often it came.
+      assert.equal(analytics.stored.size, new Set([...analytics.receipts.keys()]).size);
+      // Still queued in the page: it never learnt that they arrived.
+      const queued = await s.page.evaluate(() => Module.FS.readdir("/data/analytics").some((n) => n.startsWith("segment-")));
+      assert.ok(queued, "the client dropped events it never saw acknowledged");
+    } finally {
+      await s.close();
+      await analytics.close();
+    }
+  });
+});
