@@ -6,4 +6,7 @@ mergeInto(LibraryManager.library, {
     const page = Module.fbPage;
     return page && page.pixelRatio ? page.pixelRatio() : (window.devicePixelRatio || 1);
   },
+  // SDL 2.26 calls these runtime functions, which this emscripten does not include unasked; IDBFS
+  // keeps the data folder (web/runtime.js). SDL always asks for the pixel ratio, so they come with it.
+  emscripten_get_device_pixel_ratio__deps: ["$autoResumeAudioContext", "$dynCall", "$IDBFS"],
 });

@@ -13,6 +13,27 @@
 
 #include "engine/platform/FrameApp.h"
 
+// clang-format off
+// Writes the data folder back to IndexedDB now (web/runtime.js).
+EM_JS(void, fb_page_store, (), {
+    if (Module.fbStorage) Module.fbStorage.flush();
+});
+
+// The page shows the game once its first frame is drawn, and counts frames (tests, benchmarks).
+EM_JS(void, fb_page_frame, (double frames), {
+    const page = Module.fbPage;
+    if (!page) return;
+    page.frames = frames;
+    if (frames === 1) page.ready();
+});
+
+// SDL plays through one Web Audio context of the page's; suspending it holds every sound where it is.
+EM_JS(void, fb_page_sound, (int on), {
+    const context = Module.SDL2 && Module.SDL2.audioContext;
+    if (context) on ? context.resume() : context.suspend();
+});
+// clang-format on
+
 namespace engine::platform {
 namespace {
 
@@ -26,9 +47,7 @@ struct Page {
 Page* page = nullptr;  // made once, never freed: the page's life is the program's
 
 void StoreNow() {
-    EM_ASM({
-        if (Module.fbStorage) Module.fbStorage.flush();
-    });
+    fb_page_store();
 }
 
 void End() {
@@ -47,19 +66,11 @@ void RunFrame(void*) {
         End();
         return;
     }
-    if (++page->frames == 1) EM_ASM({
-            if (Module.fbPage) Module.fbPage.ready();
-        });
+    fb_page_frame(static_cast<double>(++page->frames));
 }
 
 void SetSound(bool on) {
-    // SDL plays through one Web Audio context of the page's; suspending it holds every sound where it is.
-    EM_ASM(
-        {
-            const context = Module.SDL2 && Module.SDL2.audioContext;
-            if (context) $0 ? context.resume() : context.suspend();
-        },
-        on ? 1 : 0);
+    fb_page_sound(on ? 1 : 0);
 }
 
 }  // namespace
