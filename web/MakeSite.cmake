@@ -3,7 +3,8 @@
 # build.json (the file sizes, for the loading bar) and sw.js (the version and the files it caches).
 file(REMOVE_RECURSE ${SITE})
 file(MAKE_DIRECTORY ${SITE}/icons)
-foreach(f index.html page.js manifest.webmanifest)
+# web-config.json is the host's to fill in (where analytics go); shipped empty.
+foreach(f index.html page.js manifest.webmanifest web-config.json)
   file(COPY ${SOURCE}/${f} DESTINATION ${SITE})
 endforeach()
 file(GLOB icons ${SOURCE}/icons/*.png)

@@ -46,7 +46,7 @@
     autopilot: params.get("autopilot") === "1",
     autopilotShop: params.get("autopilot-shop") === "1",
     // a fixed quality step (0 = the best) instead of the one chosen from measured frame times
-    quality: /^[0-9]$/.test(params.get("quality") || "") ? Number(params.get("quality")) : -1,
+    quality: /^[0-3]$/.test(params.get("quality") || "") ? Number(params.get("quality")) : -1,
     // the frame-rate line in the console, once a second
     stats: params.get("stats") === "1",
   };
@@ -211,6 +211,7 @@
     const args = [];
     if (options.autopilot) args.push("--autopilot");
     if (options.autopilotShop) args.push("--autopilot-shop");
+    if (options.quality >= 0) args.push("--quality", String(options.quality));
     const canvas = $("canvas");
     canvas.addEventListener("webglcontextlost", onContextLost, false);
     window.Module = {

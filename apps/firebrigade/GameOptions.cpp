@@ -33,6 +33,10 @@ void AddPictureOptions(CLI::App& app, GameOptions& o, std::vector<std::string>& 
 }
 
 void AddPlaceOptions(CLI::App& app, GameOptions& o) {
+    app.add_option("--quality", o.window.quality,
+                   "drawing quality step: 0 best (1024 shadow map), 1 (512), 2 (256), 3 no shadows; "
+                   "default: chosen from the frame times")
+        ->check(CLI::Range(0, 3));
     app.add_option("--width", o.window.width, "window width in pixels")->check(CLI::Range(64, 8192));
     app.add_option("--height", o.window.height, "window height in pixels")->check(CLI::Range(64, 8192));
     app.add_option("--data-dir", o.dataDir,

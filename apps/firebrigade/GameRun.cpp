@@ -194,7 +194,13 @@ bool GameRun::SceneFailed() const {
 }
 
 bool GameRun::Frame() {
+    // Where the analytics client has no thread of its own (the browser build), it sends from here.
+    engine::AnalyticsClient::DefaultInstance().Pump();
     return window_ ? window_->Frame() : HeadlessFrame();
+}
+
+void GameRun::Suspend() {
+    engine::AnalyticsClient::DefaultInstance().Flush(std::chrono::milliseconds(0));
 }
 
 bool GameRun::HeadlessFrame() {

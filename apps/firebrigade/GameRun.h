@@ -54,6 +54,8 @@ class GameRun final : public engine::platform::FrameApp {
     ~GameRun() override;
 
     bool Frame() override;
+    // The page was hidden: what is queued for analytics goes out now (progress is saved as it is made).
+    void Suspend() override;
     int Shutdown() override;
     Clock::time_point NextFrameDue() const override;
 

@@ -52,7 +52,12 @@ bool Window::Open(const WindowOptions& options, std::string* error) {
     if (!options.offscreen && SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0)
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 
+        // A browser offers WebGL 2, which is OpenGL ES 3.0.
+#if defined(__EMSCRIPTEN__)
+    gles_ = true;
+#else
     gles_ = options.gles;
+#endif
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
                         gles_ ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);

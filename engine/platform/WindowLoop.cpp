@@ -29,7 +29,11 @@ int ScreenshotFrameFor(const WindowOptions& o) {
 WindowLoop::WindowLoop(Engine& engine, WindowOptions options)
     : engine_(engine),
       options_(std::move(options)),
-      shotFrame_(options_.screenshotFile.empty() ? -1 : ScreenshotFrameFor(options_)) {}
+      shotFrame_(options_.screenshotFile.empty() ? -1 : ScreenshotFrameFor(options_)),
+      // A fixed-step run draws the same pictures on every machine: the best step, never changed.
+      quality_(options_.quality >= 0         ? options_.quality
+               : options_.fixedFrameTime > 0 ? 0
+                                             : -1) {}
 
 WindowLoop::~WindowLoop() {
     Finish();
@@ -57,6 +61,7 @@ bool WindowLoop::Open(const WindowReadyFn& ready) {
         renderer->Render(s, Time::frameSeconds());
     });
     guiPass_ = std::make_unique<gui::GuiPass>(engine_, imgui_.get());
+    UseQuality();
     if (ready) ready(*window_, *renderer_);
     last_ = Clock::now();
     return true;
@@ -71,6 +76,11 @@ bool WindowLoop::Frame() {
     // A fixed frame time is the clock of the whole run, real-time waits included (a screen's intro),
     // so that a frame number shows the same picture however long the drawing took.
     const float frameSeconds = options_.fixedFrameTime > 0 ? options_.fixedFrameTime : realSeconds;
+    if (quality_.AddFrame(realSeconds)) {
+        UseQuality();
+        Log::Info("quality step " + std::to_string(quality_.step()) + ": " +
+                  render::QualityGovernor::Step(quality_.step()).description);
+    }
     engine_.Tick(frameSeconds, frameSeconds);
     ++result_.framesRun;
 
@@ -106,6 +116,12 @@ bool WindowLoop::WritePictures() {
     }
     result_.dueScreenshotsWritten.push_back(file);
     return true;
+}
+
+void WindowLoop::UseQuality() {
+    const render::QualityStep& step = render::QualityGovernor::Step(quality_.step());
+    renderer_->options.shadows = step.shadows;
+    renderer_->options.shadowMapSize = step.shadowMapSize;
 }
 
 bool WindowLoop::End() {

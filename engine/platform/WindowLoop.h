@@ -17,6 +17,7 @@
 #include "engine/core/Engine.h"
 #include "engine/platform/FrameApp.h"
 #include "engine/platform/WindowOptions.h"
+#include "engine/render/QualityGovernor.h"
 
 namespace engine {
 class ScopedHook;
@@ -77,6 +78,8 @@ class WindowLoop {
   private:
     bool End();
     bool WritePictures();
+    // The quality step's shadows on the renderer.
+    void UseQuality();
 
     Engine& engine_;
     const WindowOptions options_;
@@ -85,6 +88,7 @@ class WindowLoop {
     bool over_ = false;
     bool finished_ = false;
     FrameApp::Clock::time_point last_{}, due_{};
+    render::QualityGovernor quality_;
     // Made in this order and taken down in the reverse one.
     std::unique_ptr<Window> window_;
     std::unique_ptr<render::Renderer> renderer_;

@@ -17,6 +17,9 @@ struct WindowOptions {
     // Ask for an OpenGL ES 3.0 context instead of OpenGL 3.3 core (what phones and browsers have).
     bool gles = false;
     bool vsync = false;
+    // The drawing's quality step (engine::render::QualityGovernor: 0 the best); -1 chooses it from
+    // the measured frame times in real-time runs (fixed-step runs keep the best).
+    int quality = -1;
 
     // Stop after this many frames; 0 or below runs until the window is closed.
     int frames = 0;

@@ -59,11 +59,11 @@ class QualityGovernor {
     Settings settings_;
     bool fixed_ = false;
     int step_ = 0;
-    int skip_ = 0;                  // frames still not measured
-    std::vector<double> window_;    // the frame times being gathered
-    double goodSeconds_ = 0;        // time spent in good windows at this step since the last change
-    std::vector<double> waitAbove_; // per step: the wait before trying it again once it was too slow
-    int trying_ = 0;                // good windows the current step still needs to be kept (a try)
+    int skip_ = 0;                   // frames still not measured
+    std::vector<double> window_;     // the frame times being gathered
+    double goodSeconds_ = 0;         // time spent in good windows at this step since the last change
+    std::vector<double> waitAbove_;  // per step: the wait before trying it again once it was too slow
+    int trying_ = 0;                 // good windows the current step still needs to be kept (a try)
 };
 
 }  // namespace engine::render

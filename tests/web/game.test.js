@@ -21,6 +21,21 @@ async function shot(page, name) {
   return file;
 }
 
+// The finish as the player sees it: pictures every half second from "level N won" until the next scene
+// opens (the autopilot moves on by itself); the last one before it is kept.
+async function finishShot(s, level, name) {
+  const won = new RegExp("level " + level + " won");
+  await s.waitForLine(won, 240000, { seen: true });
+  const next = new RegExp("scene " + (level + 1) + " opened");
+  let last = null;
+  for (let i = 0; i < 40 && !s.lines.some((l) => next.test(l)); i++) {
+    last = await s.page.screenshot();
+    await s.page.waitForTimeout(500);
+  }
+  assert.ok(last, "no picture between the win and the next level");
+  fs.writeFileSync(path.join(SHOTS, name + ".png"), last);
+}
+
 async function poll(what, check, timeoutMs = 20000) {
   const end = Date.now() + timeoutMs;
   for (;;) {
@@ -87,12 +102,12 @@ describe("the game in a phone's browser (portrait 540 x 960)", { concurrency: fa
     await s.page.waitForTimeout(1000);
     const still2 = await s.page.screenshot();
     const idle = await changedShare(s.page, still1, still2);
-    const before = await s.page.screenshot();
+    const start = await s.page.screenshot();
     const dragging = drag(s.page, { x: 270, y: 780 }, { x: 270, y: 660 }, { holdMs: 2500 });
     await s.page.waitForTimeout(2000);
     const moving = await s.page.screenshot();
     await dragging;
-    const moved = await changedShare(s.page, before, moving);
+    const moved = await changedShare(s.page, start, moving);
     fs.writeFileSync(path.join(SHOTS, "play-540x960.png"), moving);
     console.log("  pixels changed: " + (idle * 100).toFixed(1) + " % standing, " + (moved * 100).toFixed(1) + " % driving");
     assert.ok(moved > 0.2 && moved > 3 * idle, "the view hardly changed while the stick was held");
@@ -101,23 +116,22 @@ describe("the game in a phone's browser (portrait 540 x 960)", { concurrency: fa
   test("the autopilot wins level 1 with the program's lines in the console", async () => {
     await s.page.goto(s.url + "?autopilot=1");
     await s.waitForLine(/scene 1 opened: Level 1/, 60000);
-    await s.waitForLine(/level 1 won/, 240000);
-    await s.page.waitForTimeout(4000);
-    await shot(s.page, "finish-540x960");
+    await finishShot(s, 1, "finish-540x960");
   });
 
-  let before;
+  let kept;
   test("a reload shows level 2 with the banked coins and the same device id, from IndexedDB", async () => {
     await poll("the level 2 progress", async () => { const p = await savedProgress(s.page); return p && p.level === 2; }, 30000);
     // The save is reported durable only once IndexedDB has it.
     await s.page.evaluate(() => Module.fbStorage.whenDurable());
-    before = { progress: await savedProgress(s.page), device: await deviceId(s.page) };
-    assert.ok(before.progress.gold > 0, "no coins banked");
-    assert.match(before.device, /^[0-9a-f]{32}$/);
+    kept = { progress: await savedProgress(s.page), device: await deviceId(s.page) };
+    assert.ok(kept.progress.gold > 0, "no coins banked");
+    assert.match(kept.device, /^[0-9a-f]{32}$/);
     await s.page.goto(s.url);
     await s.waitForLine(/scene 2 opened: Level 2/, 60000);
-    assert.deepEqual(await savedProgress(s.page), before.progress);
-    assert.equal(await deviceId(s.page), before.device);
+    // The same progress; the start itself counts one more session.
+    assert.deepEqual(await savedProgress(s.page), { ...kept.progress, sessions: kept.progress.sessions + 1 });
+    assert.equal(await deviceId(s.page), kept.device);
   });
 
   test("events reached the analytics server on another origin exactly once each", async () => {
@@ -134,7 +148,7 @@ describe("the game in a phone's browser (portrait 540 x 960)", { concurrency: fa
     assert.ok(analytics.preflights.length > 0, "no CORS preflight");
     assert.match(analytics.preflights[0].headers, /x-api-key/i);
     assert.ok(analytics.requests.every((r) => r.origin === s.origin && r.key && r.contentType === "application/json"));
-    assert.ok([...analytics.stored.values()].every((e) => e.device_id === before.device));
+    assert.ok([...analytics.stored.values()].every((e) => e.device_id === kept.device));
   });
 
   test("with the server stopped, a reload still starts the game from the service worker", async () => {
@@ -181,17 +195,19 @@ describe("the game turned sideways (landscape 960 x 540)", { concurrency: false 
   after(async () => { if (s) await s.close(); });
 
   test("menu, play and finish are drawn at the landscape size", async () => {
-    await s.page.goto(s.url + "?autopilot=1");
+    await s.page.goto(s.url);
     await s.waitForLine(/scene 1 opened: Level 1/, 60000);
     await s.page.waitForSelector("#loading", { state: "hidden", timeout: 30000 });
     const size = await s.page.evaluate(() => [document.getElementById("canvas").width, document.getElementById("canvas").height]);
     assert.deepEqual(size, [960, 540]);
+    await s.page.waitForTimeout(1500);
     await shot(s.page, "menu-960x540");
+    s.lines.length = 0;
+    await s.page.goto(s.url + "?autopilot=1");
+    await s.waitForLine(/scene 1 opened: Level 1/, 60000, { seen: true });
     await s.page.waitForTimeout(12000);
     await shot(s.page, "play-960x540");
-    await s.waitForLine(/level 1 won/, 240000, { seen: true });
-    await s.page.waitForTimeout(4000);
-    await shot(s.page, "finish-960x540");
+    await finishShot(s, 1, "finish-960x540");
   });
 
   test("turning the phone resizes the drawing to portrait", async () => {
@@ -222,6 +238,61 @@ describe("an analytics server that stores a batch but answers without Access-Con
     } finally {
       await s.close();
       await analytics.close();
+    }
+  });
+});
+
+describe("the data folder in IndexedDB when a tab closes during a save", () => {
+  test("a reopened tab finds each save whole, old or new, and files saved together still together", async () => {
+    const s = await open({});
+    try {
+      // Two files saved in one frame, as the game saves through a temporary file renamed into place.
+      const save = (generation) => s.page.evaluate((g) => {
+        const bytes = new Uint8Array(256 * 1024).fill(g);
+        for (const name of ["a", "b"]) {
+          Module.FS.writeFile("/data/" + name + ".tmp", bytes);
+          Module.FS.rename("/data/" + name + ".tmp", "/data/" + name + ".bin");
+        }
+      }, generation);
+      const read = () => s.page.evaluate(() => ["a", "b"].map((name) => {
+        try {
+          const bytes = Module.FS.readFile("/data/" + name + ".bin");
+          const first = bytes[0];
+          return { length: bytes.length, generation: first, whole: bytes.every((b) => b === first) };
+        } catch (e) {
+          return null;
+        }
+      }));
+      await s.page.goto(s.url);
+      await s.waitForLine(/scene 1 opened: Level 1/, 60000);
+      await save(1);
+      await s.page.evaluate(() => Module.fbStorage.whenDurable());
+      const seen = new Set();
+      for (let generation = 2; generation <= 7; generation++) {
+        await save(generation);
+        // Closed at once, or a little later: before, during or after the write-back.
+        await s.page.waitForTimeout((generation - 2) * 4);
+        await s.page.close({ runBeforeUnload: false });
+        s.page = await s.context.newPage();
+        await s.page.goto(s.url);
+        await s.page.waitForFunction(() => window.Module && Module.fbPage && Module.fbPage.frames > 0, null, { timeout: 60000 });
+        const [a, b] = await read();
+        assert.ok(a && b, "a save vanished");
+        for (const f of [a, b]) {
+          assert.equal(f.length, 256 * 1024);
+          assert.ok(f.whole, "a file holds parts of two saves");
+        }
+        assert.equal(a.generation, b.generation, "files saved in one frame came back from different saves");
+        assert.ok(a.generation === generation || a.generation === generation - 1,
+                  "found save " + a.generation + " where " + (generation - 1) + " or " + generation + " belongs");
+        seen.add(a.generation === generation ? "new" : "old");
+        // The next round starts from what this tab has, made durable.
+        await save(generation);
+        await s.page.evaluate(() => Module.fbStorage.whenDurable());
+      }
+      console.log("  after a close mid-save: " + [...seen].join(" and ") + " saves found");
+    } finally {
+      await s.close();
     }
   });
 });

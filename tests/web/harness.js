@@ -98,7 +98,7 @@ function analyticsServer({ cors = "full", allowedOrigin = null }) {
 
 // A served copy of the site and a browser context shaped like a phone (portrait 540 x 960 by
 // default, touch, the page's viewport rules), with the console's lines collected.
-async function open({ analytics, viewport = { width: 540, height: 960 }, query = "" } = {}) {
+async function open({ analytics, viewport = { width: 540, height: 960 }, query = "", chromiumArgs = [] } = {}) {
   const site = copySite(analytics && analytics.url);
   const web = await serve({ root: site, port: 0 });
   const origin = "http://127.0.0.1:" + web.address().port;
@@ -106,7 +106,8 @@ async function open({ analytics, viewport = { width: 540, height: 960 }, query =
   const browser = await chromium.launch({
     executablePath: "/usr/bin/chromium",
     headless: true,
-    args: ["--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist"],
+    args: ["--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
+           ...chromiumArgs],
   });
   const context = await browser.newContext({ viewport, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
   const page = await context.newPage();

@@ -16,7 +16,8 @@ constexpr double kTwoFrames = 2.0 / 60;
 
 // Runs `seconds` of frames on a device whose frame time at each step is `frameTime(step, t)`, and
 // returns the steps it went through, the first one included.
-std::vector<int> RunDevice(QualityGovernor& governor, double seconds, const std::function<double(int, double)>& frameTime) {
+std::vector<int> RunDevice(QualityGovernor& governor, double seconds,
+                           const std::function<double(int, double)>& frameTime) {
     std::vector<int> steps{governor.step()};
     for (double t = 0; t < seconds;) {
         const double frame = frameTime(governor.step(), t);
@@ -36,9 +37,12 @@ TEST(QualityGovernor, SettlesOnTheBestStepTheDeviceKeepsUpWith) {
         {"fast: every step in a display frame", [](int, double) { return kFrame; }, {0}},
         // Slow at the best step only: down to 1, then a try of 0 after 10 s fails, after 20 s more
         // fails again, then after 40 s more: the waits double.
-        {"slow at the best step", [](int step, double) { return step == 0 ? kTwoFrames : kFrame; },
+        {"slow at the best step",
+         [](int step, double) { return step == 0 ? kTwoFrames : kFrame; },
          {0, 1, 0, 1, 0, 1, 0, 1}},
-        {"slow with any shadows", [](int step, double) { return step < 3 ? kTwoFrames : kFrame; }, {0, 1, 2, 3, 2, 3, 2, 3, 2, 3}},
+        {"slow with any shadows",
+         [](int step, double) { return step < 3 ? kTwoFrames : kFrame; },
+         {0, 1, 2, 3, 2, 3, 2, 3, 2, 3}},
         {"slow at every step: the last step, no further", [](int, double) { return 0.05; }, {0, 1, 2, 3}},
         // A device that keeps up except for a hitch now and then (one frame in twenty) keeps its step.
         {"hitches", [](int, double t) { return static_cast<int>(t * 60) % 20 == 0 ? 0.1 : kFrame; }, {0}},
@@ -53,7 +57,8 @@ TEST(QualityGovernor, SettlesOnTheBestStepTheDeviceKeepsUpWith) {
 TEST(QualityGovernor, ADeviceThatSpeedsUpGetsTheBetterStepsBack) {
     // Slow (another app in the foreground, a hot phone) for the first 20 s, then fast.
     QualityGovernor governor;
-    const std::vector<int> steps = RunDevice(governor, 120, [](int, double t) { return t < 20 ? 0.05 : kFrame; });
+    const std::vector<int> steps =
+        RunDevice(governor, 120, [](int, double t) { return t < 20 ? 0.05 : kFrame; });
     ASSERT_GE(steps.size(), 2u);
     EXPECT_EQ(steps[1], 1);
     EXPECT_EQ(steps.back(), 0);
