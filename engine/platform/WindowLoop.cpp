@@ -30,10 +30,10 @@ WindowLoop::WindowLoop(Engine& engine, WindowOptions options)
     : engine_(engine),
       options_(std::move(options)),
       shotFrame_(options_.screenshotFile.empty() ? -1 : ScreenshotFrameFor(options_)),
-      // A fixed-step run draws the same pictures on every machine: the best step, never changed.
-      quality_(options_.quality >= 0         ? options_.quality
-               : options_.fixedFrameTime > 0 ? 0
-                                             : -1) {}
+      // Fixed-step and offscreen runs make pictures, the same on every machine: the best step, kept.
+      quality_(options_.quality >= 0                               ? options_.quality
+               : options_.fixedFrameTime > 0 || options_.offscreen ? 0
+                                                                   : -1) {}
 
 WindowLoop::~WindowLoop() {
     Finish();

@@ -18,7 +18,8 @@ struct WindowOptions {
     bool gles = false;
     bool vsync = false;
     // The drawing's quality step (engine::render::QualityGovernor: 0 the best); -1 chooses it from
-    // the measured frame times in real-time runs (fixed-step runs keep the best).
+    // the measured frame times in real-time runs on a display (fixed-step and offscreen runs keep
+    // the best).
     int quality = -1;
 
     // Stop after this many frames; 0 or below runs until the window is closed.

@@ -21,19 +21,20 @@ async function shot(page, name) {
   return file;
 }
 
-// The finish as the player sees it: pictures every half second from "level N won" until the next scene
-// opens (the autopilot moves on by itself); the last one before it is kept.
+// The finish as the player sees it: pictures every half second from "level N won" until the
+// autopilot moves on (an interstitial ad, then the next level); the one before the last is kept, so
+// that a picture taken while the ad's line was on its way is not the one kept.
 async function finishShot(s, level, name) {
-  const won = new RegExp("level " + level + " won");
-  await s.waitForLine(won, 240000, { seen: true });
-  const next = new RegExp("scene " + (level + 1) + " opened");
-  let last = null;
-  for (let i = 0; i < 40 && !s.lines.some((l) => next.test(l)); i++) {
-    last = await s.page.screenshot();
+  await s.waitForLine(new RegExp("level " + level + " won"), 240000, { seen: true });
+  const from = s.lines.length;
+  const over = new RegExp("Interstitial revenue paid|scene " + (level + 1) + " opened");
+  const shots = [];
+  while (shots.length < 40 && !s.lines.slice(from).some((l) => over.test(l))) {
+    shots.push(await s.page.screenshot());
     await s.page.waitForTimeout(500);
   }
-  assert.ok(last, "no picture between the win and the next level");
-  fs.writeFileSync(path.join(SHOTS, name + ".png"), last);
+  assert.ok(shots.length >= 2, "hardly a moment between the win and the next level");
+  fs.writeFileSync(path.join(SHOTS, name + ".png"), shots[shots.length - 2]);
 }
 
 async function poll(what, check, timeoutMs = 20000) {
