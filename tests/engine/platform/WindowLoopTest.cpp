@@ -9,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/platform/Window.h"
 #include "engine/platform/WindowLoop.h"
+#include "engine/render/gl/Renderer.h"
 #include "tests/engine/platform/ScopedEnv.h"
 #include "tests/engine/render/GlTestSupport.h"
 
@@ -96,4 +97,29 @@ TEST(WindowLoop, AWindowThatCannotOpenEndsTheRunBeforeItsFirstFrameWithTheReason
     EXPECT_NE(result.error.find("SDL video initialisation failed"), std::string::npos) << result.error;
     EXPECT_TRUE(engine.renderHooks.empty());
     EXPECT_TRUE(engine.guiHooks.empty());
+}
+
+TEST(WindowLoop, TheQualityStepSetsTheRenderersShadows) {
+    testing_support::UseOffscreenVideo();
+    struct Case {
+        int quality;
+        bool shadows;
+        int mapSize;
+    };
+    // -1 in an offscreen run: pictures keep the best step whatever the machine.
+    const Case cases[] = {{-1, true, 1024}, {0, true, 1024}, {1, true, 512}, {2, true, 256}, {3, false, 256}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quality);
+        Engine engine;
+        WindowOptions options = Small(1);
+        options.quality = c.quality;
+        WindowLoop loop(engine, options);
+        ASSERT_TRUE(loop.Open()) << loop.result().error;
+        EXPECT_EQ(loop.renderer()->options.shadows, c.shadows);
+        if (c.shadows) {
+            EXPECT_EQ(loop.renderer()->options.shadowMapSize, c.mapSize);
+        }
+        loop.Frame();
+        loop.Finish();
+    }
 }
