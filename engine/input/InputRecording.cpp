@@ -141,10 +141,8 @@ void WriteMarks(ByteWriter& w, const std::vector<InputRecording::Mark>& marks) {
 
 void WriteFrame(ByteWriter& w, const Frame& f, const Carried& previous, Steps& cursor) {
     uint8_t parts = 0;
-    if (BitCast<uint32_t>(f.frameSeconds) != BitCast<uint32_t>(previous.frameSeconds))
-        parts |= kFrameTime;
-    if (BitCast<uint32_t>(f.realSeconds) != BitCast<uint32_t>(previous.realSeconds))
-        parts |= kRealTime;
+    if (BitCast<uint32_t>(f.frameSeconds) != BitCast<uint32_t>(previous.frameSeconds)) parts |= kFrameTime;
+    if (BitCast<uint32_t>(f.realSeconds) != BitCast<uint32_t>(previous.realSeconds)) parts |= kRealTime;
     if (f.screenWidth != previous.screenWidth || f.screenHeight != previous.screenHeight) parts |= kScreen;
     if (!f.events.empty()) parts |= kEvents;
     if (!f.samples.empty()) parts |= kSamples;
