@@ -130,15 +130,16 @@ async function open({ analytics, viewport = { width: 540, height: 960 }, query =
         if (hit) return Promise.resolve(hit);
       }
       return new Promise((resolve, reject) => {
-        const w = { pattern, resolve };
-        watchers.push(w);
-        setTimeout(() => {
+        // The timer goes once the line came, so that a finished run does not wait for it.
+        const timer = setTimeout(() => {
           const i = watchers.indexOf(w);
           if (i < 0) return;
           watchers.splice(i, 1);
           reject(new Error("no console line matching " + pattern + " within " + timeoutMs + " ms; the last lines:\n  " +
                            lines.slice(-25).join("\n  ")));
         }, timeoutMs);
+        const w = { pattern, resolve: (line) => { clearTimeout(timer); resolve(line); } };
+        watchers.push(w);
       });
     },
     // The network is gone: the site's server stops, its open connections too.
