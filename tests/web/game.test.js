@@ -297,3 +297,19 @@ describe("the data folder in IndexedDB when a tab closes during a save", () => {
     }
   });
 });
+
+describe("a browser without WebGL 2", () => {
+  test("is told so in plain words, and nothing is downloaded", async () => {
+    const s = await open({ chromiumArgs: ["--disable-webgl"] });
+    try {
+      const asked = [];
+      s.page.on("request", (r) => asked.push(new URL(r.url()).pathname));
+      await s.page.goto(s.url);
+      await s.page.waitForSelector("#message", { state: "visible", timeout: 20000 });
+      assert.match(await s.page.textContent("#message-text"), /needs WebGL 2/);
+      assert.ok(!asked.some((p) => p.endsWith(".wasm") || p.endsWith(".data")), "the game was downloaded: " + asked.join(", "));
+    } finally {
+      await s.close();
+    }
+  });
+});
