@@ -282,13 +282,15 @@ void AdMediation::ReadPointers() {
 }
 
 void AdMediation::Update() {
-    ReadPointers();
+    // The reward before the presses: an ad closed in the frame in which it reaches its end has been
+    // watched, and its reward comes before its hiding.
     if (showing_ == Showing::Rewarded && !rewardGranted_ && ShownSeconds() >= settings().rewardedLength) {
         rewardGranted_ = true;
         const std::string adUnitId = shownUnit_;
         const AdInfo info = shownInfo_;
         Later(0, [this, adUnitId, info] { Rewarded.OnAdReceivedReward.Invoke(adUnitId, AdReward{}, info); });
     }
+    ReadPointers();
     // Callbacks may ask for more; those due now go out in this round as well, in order.
     for (int round = 0; round < 16 && !pending_.empty(); ++round) {
         const double now = Now();

@@ -17,7 +17,9 @@
 //
 // A shown ad is a full-screen card drawn over everything, taking every press (a ModalOverlay): an
 // interstitial can be closed once its countdown has run; a rewarded ad can be closed at any time but
-// grants its reward only when it has run to the end. A tap on the card counts as a click.
+// grants its reward only when it has run to the end. The reward is reported as the ad reaches its end,
+// while the card is still up: what a game gives for it should wait for the card's OnAdHidden, or it
+// happens unseen behind the ad. A tap on the card counts as a click.
 
 #include <cstdint>
 #include <map>

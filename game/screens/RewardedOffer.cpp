@@ -16,12 +16,15 @@ void RewardedOffer::Reflect(engine::TypeBuilder& b) {
 void RewardedOffer::OnEnabled() {
     auto& r = engine::AdMediation::Get().Rewarded;
     reward_ = r.OnAdReceivedReward.Add([this](const auto&, const auto&, const auto&) {
-        if (!waiting_) return;  // another offer's ad
-        waiting_ = false;
-        engine::ui::InvokeAll(onRewarded);
+        if (waiting_) rewarded_ = true;  // otherwise another offer's ad
     });
-    hidden_ = r.OnAdHidden.Add([this](const auto&, const auto&) { waiting_ = false; });
-    failed_ = r.OnAdDisplayFailed.Add([this](const auto&, const auto&, const auto&) { waiting_ = false; });
+    hidden_ = r.OnAdHidden.Add([this](const auto&, const auto&) {
+        const bool grant = waiting_ && rewarded_;
+        waiting_ = rewarded_ = false;
+        if (grant) engine::ui::InvokeAll(onRewarded);
+    });
+    failed_ = r.OnAdDisplayFailed.Add(
+        [this](const auto&, const auto&, const auto&) { waiting_ = rewarded_ = false; });
 }
 
 void RewardedOffer::OnDisabled() {
@@ -29,7 +32,7 @@ void RewardedOffer::OnDisabled() {
     r.OnAdReceivedReward.Remove(reward_);
     r.OnAdHidden.Remove(hidden_);
     r.OnAdDisplayFailed.Remove(failed_);
-    waiting_ = false;
+    waiting_ = rewarded_ = false;
 }
 
 void RewardedOffer::OnFrame() {
@@ -40,6 +43,7 @@ void RewardedOffer::OnFrame() {
 void RewardedOffer::Show() {
     if (!homeScreen) return;
     waiting_ = engine::AdMediation::Get().IsRewardedAdReady(HomeScreen::RewardedAdUnitId());
+    rewarded_ = false;
     homeScreen->ShowRewardedAd(placement);
 }
 

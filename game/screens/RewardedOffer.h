@@ -1,7 +1,10 @@
 #pragma once
 // A reward offered for watching a rewarded ad: its button asks the level's ad manager to show one for
-// `placement` (Show), and its bound calls `onRewarded` run when that ad has played to the end, not
-// when it is closed early. While no rewarded ad is ready its button is shown disabled.
+// `placement` (Show), and its bound calls `onRewarded` run when that ad, having played to the end, is
+// closed: not when it is closed early, and not while it still covers the screen (the reward comes as
+// the ad reaches its end, and the player may keep it open for a while; more time or doubled money
+// granted then would run out or be counted unseen behind it). While no rewarded ad is ready its
+// button is shown disabled.
 
 #include <string>
 #include <vector>
@@ -32,13 +35,16 @@ class RewardedOffer : public engine::Component {
     void OnDisabled();
     void OnFrame();
 
-    // Asks for the ad; the offer waits for its reward while the ad is up.
+    // Asks for the ad; the offer waits for its reward and then for the ad to close.
     void Show();
     bool waiting() const { return waiting_; }
+    // The ad asked for has granted its reward and is still up.
+    bool rewarded() const { return rewarded_; }
 
   private:
     engine::AdCallback<>::Token reward_ = 0, hidden_ = 0, failed_ = 0;
     bool waiting_ = false;
+    bool rewarded_ = false;
 };
 
 }  // namespace firebrigade

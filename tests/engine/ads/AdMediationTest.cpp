@@ -185,13 +185,21 @@ TEST_F(AdMediationTest, AnInterstitialClosesOnlyAfterItsCountdownAndCountsTaps) 
 
 TEST_F(AdMediationTest, ARewardedAdGrantsItsRewardOnlyWhenItRanToTheEnd) {
     Initialized();
-    for (bool watched : {false, true}) {
-        SCOPED_TRACE(watched ? "watched" : "closed early");
+    sdk.settings().rewardedLength = 1.95f;  // off the frame grid: it ends in the 20th frame
+    struct Case {
+        const char* name;
+        int framesBeforeTap;  // the tap goes down in the next frame and comes up in the one after
+        bool watched;
+    };
+    for (const Case& c : {Case{"closed early", 5, false}, Case{"closed in the frame it ends", 18, true},
+                          Case{"watched", 21, true}}) {
+        SCOPED_TRACE(c.name);
+        const bool watched = c.watched;
         sdk.LoadRewardedAd(kRewardedUnit);
         Frames(6);
         heard.clear();
         sdk.ShowRewardedAd(kRewardedUnit, "more_time");
-        Frames(watched ? 21 : 5);
+        Frames(c.framesBeforeTap);
         ASSERT_TRUE(sdk.CloseButtonRect()) << "a rewarded ad can always be closed";
         Tap(sdk.CloseButtonRect()->center());
         const Heard expected =

@@ -143,8 +143,12 @@ TEST_F(AdControlsTest, ARewardedOfferGrantsItsCallsOnlyForAnAdWatchedToTheEnd) {
     Frame();  // the next ad loaded on dismissal
     offer->Show();
     Frames(60);
-    EXPECT_TRUE(prize->activeSelf());
+    EXPECT_TRUE(offer->rewarded());
+    EXPECT_FALSE(prize->activeSelf()) << "watched, but the ad still covers the screen";
     CloseTheCard();
+    EXPECT_TRUE(prize->activeSelf()) << "granted as the ad closed";
+    EXPECT_FALSE(offer->waiting());
+    EXPECT_FALSE(offer->rewarded());
     EXPECT_EQ(offer->homeScreen->rewardedPlace, "more_time");
 }
 

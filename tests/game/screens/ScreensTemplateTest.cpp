@@ -235,6 +235,14 @@ TEST_F(ScreensTemplateTest, ALossOffersFortyFiveSecondsForAWatchedAdAndARestart)
     Press(more);
     EXPECT_EQ(sdk.showing(), engine::AdMediation::Showing::Rewarded);
     Frames(60);  // the 1 s ad runs to its end
+    ASSERT_TRUE(sdk.rewardGranted());
+    Frames(425);  // and is kept open 8.5 s longer: nothing of the granted time may pass behind it
+    engine::SceneObject* intro = runner.scene().Find("Screens/Intro");
+    ASSERT_NE(intro, nullptr);
+    EXPECT_TRUE(ui->finishUnsuccessScreen->activeSelf()) << "the failure screen stays under the ad";
+    EXPECT_FALSE(intro->activeSelf()) << "no intro behind the ad";
+    EXPECT_TRUE(level->LvlFinishedUnsuccess());
+    EXPECT_EQ(timer->currentTime, 0);
     const auto close = sdk.CloseButtonRect();
     ASSERT_TRUE(close);
     engine::Input::BeginFrame();
@@ -247,9 +255,13 @@ TEST_F(ScreensTemplateTest, ALossOffersFortyFiveSecondsForAWatchedAdAndARestart)
     EXPECT_FALSE(level->LvlFinishedUnsuccess());
     EXPECT_FALSE(ui->finishUnsuccessScreen->activeSelf());
     EXPECT_TRUE(ui->inGameGO->activeSelf());
-    EXPECT_NEAR(timer->currentTime, 45, 0.1f);
-    Frames(130);
-    EXPECT_LT(timer->currentTime, 45) << "a new countdown runs";
+    EXPECT_TRUE(intro->activeSelf()) << "the intro is seen once the ad is closed";
+    EXPECT_EQ(timer->currentTime, 45);
+    Frames(120);  // 2.4 s of the 2.5 s intro
+    EXPECT_EQ(timer->currentTime, 45) << "the countdown waits for the intro";
+    Frames(60);
+    EXPECT_FALSE(intro->activeSelf());
+    EXPECT_NEAR(timer->currentTime, 45 - 1.1f, 0.05f) << "a new countdown runs from the full 45 s";
 
     timer->currentTime = 0.1f;
     Frames(10);
