@@ -167,7 +167,9 @@ Vector3 Transform::ToLocalPoint(const Vector3& world) const {
 
 void Transform::LookAt(const Vector3& worldTarget, const Vector3& worldUp) {
     const Vector3 dir = worldTarget - position();
-    if (glm::dot(dir, dir) < 1e-12f) return;
+    // A direction too short to normalise would give LookRotation's fallback, the identity: an object
+    // asked to look at (almost) its own position keeps the way it faces.
+    if (math::Normalized(dir) == Vector3(0)) return;
     SetRotation(math::LookRotation(dir, worldUp));
 }
 

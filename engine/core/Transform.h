@@ -71,7 +71,8 @@ class Transform final : public Component {
     Vector3 ToWorldDirection(const Vector3& local) const { return rotation() * local; }
     Vector3 ToLocalDirection(const Vector3& world) const { return glm::inverse(rotation()) * world; }
 
-    // Turns the object so that its forward axis points at the target, with `worldUp` as up hint.
+    // Turns the object so that its forward axis points at the target, with `worldUp` as up hint. A
+    // target closer than 1e-5 (too close to give a direction) leaves the rotation as it is.
     void LookAt(const Vector3& worldTarget, const Vector3& worldUp = Vector3(0, 1, 0));
     void LookAt(const Transform& target, const Vector3& worldUp = Vector3(0, 1, 0)) {
         LookAt(target.position(), worldUp);

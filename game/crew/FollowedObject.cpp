@@ -63,7 +63,11 @@ void FollowedObject::Move() {
     const float vy = rb->velocity().y;
     const engine::Vector3 velocity(v * speed * dt, vy, -h * speed * dt);
     rb->SetVelocity(velocity);
-    if (marker) marker->LookAt(marker->position() - velocity);
+    // The model turns about the vertical only, against the travel over the ground. With the stick
+    // centred what is left is the fall or a bounce, often a speck of it: aimed along that, the model
+    // would point at the ground or snap back to its start heading, so it keeps the one it had.
+    const engine::Vector3 travel(velocity.x, 0, velocity.z);
+    if (marker && !engine::math::IsZero(travel)) marker->LookAt(marker->position() - travel);
     if (sound) sound->CrownRun(!engine::math::IsZero(velocity));
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The fire engine: drives its body from the joystick in every physics step, turns its marker against
-// the direction of travel, switches the engine-running sound, and owns the crew slots, one empty child
-// per fireman on a circle of radius 0.2 around the engine.
+// the direction of travel over the ground (keeping its heading while the engine stands or only moves
+// up or down), switches the engine-running sound, and owns the crew slots, one empty child per fireman
+// on a circle of radius 0.2 around the engine.
 
 #include <vector>
 

@@ -96,8 +96,12 @@ TEST_F(TransformTest, LookAtPointsForwardAtTheTarget) {
     ExpectNear(t.forward(), {-1, 0, 0});
     ExpectNear(t.up(), {0, 1, 0});
     const Quaternion before = t.rotation();
-    t.LookAt(t.position());  // no direction: rotation unchanged
-    EXPECT_LT(math::Angle(before, t.rotation()), 1e-3f);
+    // No direction, or one too short to normalise: the rotation is unchanged, not the identity.
+    for (const float away : {0.0f, 2e-6f, 9e-6f}) {
+        SCOPED_TRACE(away);
+        t.LookAt(t.position() + Vector3(0, 0, away));
+        EXPECT_LT(math::Angle(before, t.rotation()), 1e-3f);
+    }
 }
 
 TEST_F(TransformTest, ActiveInHierarchyFollowsAncestors) {

@@ -122,6 +122,43 @@ TEST_F(FollowedObjectTest, ACentredStickKeepsTheFallAndTheRunningSound) {
     EXPECT_FLOAT_EQ(VolumeOf(sound, Sound::kCrownRun), 0.6f);
 }
 
+TEST_F(FollowedObjectTest, TheHeadingStaysWhenTheStickIsLetGoWhateverSpeedIsLeft) {
+    // What is left of the velocity after the stick: none, the specks a resting body keeps, a fall, a
+    // bounce, and a tilt too small to count as travel.
+    struct Case {
+        const char* name;
+        float horizontal;
+        float vy;
+    };
+    const Case cases[] = {
+        {"stopped", 0, 0},
+        {"a speck down", 0, -2e-6f},
+        {"a speck up", 0, 5e-6f},
+        {"just moving down", 0, -2e-5f},
+        {"falling", 0, -0.8f},
+        {"bouncing", 0, 0.3f},
+        {"a tilt below travel", 1e-7f, -0.4f},
+    };
+    FollowedObject* fe = MakeEngine(50);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fe->joystick->SetAxes(1, 0);  // right: heading -Z, the marker facing +Z
+        Step();
+        ExpectNear(fe->marker->forward(), Vector3(0, 0, 1), 1e-5f);
+        fe->joystick->SetAxes(c.horizontal, 0);
+        fe->rb->SetVelocity(Vector3(0, c.vy, 0));
+        Step();
+        EXPECT_EQ(fe->rb->velocity().y, c.vy) << "the vertical velocity is kept";
+        ExpectNear(fe->marker->forward(), Vector3(0, 0, 1), 1e-5f);
+        ExpectNear(fe->marker->up(), Vector3(0, 1, 0), 1e-5f);
+    }
+    // Driving while falling or climbing: the model stays level, facing against the ground travel.
+    fe->joystick->SetAxes(0, 1);
+    fe->rb->SetVelocity(Vector3(0, -0.6f, 0));
+    Step();
+    ExpectNear(fe->marker->forward(), Vector3(-1, 0, 0), 1e-5f);
+}
+
 TEST_F(FollowedObjectTest, StartLaysOutSlotsAndLevelsTheFirstChild) {
     FollowedObject* fe = MakeEngine(1);
     fe->transform().SetEuler(Vector3(0, 90, 0));
