@@ -9,6 +9,7 @@
 #include "engine/render/Registration.h"
 #include "engine/ui/Operations.h"
 #include "engine/ui/Registration.h"
+#include "game/camera/CameraFraming.h"
 #include "game/camera/FollowingCamera.h"
 #include "game/controls/OnScreenJoystick.h"
 #include "game/crew/CharacterAnimator.h"
@@ -66,6 +67,7 @@ void RegisterGameTypes() {
     r.RegisterComponent<Tutorial>("Tutorial");
     // game/camera
     r.RegisterComponent<FollowingCamera>("FollowingCamera");
+    r.RegisterComponent<CameraFraming>("CameraFraming");
     // game/crew
     r.RegisterComponent<FollowedObject>("FollowedObject");
     r.RegisterComponent<Joystick>("Joystick");

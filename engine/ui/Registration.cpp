@@ -6,6 +6,7 @@
 #include "engine/ui/HoldArea.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/LandscapePlacement.h"
 #include "engine/ui/Operations.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Widget.h"
@@ -22,6 +23,9 @@ void RegisterUiTypes() {
     r.RegisterComponent<Slider>("Slider").Menu("UI/Slider").DisallowMultiple();
     r.RegisterComponent<Button>("Button").Menu("UI/Button").DisallowMultiple();
     r.RegisterComponent<HoldArea>("HoldArea").Menu("UI/Hold Area").DisallowMultiple();
+    r.RegisterComponent<LandscapePlacement>("LandscapePlacement")
+        .Menu("UI/Landscape Placement")
+        .DisallowMultiple();
 
     auto& ops = Operations::Get();
     ops.AddObjectOperation("SetActive", ArgumentKind::Bool,

@@ -4,6 +4,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/LandscapePlacement.h"
 
 namespace engine::ui {
 
@@ -16,17 +17,27 @@ void Widget::Reflect(TypeBuilder& b) {
         .Field("raycastTarget", &Widget::raycastTarget);
 }
 
+LandscapePlacement* Widget::LandscapeInUse() const {
+    return LandscapePlacement::Landscape() ? object().Find<LandscapePlacement>() : nullptr;
+}
+
 Placement Widget::Place(const Placement& parent) const {
+    const LandscapePlacement* l = LandscapeInUse();
+    const Vector2& aMin = l ? l->anchorMin : anchorMin;
+    const Vector2& aMax = l ? l->anchorMax : anchorMax;
+    const Vector2& piv = l ? l->pivot : pivot;
+    const Vector2& pos = l ? l->position : position;
+    const Vector2& sz = l ? l->size : size;
     const gui::Rect& p = parent.rect;
-    const float x0 = p.x + anchorMin.x * p.width, x1 = p.x + anchorMax.x * p.width;
-    const float y0 = p.y + anchorMin.y * p.height, y1 = p.y + anchorMax.y * p.height;
-    const float width = (x1 - x0) + size.x * parent.unit.x;
-    const float height = (y1 - y0) + size.y * parent.unit.y;
-    const Vector2 at(x0 + (x1 - x0) * pivot.x + position.x * parent.unit.x,
-                     y0 + (y1 - y0) * pivot.y + position.y * parent.unit.y);
+    const float x0 = p.x + aMin.x * p.width, x1 = p.x + aMax.x * p.width;
+    const float y0 = p.y + aMin.y * p.height, y1 = p.y + aMax.y * p.height;
+    const float width = (x1 - x0) + sz.x * parent.unit.x;
+    const float height = (y1 - y0) + sz.y * parent.unit.y;
+    const Vector2 at(x0 + (x1 - x0) * piv.x + pos.x * parent.unit.x,
+                     y0 + (y1 - y0) * piv.y + pos.y * parent.unit.y);
     const Vector3& s = transform().localScale();
     Placement out;
-    out.rect = {at.x - width * s.x * pivot.x, at.y - height * s.y * pivot.y, width * s.x, height * s.y};
+    out.rect = {at.x - width * s.x * piv.x, at.y - height * s.y * piv.y, width * s.x, height * s.y};
     out.unit = {parent.unit.x * s.x, parent.unit.y * s.y};
     return out;
 }
@@ -66,12 +77,17 @@ gui::Rect Widget::ScreenRect() const {
 void Widget::SetScreenPosition(Vector2 pixel) {
     const auto parent = ParentPlacement();
     if (!parent) return;
+    LandscapePlacement* l = LandscapeInUse();
+    const Vector2& aMin = l ? l->anchorMin : anchorMin;
+    const Vector2& aMax = l ? l->anchorMax : anchorMax;
+    const Vector2& piv = l ? l->pivot : pivot;
+    Vector2& pos = l ? l->position : position;
     const gui::Rect& p = parent->rect;
-    const float x0 = p.x + anchorMin.x * p.width, x1 = p.x + anchorMax.x * p.width;
-    const float y0 = p.y + anchorMin.y * p.height, y1 = p.y + anchorMax.y * p.height;
-    const Vector2 base(x0 + (x1 - x0) * pivot.x, y0 + (y1 - y0) * pivot.y);
-    if (parent->unit.x != 0) position.x = (pixel.x - base.x) / parent->unit.x;
-    if (parent->unit.y != 0) position.y = (pixel.y - base.y) / parent->unit.y;
+    const float x0 = p.x + aMin.x * p.width, x1 = p.x + aMax.x * p.width;
+    const float y0 = p.y + aMin.y * p.height, y1 = p.y + aMax.y * p.height;
+    const Vector2 base(x0 + (x1 - x0) * piv.x, y0 + (y1 - y0) * piv.y);
+    if (parent->unit.x != 0) pos.x = (pixel.x - base.x) / parent->unit.x;
+    if (parent->unit.y != 0) pos.y = (pixel.y - base.y) / parent->unit.y;
 }
 
 }  // namespace engine::ui

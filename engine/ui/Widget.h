@@ -12,7 +12,8 @@
 //     point moved by `position`; it is also the point the object's local scale scales about.
 // The parent is the nearest object above that holds a widget (or the canvas). Objects without a widget
 // in between pass their parent's rectangle on unchanged. Only x and y of the transform's local scale
-// count; positions and rotations of transforms are ignored on a canvas.
+// count; positions and rotations of transforms are ignored on a canvas. A LandscapePlacement on the
+// widget's object gives other placement fields for screens wider than tall.
 
 #include <optional>
 
@@ -25,6 +26,7 @@
 namespace engine::ui {
 
 class Canvas;
+class LandscapePlacement;
 
 // Where a widget ended up: its rectangle in screen pixels from the top left, and how many pixels one
 // canvas unit is at its level (the canvas's scale times the local scales down to it).
@@ -65,6 +67,9 @@ class Widget : public Component {
     virtual void PointerUp(const PointerData&, const Placement&, bool /*inside*/) {}
 
   private:
+    // On a landscape screen, the LandscapePlacement on this object whose fields replace the widget's
+    // own; otherwise null.
+    LandscapePlacement* LandscapeInUse() const;
     std::optional<Placement> ParentPlacement() const;
 };
 

@@ -7,6 +7,7 @@
 #include "engine/core/Scene.h"
 #include "engine/input/Screen.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/Canvas.h"
 
 namespace firebrigade {
 
@@ -28,12 +29,17 @@ void Tutorial::OnStart() {
     if (image.childCount() > 1) outScreen = &image.GetChild(1)->object();
 }
 
+float Tutorial::TopMarginPixels() const {
+    const engine::ui::Canvas* canvas = fireImg ? fireImg->canvas() : nullptr;
+    return kTopMargin * (canvas ? canvas->ScaleFactor() : 1.0f);
+}
+
 bool Tutorial::Place(engine::Vector2 screen, bool ahead, int width, int height, engine::Vector2 imageSize,
-                     engine::Vector2& placed) {
+                     engine::Vector2& placed, float topMargin) {
     minX = imageSize.x * 0.5f;
     maxX = static_cast<float>(width) - minX;
     minY = imageSize.y * 0.5f;
-    maxY = static_cast<float>(height) - minY - kTopMargin;
+    maxY = static_cast<float>(height) - minY - topMargin;
     float x = screen.x, y = screen.y;
     if (!ahead) {
         x = x < static_cast<float>(width / 2) ? maxX : minX;
@@ -54,7 +60,7 @@ void Tutorial::OnLateFrame() {
     const bool ahead = glm::dot(world - camera->transform().position(), camera->forward()) >= 0;
     engine::Vector2 placed;
     const bool outside = Place({screen.x, screen.y}, ahead, engine::Screen::width(), engine::Screen::height(),
-                               {drawn.width, drawn.height}, placed);
+                               {drawn.width, drawn.height}, placed, TopMarginPixels());
     if (inScreen) inScreen->SetActive(outside);
     if (outScreen) outScreen->SetActive(!outside);
     // Widgets count their pixels from the top of the screen.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "UiTestScene.h"
+#include "engine/ui/LandscapePlacement.h"
 #include "engine/ui/UiSystem.h"
 
 using engine::Vector2;
@@ -88,6 +89,42 @@ TEST_F(LayoutTest, ChildrenArePlacedInTheirParentAndLocalScaleScalesAboutThePivo
 
     engine::Screen::SetSize(540, 960);  // upright: scale 0.5 again, the panel stays centred
     ExpectRect(panel->ScreenRect(), {70, 380, 400, 200});
+}
+
+TEST_F(LayoutTest, ALandscapePlacementReplacesTheUprightOneOnScreensWiderThanTall) {
+    // Upright: a panel across the bottom; landscape: down the right side. Its child follows either way.
+    Widget* panel = Add("Panel", {0.5f, 1}, {0.5f, 1}, {0, -40}, {800, 600});
+    auto* wide = panel->object().AddComponent<engine::ui::LandscapePlacement>();
+    wide->anchorMin = wide->anchorMax = {1, 0.5f};
+    wide->pivot = {1, 0.5f};
+    wide->position = {-60, 0};
+    wide->size = {700, 900};
+    Widget* button = Add("Button", {0.5f, 1}, {0.5f, 1}, {0, -20}, {400, 100}, &panel->object());
+    struct Case {
+        int w, h;
+        Rect panel, button;
+    };
+    const Case cases[] = {
+        {540, 960, {70, 640, 400, 300}, {170, 880, 200, 50}},   // upright: the widget's own fields
+        {960, 540, {580, 45, 350, 450}, {655, 435, 200, 50}},   // landscape: the placement's
+        {600, 600, {100, 280, 400, 300}, {200, 520, 200, 50}},  // square counts as upright
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        engine::Screen::SetSize(c.w, c.h);
+        canvas->referenceResolution = c.w == c.h ? Vector2(1200, 1200) : Vector2(1080, 1920);
+        ExpectRect(panel->ScreenRect(), c.panel);
+        ExpectRect(button->ScreenRect(), c.button);
+    }
+    // Moving to a screen point moves the placement in use, and leaves the other alone.
+    engine::Screen::SetSize(960, 540);
+    canvas->referenceResolution = {1080, 1920};
+    panel->SetScreenPosition({700, 300});
+    EXPECT_NEAR(panel->ScreenRect().xMax(), 700, 1e-3f);
+    EXPECT_NEAR(panel->ScreenRect().center().y, 300, 1e-3f);
+    EXPECT_EQ(panel->position, Vector2(0, -40));
+    engine::Screen::SetSize(540, 960);
+    ExpectRect(panel->ScreenRect(), {70, 640, 400, 300});
 }
 
 TEST_F(LayoutTest, SetScreenPositionPutsThePivotOnThePoint) {

@@ -81,6 +81,25 @@ TEST_F(TutorialTest, TheAreaKeepsTheImageWholeOnScreenAndThreeHundredPixelsBelow
     EXPECT_EQ(tutorial->outScreen.Get(), arrow) << "child 1";
 }
 
+TEST_F(TutorialTest, TheTopBandIsThreeHundredUnitsOfThePointersCanvas) {
+    // The screens' layout: a phone upright of 1080 x 1920, half a pixel a unit on both of these.
+    tutorial->fireImg->canvas()->referenceResolution = Vector2(1080, 1920);
+    struct Case {
+        int w, h;
+        float maxX, maxY;  // the image is 50 x 50 pixels at this scale
+    };
+    for (const Case& c : {Case{960, 540, 935, 365}, Case{540, 960, 515, 785}}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        engine::Screen::SetSize(c.w, c.h);
+        Step();
+        EXPECT_FLOAT_EQ(tutorial->TopMarginPixels(), 150);
+        EXPECT_EQ(tutorial->minX, 25);
+        EXPECT_EQ(tutorial->minY, 25);
+        EXPECT_EQ(tutorial->maxX, c.maxX);
+        EXPECT_EQ(tutorial->maxY, c.maxY);
+    }
+}
+
 TEST_F(TutorialTest, TheImageFollowsItsTargetAndHoldsAtTheAreasEdge) {
     struct Case {
         std::string name;
