@@ -31,9 +31,11 @@
 #include "game/level/Tutorial.h"
 #include "game/scenery/Scenery.h"
 #include "game/screens/ButtonShopContainer.h"
+#include "game/screens/CoinFlight.h"
 #include "game/screens/InterstitialBreak.h"
 #include "game/screens/RewardedOffer.h"
 #include "game/screens/ShowDebugger.h"
+#include "game/screens/TargetMarkers.h"
 #include "game/screens/TaskPanel.h"
 #include "game/screens/TaskView.h"
 #include "game/screens/Timer.h"
@@ -104,6 +106,9 @@ void RegisterGameTypes() {
     ops.Add<RewardedOffer>("Show", &RewardedOffer::Show);
     r.RegisterComponent<InterstitialBreak>("InterstitialBreak");
     ops.Add<InterstitialBreak>("Show", &InterstitialBreak::Show);
+    r.RegisterComponent<TargetMarkers>("TargetMarkers").DisallowMultiple();
+    r.RegisterComponent<CoinFlight>("CoinFlight").DisallowMultiple();
+    ops.Add<CoinFlight>("Play", &CoinFlight::Play);
     // game/sound
     r.RegisterComponent<Sound>("Sound");
     r.RegisterComponent<VolumeSlider>("VolumeSlider");

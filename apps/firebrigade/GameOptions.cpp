@@ -52,6 +52,9 @@ void AddPlayOptions(CLI::App& app, GameOptions& o) {
     app.add_option("--autopilot-wait", o.autopilotWait,
                    "seconds of play before the autopilot steers (to watch the timer run out)")
         ->check(CLI::Range(0.0f, 100000.0f));
+    app.add_option("--autopilot-pause", o.autopilotPause,
+                   "real seconds the autopilot waits on a screen before pressing its button (default 0.4)")
+        ->check(CLI::Range(0.0f, 600.0f));
     app.add_flag("--autopilot-debugger", o.autopilotDebugger,
                  "first hold the level badge until the ad debugger opens, then close it");
     app.add_flag("--autopilot-shop", o.autopilotShop,

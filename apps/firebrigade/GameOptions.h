@@ -6,6 +6,7 @@
 
 #include "engine/platform/WindowOptions.h"
 #include "game/autoplay/PictureCues.h"
+#include "game/autoplay/ScreenPilot.h"
 
 struct GameOptions {
     bool headless = false;
@@ -18,6 +19,7 @@ struct GameOptions {
     std::string dataDir, contentDir;
     bool autopilot = false;
     float autopilotWait = 0;
+    float autopilotPause = firebrigade::ScreenPilot::kDefaultPause;
     bool autopilotDebugger = false;
     bool autopilotShop = false;
     std::string recordFile, replayFile;

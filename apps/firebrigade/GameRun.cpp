@@ -135,10 +135,10 @@ void GameRun::AttachPlayers() {
     });
     if (options_.autopilot) {
         engine.sceneLoadedHooks.push_back(Autopilot::Attach);
-        engine.sceneLoadedHooks.push_back([wait = options_.autopilotWait,
+        engine.sceneLoadedHooks.push_back([wait = options_.autopilotWait, pause = options_.autopilotPause,
                                            debugger = options_.autopilotDebugger,
                                            shop = options_.autopilotShop](engine::Scene& s) {
-            ScreenPilot::Attach(s, wait, debugger, shop);
+            ScreenPilot::Attach(s, wait, debugger, shop, pause);
         });
     }
     // The ad SDK's callbacks and cards run in the frame; added before the window's GUI pass, so that

@@ -4,7 +4,8 @@
 //   firebrigade [--headless] [--offscreen] [--frames N] [--frame-time S] [--screenshot FILE]
 //               [--screenshot-frame K] [--screenshot-at MOMENT[+S]=FILE ...] [--width W] [--height H]
 //               [--data-dir DIR] [--content-dir DIR]
-//               [--autopilot [--autopilot-wait S] [--autopilot-debugger] [--autopilot-shop]]
+//               [--autopilot [--autopilot-wait S] [--autopilot-pause S] [--autopilot-debugger]
+//                [--autopilot-shop]]
 //               [--start-level N] [--record FILE] [--replay FILE]
 //
 // Exit status: 0 done, 1 when a scene fails to load (the first one, or one the game opens later:

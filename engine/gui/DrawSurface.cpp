@@ -58,6 +58,11 @@ void DrawSurface::FillCircle(Vector2 center, float radius, const Color& color) {
     list_->AddCircleFilled(ImVec2(center.x, center.y), radius, ToImColor(color));
 }
 
+void DrawSurface::FillTriangle(Vector2 a, Vector2 b, Vector2 c, const Color& color) {
+    if (!list_) return;
+    list_->AddTriangleFilled(ImVec2(a.x, a.y), ImVec2(b.x, b.y), ImVec2(c.x, c.y), ToImColor(color));
+}
+
 void DrawSurface::Line(Vector2 from, Vector2 to, const Color& color, float thickness) {
     if (!list_) return;
     list_->AddLine(ImVec2(from.x, from.y), ImVec2(to.x, to.y), ToImColor(color), thickness);

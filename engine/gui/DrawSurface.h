@@ -27,6 +27,7 @@ class DrawSurface {
     void FillRect(const Rect& r, const Color& color, float rounding = 0);
     void StrokeRect(const Rect& r, const Color& color, float thickness = 1, float rounding = 0);
     void FillCircle(Vector2 center, float radius, const Color& color);
+    void FillTriangle(Vector2 a, Vector2 b, Vector2 c, const Color& color);
     void Line(Vector2 from, Vector2 to, const Color& color, float thickness = 1);
     // A picture stretched over `r`, its colours multiplied by `tint`; `uvMin`..`uvMax` pick the part
     // of the picture (0..1, from its top left).

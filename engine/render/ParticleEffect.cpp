@@ -21,6 +21,7 @@ void ParticleEffect::Reflect(TypeBuilder& b) {
     b.Field("preset", &ParticleEffect::preset);
     b.Field("custom", &ParticleEffect::custom);
     b.Field("emitting", &ParticleEffect::emitting);
+    b.Field("prewarmSeconds", &ParticleEffect::prewarmSeconds);
 }
 
 void ParticleEffect::OnEnabled() {
@@ -31,6 +32,7 @@ void ParticleEffect::OnDisabled() {
     if (RenderList* list = RenderList::Find(scene())) list->Remove(*this);
     particles_.clear();
     emitDebt_ = 0;
+    warm_ = false;
 }
 
 const ParticleSettings& ParticleEffect::settings() const {
@@ -93,6 +95,13 @@ void ParticleEffect::Emit(const ParticleSettings& s, float age) {
 
 void ParticleEffect::Advance(float seconds) {
     if (seconds <= 0) return;
+    if (!warm_) {
+        warm_ = true;
+        // In steps of a frame, as it would have run.
+        constexpr float kStep = 1.0f / 30;
+        for (float left = std::min(prewarmSeconds, 60.0f); left > 0; left -= kStep)
+            Advance(std::min(kStep, left));
+    }
     const ParticleSettings& s = settings();
     for (Particle& p : particles_) {
         p.age += seconds;

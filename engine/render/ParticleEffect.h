@@ -6,7 +6,9 @@
 //
 // The effect advances when it is drawn (the renderer calls Advance with the frame's scaled time), so
 // runs without a window spend nothing on it; a paused game freezes it. Each effect has its own
-// random sequence and leaves the shared random generator alone.
+// random sequence and leaves the shared random generator alone. With `prewarmSeconds` the first
+// advance after the effect is switched on first runs that long, so that it starts in full flow (a
+// fountain already arching, confetti already falling) instead of growing from nothing.
 
 #include <cstdint>
 #include <vector>
@@ -32,6 +34,7 @@ class ParticleEffect final : public Component {
     ParticlePreset preset = ParticlePreset::Flame;
     ParticleSettings custom;  // used when `preset` is Custom
     bool emitting = true;
+    float prewarmSeconds = 0;
 
     ParticleEffect();
     static void Reflect(TypeBuilder& b);
@@ -56,6 +59,7 @@ class ParticleEffect final : public Component {
 
     std::vector<Particle> particles_;
     float emitDebt_ = 0;
+    bool warm_ = false;  // the prewarm has run since the effect was switched on
     uint32_t random_;
     int listIndex_ = -1;
 };

@@ -49,12 +49,14 @@ void ScreenPilot::Reflect(engine::TypeBuilder& b) {
         .Field("shop", &ScreenPilot::shop);
 }
 
-void ScreenPilot::Attach(engine::Scene& scene, float holdOffSeconds, bool openDebugger, bool shop) {
+void ScreenPilot::Attach(engine::Scene& scene, float holdOffSeconds, bool openDebugger, bool shop,
+                         float pause) {
     if (!scene.FindComponent<UI>(true) || !scene.FindComponent<Level>()) return;
     auto* pilot = scene.CreateObject("Screen Pilot")->AddComponent<ScreenPilot>();
     pilot->holdOffSeconds = holdOffSeconds;
     pilot->openDebugger = openDebugger;
     pilot->shop = shop;
+    pilot->pause = pause;
 }
 
 void ScreenPilot::OnStart() {

@@ -35,16 +35,17 @@ class UI;
 
 class ScreenPilot : public engine::Component {
   public:
-    float pause = 0.4f;         // real seconds between presses
-    float holdOffSeconds = 0;   // game seconds after the play press before the autopilot may steer
-    bool openDebugger = false;  // first hold the debug area until the ad debugger opens, then close it
+    static constexpr float kDefaultPause = 0.4f;
+    float pause = kDefaultPause;  // real seconds between presses
+    float holdOffSeconds = 0;     // game seconds after the play press before the autopilot may steer
+    bool openDebugger = false;    // first hold the debug area until the ad debugger opens, then close it
     bool shop = false;  // buy upgrades in the menu as the stored money allows (Autopilot::UpgradeToBuy)
 
     static void Reflect(engine::TypeBuilder& b);
 
     // Adds a pilot to a scene whose level has screens; meant for the engine's scene-loaded hooks.
     static void Attach(engine::Scene& scene, float holdOffSeconds = 0, bool openDebugger = false,
-                       bool shop = false);
+                       bool shop = false, float pause = kDefaultPause);
 
     void OnStart();
     void OnFrame();

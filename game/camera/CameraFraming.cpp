@@ -25,7 +25,8 @@ void CameraFraming::Reflect(engine::TypeBuilder& b) {
 }
 
 CameraFraming::Orientation CameraFraming::Current() {
-    return engine::Screen::width() > engine::Screen::height() ? Orientation::Landscape : Orientation::Portrait;
+    return engine::Screen::width() > engine::Screen::height() ? Orientation::Landscape
+                                                              : Orientation::Portrait;
 }
 
 void CameraFraming::Apply() {

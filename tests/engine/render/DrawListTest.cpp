@@ -190,6 +190,35 @@ TEST(MeshDataTest, PrimitivesAreClosedOutwardFacingAndInsideTheirBounds) {
     EXPECT_NEAR(MeshData::Primitive(PrimitiveMesh::Capsule).boundsRadius, 1.0f, 1e-5f);
 }
 
+TEST_F(DrawListTest, APrewarmedEffectStartsInFullFlowEachTimeItIsSwitchedOn) {
+    SceneObject* o = engine.scene().CreateObject("Confetti");
+    o->transform().SetLocalPosition({0, 0, 10});
+    auto* confetti = o->AddComponent<ParticleEffect>();
+    confetti->preset = ParticlePreset::Custom;
+    confetti->custom.emissionRate = 50;
+    confetti->custom.lifetime = 4;  // 3 s at the least: none dies in these runs
+    confetti->prewarmSeconds = 1;
+    Build(0.1f);
+    // Emission owes fractions of a particle from step to step: within one of the rate's count.
+    EXPECT_NEAR(double(confetti->particles().size()), 55, 1) << "a second of prewarm and the frame";
+    const float oldest = std::max_element(confetti->particles().begin(), confetti->particles().end(),
+                                          [](const auto& a, const auto& b) { return a.age < b.age; })
+                             ->age;
+    EXPECT_NEAR(oldest, 1.1f, 0.03f);
+    Build(0.1f);
+    EXPECT_NEAR(double(confetti->particles().size()), 60, 1) << "then it runs on as any effect";
+
+    o->SetActive(false);
+    o->SetActive(true);
+    Build(0.1f);
+    EXPECT_NEAR(double(confetti->particles().size()), 55, 1) << "switched on again: warmed again";
+    confetti->prewarmSeconds = 0;
+    o->SetActive(false);
+    o->SetActive(true);
+    Build(0.1f);
+    EXPECT_NEAR(double(confetti->particles().size()), 5, 1);
+}
+
 TEST_F(DrawListTest, ParticleEffectsSizeFollowsTheLocalScaleAndLeaveTheSharedRandomAlone) {
     SceneObject* fire = engine.scene().CreateObject("Fire");
     fire->transform().SetLocalPosition({0, 0, 10});

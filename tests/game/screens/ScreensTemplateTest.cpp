@@ -160,8 +160,9 @@ TEST_F(ScreensTemplateTest, EveryScreenFitsALandscapeAndAnUprightScreenWithoutOv
         EXPECT_NE(line.level, engine::LogLevel::Warning) << line.text;
     const std::vector<std::string> hud = {"Top Bar/Level Badge", "Top Bar/Money", "In Game/Timer Panel",
                                           "In Game/Tasks"};
-    const std::vector<std::string> menu = {"Menu/Title",  "Menu/Play Button",    "Menu/Shop",
-                                           "Menu/Volume", "Top Bar/Level Badge", "Top Bar/Money"};
+    const std::vector<std::string> menu = {
+        "Menu/Title",  "Menu/Play Button",    "Menu/Shop/Crew Button", "Menu/Shop/Hose Button",
+        "Menu/Volume", "Top Bar/Level Badge", "Top Bar/Money"};
     struct Screen {
         const char* name;
         engine::Ref<engine::SceneObject> UI::*object;
