@@ -46,7 +46,8 @@ bool CoinFlight::flying() const {
 bool CoinFlight::CoinAt(int index, engine::Vector2& at, float& size) const {
     if (!flying() || index < 0 || index >= coins || seconds <= 0) return false;
     const float elapsed = static_cast<float>(Now() - start_) / seconds;  // 0 .. 1 over the flight
-    const float leaves = coins > 1 ? (1 - kOneCoin) * static_cast<float>(index) / static_cast<float>(coins - 1) : 0;
+    const float leaves =
+        coins > 1 ? (1 - kOneCoin) * static_cast<float>(index) / static_cast<float>(coins - 1) : 0;
     const float t = (elapsed - leaves) / kOneCoin;
     if (t < 0 || t >= 1) return false;
     const float eased = t * t * (3 - 2 * t);

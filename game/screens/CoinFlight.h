@@ -18,9 +18,9 @@ class CoinFlight : public engine::ui::Widget {
     engine::Ref<engine::ui::Widget> to;
     engine::ui::Sprite coin;
     int coins = 8;
-    float seconds = 0.9f;   // from the first coin leaving to the last arriving
-    float coinSize = 72;    // canvas units
-    float arc = 0.25f;      // how far the path bows out, a share of its length
+    float seconds = 0.9f;  // from the first coin leaving to the last arriving
+    float coinSize = 72;   // canvas units
+    float arc = 0.25f;     // how far the path bows out, a share of its length
 
     static void Reflect(engine::TypeBuilder& b);
 

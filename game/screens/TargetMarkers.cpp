@@ -29,6 +29,8 @@ using engine::gui::Rect;
 
 constexpr float kArrowShare = 0.45f;  // the arrow's length past the badge, a share of its radius
 constexpr float kApartShare = 1.6f;   // badges whose centres are closer than this many radii overlap
+constexpr float kTurnStep = 0.12f;    // radians an edge badge's way is turned to find a free place
+constexpr int kTurns = 8;             // turns to either side before it is left out
 
 bool Fought(const Fire& fire) {
     return std::any_of(fire.dummies.begin(), fire.dummies.end(), [](const auto& d) { return bool(d); });
@@ -51,9 +53,11 @@ Vector2 ToBorder(const Rect& area, Vector2 from, Vector2 dir) {
 // `p` moved out of every blocked rectangle the shorter way, staying inside `area`; none when it cannot.
 std::optional<Vector2> Clear(Vector2 p, const Rect& area, const std::vector<Rect>& blocked) {
     for (int round = 0; round < 8; ++round) {
-        const auto in = std::find_if(blocked.begin(), blocked.end(), [&](const Rect& b) { return b.Contains(p); });
+        const auto in =
+            std::find_if(blocked.begin(), blocked.end(), [&](const Rect& b) { return b.Contains(p); });
         if (in == blocked.end()) return area.Contains(p) ? std::optional<Vector2>(p) : std::nullopt;
-        const Vector2 ways[] = {{in->x - 0.5f, p.y}, {in->xMax() + 0.5f, p.y}, {p.x, in->y - 0.5f}, {p.x, in->yMax() + 0.5f}};
+        const Vector2 ways[] = {
+            {in->x - 0.5f, p.y}, {in->xMax() + 0.5f, p.y}, {p.x, in->y - 0.5f}, {p.x, in->yMax() + 0.5f}};
         std::optional<Vector2> best;
         for (const Vector2& w : ways)
             if (area.Contains(w) && (!best || glm::length(w - p) < glm::length(*best - p))) best = w;
@@ -112,8 +116,8 @@ std::vector<Rect> TargetMarkers::Blocked() const {
 std::vector<TargetMarkers::Target> TargetMarkers::Targets() const {
     std::vector<Target> out;
     if (!level) return out;
-    const engine::Vector3 from = level->followedObject ? level->followedObject->transform().position()
-                                                       : engine::Vector3(0);
+    const engine::Vector3 from =
+        level->followedObject ? level->followedObject->transform().position() : engine::Vector3(0);
     const auto add = [&](Kind kind, engine::Transform& t) {
         out.push_back({kind, &t, glm::length(t.position() - from)});
     };
@@ -134,7 +138,8 @@ std::vector<TargetMarkers::Target> TargetMarkers::Targets() const {
         else
             add(Kind::Cat, c->transform());
     }
-    std::sort(out.begin(), out.end(), [](const Target& a, const Target& b) { return a.distance < b.distance; });
+    std::sort(out.begin(), out.end(),
+              [](const Target& a, const Target& b) { return a.distance < b.distance; });
     // The zone first: it is where whoever is carried or led has to go.
     if (someoneComing && safeZone) out.insert(out.begin(), Target{Kind::Zone, safeZone.Get(), 0});
     return out;
@@ -154,8 +159,8 @@ void TargetMarkers::OnLateFrame() {
         const Rect area{inset, inset, w - 2 * inset, h - 2 * inset};
         const std::vector<Rect> blocked = Blocked();
         const auto clear = [&](Vector2 p) {
-            return area.Contains(p) && std::none_of(blocked.begin(), blocked.end(),
-                                                    [&](const Rect& b) { return b.Contains(p); });
+            return area.Contains(p) &&
+                   std::none_of(blocked.begin(), blocked.end(), [&](const Rect& b) { return b.Contains(p); });
         };
         std::vector<Vector2> taken;
         const auto apart = [&](Vector2 p) {
@@ -215,18 +220,37 @@ void TargetMarkers::OnLateFrame() {
         for (const Seen* v : offScreen) {
             const bool zone = v->target->kind == Kind::Zone;
             if (!zone && edges >= edgeCount) continue;
-            const auto at = Clear(ToBorder(area, area.center(), glm::normalize(v->dir)), area, blocked);
-            if (!at || !apart(*at)) continue;
+            // Where its way meets the edge; taken by another badge or not to be cleared, the nearest
+            // free place along the edge, turning the way a little at a time to either side.
+            std::optional<Vector2> at;
+            const Vector2 way = glm::normalize(v->dir);
+            for (int turn = 0; turn <= 2 * kTurns && !at; ++turn) {
+                const float angle =
+                    kTurnStep * static_cast<float>((turn + 1) / 2) * (turn % 2 ? 1.0f : -1.0f);
+                const Vector2 turned{way.x * std::cos(angle) - way.y * std::sin(angle),
+                                     way.x * std::sin(angle) + way.y * std::cos(angle)};
+                at = Clear(ToBorder(area, area.center(), turned), area, blocked);
+                if (at && !apart(*at)) at.reset();
+            }
+            if (!at) continue;
             // A target on screen but under a widget is pointed at; one off screen along its way.
             const bool visible = v->ahead && Rect{0, 0, w, h}.Contains(v->screen);
             const Vector2 towards = visible ? v->screen - *at : v->dir;
-            show(*v->target, true, *at, glm::length(towards) > 1e-3f ? glm::normalize(towards) : Vector2(0, 1));
+            show(*v->target, true, *at,
+                 glm::length(towards) > 1e-3f ? glm::normalize(towards) : Vector2(0, 1));
             if (!zone) ++edges;
         }
     }
     const float step = fadeSeconds > 0 ? engine::Time::unscaledFrameSeconds() / fadeSeconds : 1.0f;
-    for (Marker& m : markers_)
+    const float r = BadgeRadius();
+    for (Marker& m : markers_) {
         m.alpha = std::clamp(m.alpha + (m.wanted ? step : -step), 0.0f, 1.0f);
+        // One fading where a badge now shows goes at once rather than lie under or over it.
+        if (!m.wanted && std::any_of(markers_.begin(), markers_.end(), [&](const Marker& o) {
+                return o.wanted && glm::length(o.at - m.at) < kApartShare * r;
+            }))
+            m.alpha = 0;
+    }
     std::erase_if(markers_, [](const Marker& m) { return !m.wanted && m.alpha <= 0; });
 }
 

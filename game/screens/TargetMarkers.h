@@ -33,7 +33,7 @@ class TargetMarkers : public engine::ui::Widget {
 
     engine::Ref<Level> level;
     engine::Ref<engine::Transform> safeZone;
-    engine::Ref<OnScreenJoystick> stick;               // its place is kept clear
+    engine::Ref<OnScreenJoystick> stick;                 // its place is kept clear
     std::vector<engine::Ref<engine::ui::Widget>> avoid;  // and these widgets' rectangles
     int edgeCount = 3;         // targets off screen marked at the edge besides the zone, nearest first
     float badgeSize = 100;     // the badge's diameter, canvas units

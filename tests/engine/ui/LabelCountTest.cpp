@@ -60,10 +60,8 @@ TEST_F(LabelCountTest, OtherTextsAndLabelsThatDoNotCountChangeAtOnce) {
         std::string before, after;
     };
     const Case cases[] = {
-        {"not counting", 0, "100", "600"},
-        {"to a text", 1, "100", "LEVEL"},
-        {"from a text", 1, "--", "600"},
-        {"a time", 1, "01:30", "01:29"},
+        {"not counting", 0, "100", "600"},    {"to a text", 1, "100", "LEVEL"},
+        {"from a text", 1, "--", "600"},      {"a time", 1, "01:30", "01:29"},
         {"the same number", 1, "600", "600"},
     };
     for (const Case& c : cases) {
