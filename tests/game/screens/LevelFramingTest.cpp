@@ -25,7 +25,7 @@
 #include "game/level/Level.h"
 #include "game/level/Tutorial.h"
 #include "game/screens/UI.h"
-#include "tests/engine/services/TempFolder.h"
+#include "tests/engine/core/TempFolder.h"
 
 using namespace firebrigade;
 
@@ -41,7 +41,8 @@ struct FramingCase {
 };
 
 std::string Name(const testing::TestParamInfo<FramingCase>& info) {
-    return "Level" + std::to_string(info.param.level) + (info.param.width < info.param.height ? "Upright" : "OnItsSide");
+    return "Level" + std::to_string(info.param.level) +
+           (info.param.width < info.param.height ? "Upright" : "OnItsSide");
 }
 
 class LevelFramingTest : public testing::TestWithParam<FramingCase> {
@@ -86,7 +87,8 @@ class LevelFramingTest : public testing::TestWithParam<FramingCase> {
             EXPECT_TRUE(p.x >= margin && p.y >= margin && p.x <= w - margin && p.y <= h - margin)
                 << what << ": on screen at " << p.x << ", " << p.y;
             for (const std::string& path : widgets)
-                EXPECT_FALSE(RectOf(path).Contains(p)) << what << " at " << p.x << ", " << p.y << " under " << path;
+                EXPECT_FALSE(RectOf(path).Contains(p))
+                    << what << " at " << p.x << ", " << p.y << " under " << path;
         }
     }
     Vector3 EnginePosition() const { return level->followedObject->transform().position(); }
@@ -134,17 +136,28 @@ TEST_P(LevelFramingTest, TheEngineShowsInTheMenuAndInPlayAndTheFinishBesideThePa
     ASSERT_NE(camera->fireEngineAnimator.Get(), nullptr);
     const Vector3 finish = camera->fireEngineAnimator->transform().position();
     // Its wheels at both ends, its cab top and the raised ladder's height.
-    ExpectSeen({finish + Vector3(0, 0.1f, -0.75f), finish + Vector3(0, 0.1f, 0.75f), finish + Vector3(0, 0.75f, 0),
-                finish + Vector3(0, 1.1f, 0)},
+    ExpectSeen({finish + Vector3(0, 0.1f, -0.75f), finish + Vector3(0, 0.1f, 0.75f),
+                finish + Vector3(0, 0.75f, 0), finish + Vector3(0, 1.1f, 0)},
                With({"Success/Panel"}, kTopBar), 4, "the finish engine");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLevelBothWays, LevelFramingTest,
-                         testing::ValuesIn(std::vector<FramingCase>{
-                             {1, 540, 960}, {1, 960, 540}, {2, 540, 960}, {2, 960, 540},
-                             {3, 540, 960}, {3, 960, 540}, {4, 540, 960}, {4, 960, 540},
-                             {5, 540, 960}, {5, 960, 540}, {6, 540, 960}, {6, 960, 540},
-                             {7, 540, 960}, {7, 960, 540}, {8, 540, 960}, {8, 960, 540}}),
+                         testing::ValuesIn(std::vector<FramingCase>{{1, 540, 960},
+                                                                    {1, 960, 540},
+                                                                    {2, 540, 960},
+                                                                    {2, 960, 540},
+                                                                    {3, 540, 960},
+                                                                    {3, 960, 540},
+                                                                    {4, 540, 960},
+                                                                    {4, 960, 540},
+                                                                    {5, 540, 960},
+                                                                    {5, 960, 540},
+                                                                    {6, 540, 960},
+                                                                    {6, 960, 540},
+                                                                    {7, 540, 960},
+                                                                    {7, 960, 540},
+                                                                    {8, 540, 960},
+                                                                    {8, 960, 540}}),
                          Name);
 
 // The tutorial's pointer in both orientations: for each of its targets, with the camera where it
@@ -161,13 +174,13 @@ TEST_P(TutorialFramingTest, ThePointerShowsItsArrowOverEachTargetInView) {
         bool inView;
     };
     const Turn turns[] = {
-        {"Fire", {-3.3f, 0, 0}, true},            // the start
-        {"Door 0", {-2, 0, 1.3f}, true},          // at the fire
-        {"Hostage 1", {-0.8f, 0, 1.1f}, true},    // before the broken door
-        {"Safe Zone", {0.2f, 0, 1.1f}, false},    // with the hostages in the house
-        {"Safe Zone", {-1.2f, 0, 0.3f}, true},    // out of the house, on the way back
-        {"Door 1", {-2.6f, 0, -1.3f}, true},      // on the zone
-        {"Cat 1", {-0.8f, 0, -1.1f}, true},       // before the second door
+        {"Fire", {-3.3f, 0, 0}, true},          // the start
+        {"Door 0", {-2, 0, 1.3f}, true},        // at the fire
+        {"Hostage 1", {-0.8f, 0, 1.1f}, true},  // before the broken door
+        {"Safe Zone", {0.2f, 0, 1.1f}, false},  // with the hostages in the house
+        {"Safe Zone", {-1.2f, 0, 0.3f}, true},  // out of the house, on the way back
+        {"Door 1", {-2.6f, 0, -1.3f}, true},    // on the zone
+        {"Cat 1", {-0.8f, 0, -1.1f}, true},     // before the second door
     };
     ui->SwitchToIngame(true);
     runner.Step();

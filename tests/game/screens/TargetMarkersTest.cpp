@@ -128,11 +128,11 @@ class TargetMarkersTest : public GameSceneTest {
 }  // namespace
 
 TEST_F(TargetMarkersTest, TargetsOnScreenGetABadgeOverThemAndTheNearestOthersOneAtTheEdge) {
-    Fire* near = AddFire({1, 0, 1});                  // on screen
-    Fire* right = AddFire({20, 0, 0});                // off to the right, 20 m away
+    Fire* near = AddFire({1, 0, 1});                 // on screen
+    Fire* right = AddFire({20, 0, 0});               // off to the right, 20 m away
     HostageController* up = AddHostage({0, 0, 25});  // off the top, 25 m
-    Cat* down = AddCat({0, 0, -32});                  // off the bottom, 32 m: the third nearest
-    Fire* far = AddFire({-40, 0, 0});                 // the farthest
+    Cat* down = AddCat({0, 0, -32});                 // off the bottom, 32 m: the third nearest
+    Fire* far = AddFire({-40, 0, 0});                // the farthest
     for (auto [w, h] : {std::pair{540, 960}, std::pair{960, 540}}) {
         SCOPED_TRACE(testing::Message() << w << "x" << h);
         engine::Screen::SetSize(w, h);
@@ -178,8 +178,9 @@ TEST_F(TargetMarkersTest, AReachedTargetFadesWhereItWasAndTheZoneShowsWhileSomeo
     HostageController* hostage = AddHostage({-1, 0, 2});
     Cat* cat = AddCat({1.5f, 0, -1});
     Step(25);
-    for (const engine::Component* t : {static_cast<engine::Component*>(fire), static_cast<engine::Component*>(hostage),
-                                       static_cast<engine::Component*>(cat)})
+    for (const engine::Component* t :
+         {static_cast<engine::Component*>(fire), static_cast<engine::Component*>(hostage),
+          static_cast<engine::Component*>(cat)})
         ASSERT_TRUE(MarkerOf(t) && MarkerOf(t)->alpha == 1);
     EXPECT_EQ(MarkerOf(zone), nullptr);
 
