@@ -28,9 +28,12 @@ using engine::Vector2;
 using engine::gui::Rect;
 
 constexpr float kArrowShare = 0.45f;  // the arrow's length past the badge, a share of its radius
-constexpr float kApartShare = 1.6f;   // badges whose centres are closer than this many radii overlap
+constexpr float kApartShare = 2.1f;   // badges whose centres are closer than this many radii touch
 constexpr float kTurnStep = 0.12f;    // radians an edge badge's way is turned to find a free place
 constexpr int kTurns = 8;             // turns to either side before it is left out
+// A target marked at the edge counts as this much nearer, so that two at about the same distance do
+// not take turns fading in and out as the engine moves.
+constexpr float kShownNearer = 0.75f;
 
 bool Fought(const Fire& fire) {
     return std::any_of(fire.dummies.begin(), fire.dummies.end(), [](const auto& d) { return bool(d); });
@@ -146,8 +149,11 @@ std::vector<TargetMarkers::Target> TargetMarkers::Targets() const {
 }
 
 void TargetMarkers::OnLateFrame() {
-    for (Marker& m : markers_)
+    std::vector<const engine::Transform*> shown;
+    for (Marker& m : markers_) {
+        if (m.wanted && m.edge) shown.push_back(m.target.Get());
         m.wanted = false;
+    }
     const engine::render::Camera* camera = engine::render::Camera::main();
     if (camera && level && !level->HasTutorial()) {
         const float w = static_cast<float>(engine::Screen::width());
@@ -216,6 +222,13 @@ void TargetMarkers::OnLateFrame() {
                 offScreen.push_back(&v);
             }
         }
+        const auto nearness = [&](const Seen* v) {
+            const bool before = std::find(shown.begin(), shown.end(), v->target->transform) != shown.end();
+            return v->target->kind == Kind::Zone ? -1.0f
+                                                 : v->target->distance * (before ? kShownNearer : 1.0f);
+        };
+        std::stable_sort(offScreen.begin(), offScreen.end(),
+                         [&](const Seen* a, const Seen* b) { return nearness(a) < nearness(b); });
         int edges = 0;
         for (const Seen* v : offScreen) {
             const bool zone = v->target->kind == Kind::Zone;
