@@ -91,7 +91,7 @@ describe("the game in a phone's browser (portrait 540 x 960)", { concurrency: fa
   });
 
   test("a tap on PLAY starts the level", async () => {
-    await s.page.touchscreen.tap(270, 412);
+    await s.page.touchscreen.tap(270, 817);  // PLAY, at the bottom of the upright menu
     const started = await poll("level_started at the analytics server", () =>
       [...analytics.stored.values()].find((e) => e.name === "level_started"));
     assert.equal(started.properties.levelID, 1);
