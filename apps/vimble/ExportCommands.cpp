@@ -15,14 +15,12 @@
 #include "blockmap/core/VimblePalette.h"
 #include "blockmap/export/BlockGeometry.h"
 #include "blockmap/export/ExportFormat.h"
+#include "blockmap/export/MapGeometry.h"
 #include "blockmap/export/VoxFile.h"
 #include "blockmap/scene/Registration.h"
-#include "blockmap/scene/renderer/VimbleRenderer.h"
 #include "engine/content/AssetStore.h"
 #include "engine/core/ContentError.h"
 #include "engine/core/DurableFile.h"
-#include "engine/core/Engine.h"
-#include "engine/core/SceneObject.h"
 #include "engine/render/Registration.h"
 
 using namespace VimbleMapEditor;
@@ -51,9 +49,25 @@ void RequireBlocks(const Core::VimbleMap& map, const std::string& file, bool sho
 // The files of a format for the output asked for: that one, then the ones beside it.
 std::vector<std::filesystem::path> FilesOf(const Export::ExportFormat& format, const std::string& output) {
     std::vector<std::filesystem::path> files{output};
-    for (size_t i = 1; i < format.extensions.size(); ++i)
-        files.push_back(std::filesystem::path(output).replace_extension(format.extensions[i]));
+    for (const std::string_view extension : format.beside)
+        files.push_back(std::filesystem::path(output).replace_extension(extension));
     return files;
+}
+
+// The first word of a format's description names its files in messages: "OBJ", "glTF", ".vox".
+std::string Kind(const Export::ExportFormat& format) {
+    return std::string(format.description.substr(0, format.description.find(' ')));
+}
+
+// ".glb or .gltf"
+std::string Extensions(const Export::ExportFormat& format) {
+    std::string out;
+    for (size_t i = 0; i < format.extensions.size(); ++i)
+        out += (i == 0                              ? ""
+                : i + 1 == format.extensions.size() ? " or "
+                                                    : ", ") +
+               std::string(format.extensions[i]);
+    return out;
 }
 
 // The files of one export are replaced together (an OBJ file names its materials, which its MTL file
@@ -131,19 +145,6 @@ std::string ReadVox(const std::string& file) {
     return std::move(read.bytes);
 }
 
-// What the renderer builds of the map (special blocks resolved), for the formats that take meshes.
-Export::BlockGeometry Drawn(Core::VimbleMap& map, Core::VimblePalette& palette, float cellSize) {
-    engine::Engine engine;
-    engine::SceneObject* root = engine.scene().CreateObject(map.name.empty() ? "Map" : map.name);
-    auto* renderer = root->AddComponent<Core::VimbleRenderer>();
-    renderer->SetMode(Core::VimbleRendererMode::Release);
-    renderer->SetPalette(&palette);
-    renderer->SetCellSize(cellSize);
-    renderer->SetMap(&map);
-    renderer->ReloadAll(true);
-    return Export::BlockGeometry::Collect(root->transform(), &map, renderer->CellSize());
-}
-
 // "a, b or c"
 std::string Listed(const std::vector<std::string>& items) {
     std::string out;
@@ -159,18 +160,18 @@ ExportCommands::ExportCommands(CLI::App& app, const std::string& defaultPalette)
     for (const Export::ExportFormat& format : Export::ExportFormats()) {
         names.emplace_back(format.name);
         descriptions.emplace_back(format.description);
-        extensions.emplace_back(format.extensions.at(0));
-        for (size_t i = 1; i < format.extensions.size(); ++i)
-            beside.push_back(fmt::format("{} also writes its {} beside it",
-                                         format.description.substr(0, format.description.find(' ')),
-                                         format.extensions[i]));
+        for (const std::string_view e : format.extensions)
+            extensions.emplace_back(e);
+        for (const std::string_view b : format.beside)
+            beside.push_back(fmt::format("{} also writes its {} beside it", Kind(format), b));
     }
     export_ = app.add_subcommand("export", "Write a map for other tools: " + Listed(descriptions));
     export_->add_option("map", map_, "Map file (JSON or .vmap)")->required()->check(CLI::ExistingFile);
     export_
         ->add_option("--palette", palette_, "Palette whose templates give the look: a content path or a file")
         ->capture_default_str();
-    export_->add_option("--format", format_, Listed(names))->required()->check(CLI::IsMember(names));
+    export_->add_option("--format", format_, Listed(names) + " (default: from the output's extension)")
+        ->check(CLI::IsMember(names));
     std::string files;
     for (const std::string& e : extensions)
         files += (files.empty() ? "" : ", ") + e;
@@ -180,6 +181,12 @@ ExportCommands::ExportCommands(CLI::App& app, const std::string& defaultPalette)
     export_->add_option("--cell-size", cellSize_, "Edge of a cell in metres, for the mesh formats")
         ->capture_default_str()
         ->check(CLI::Range(0.001f, 1000.0f));
+    CLI::Option* merge = export_->add_flag(
+        "--merge", merge_, "glTF: one mesh per layer and material, the faces between solid blocks left out");
+    CLI::Option* instance = export_->add_flag(
+        "--instance", instance_,
+        "glTF: one node per kind of block and layer, placed at each block with EXT_mesh_gpu_instancing");
+    merge->excludes(instance);
 
     import_ =
         app.add_subcommand("import", "Read a .vox model back as a map, a palette index per colour index");
@@ -196,14 +203,51 @@ int ExportCommands::Run(engine::content::AssetStore& store) {
     return export_->parsed() ? Export(store) : Import(store);
 }
 
-int ExportCommands::Export(engine::content::AssetStore& store) {
+const Export::ExportFormat& ExportCommands::Format() const {
+    constexpr int bad = CommandError::kBadArguments;
+    std::string known;
+    for (const Export::ExportFormat& format : Export::ExportFormats())
+        known += (known.empty() ? "" : ", ") + Extensions(format);
+    if (format_.empty()) {
+        if (OutputFile::IsStandardOutput(output_))
+            throw CommandError("standard output has no name to tell the format by: give --format", bad);
+        const Export::ExportFormat* format = Export::FindExportFormatFor(output_);
+        if (!format)
+            throw CommandError(
+                fmt::format("{}: cannot tell the format from the name: give --format, or name a "
+                            "file ending in {}",
+                            output_, known),
+                bad);
+        return *format;
+    }
     const Export::ExportFormat& format = *Export::FindExportFormat(format_);
+    // A file named for another format would open as that format in other tools, or not at all.
+    if (!OutputFile::IsStandardOutput(output_) && !Export::ExportFormatTakes(format, output_)) {
+        const Export::ExportFormat* named = Export::FindExportFormatFor(output_);
+        throw CommandError(
+            fmt::format("{}: {} files end in {}, not {}{}; nothing written", output_, Kind(format),
+                        Extensions(format), std::filesystem::path(output_).extension().string(),
+                        named ? fmt::format(" (the extension of {} files: give --format {} for one)",
+                                            Kind(*named), named->name)
+                              : std::string()),
+            bad);
+    }
+    return format;
+}
+
+int ExportCommands::Export(engine::content::AssetStore& store) {
+    const Export::ExportFormat& format = Format();
+    const std::string kind = Kind(format);
+    if ((merge_ || instance_) && !format.layouts)
+        throw CommandError(fmt::format("{} lays out the meshes of glTF files; {} files have one layout{}",
+                                       merge_ ? "--merge" : "--instance", kind,
+                                       format.meshes ? " (an OBJ file is merged already)" : ""),
+                           CommandError::kBadArguments);
     // What the outputs need is checked before the map is read and built; the writes check again.
     const std::vector<std::filesystem::path> files = FilesOf(format, output_);
-    const std::string kind(format.description.substr(0, format.description.find(' ')));  // "OBJ"
     if (files.size() > 1 && OutputFile::IsStandardOutput(output_))
         throw CommandError(fmt::format("an {} file needs its {} file beside it: give a file name, not -",
-                                       kind, format.extensions[1]));
+                                       kind, format.beside.at(0)));
     for (size_t i = files.size(); i-- > 0;)
         OutputFile::Check(files[i].string());
 
@@ -214,10 +258,14 @@ int ExportCommands::Export(engine::content::AssetStore& store) {
     const PaletteFile paletteFile(store, palette_);
     Core::VimblePalette& palette = paletteFile.palette();
     Export::ExportInput input{*map, palette, nullptr, files};
+    input.layout = merge_      ? Export::MeshLayout::Merged
+                   : instance_ ? Export::MeshLayout::Instanced
+                               : Export::MeshLayout::PerBlock;
 
     Export::BlockGeometry geometry;
     if (format.meshes) {
-        geometry = Drawn(*map, palette, cellSize_);
+        // What the renderer would build of the map (special blocks resolved), read block by block.
+        geometry = Export::MapGeometry::Build(*map, palette, cellSize_);
         if (geometry.BlockCount() == 0)
             throw engine::ContentError(
                 fmt::format("{}: the map has no blocks to export: none of its shown blocks draws anything "
@@ -226,8 +274,9 @@ int ExportCommands::Export(engine::content::AssetStore& store) {
         input.geometry = &geometry;
     }
 
-    const Export::ExportOutput out = format.write(input);
+    Export::ExportOutput out = format.write(input);
     FILE* summary = FileSet(kind).Write(files, out.bytes);
+    out.bytes.clear();
     std::fputs(out.summary.c_str(), summary);
     return 0;
 }

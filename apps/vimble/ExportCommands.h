@@ -1,6 +1,7 @@
 #pragma once
-// `vimble export MAP [--palette P] --format F -o FILE` (F one of the formats of
-// blockmap/export/ExportFormats.cpp) and `vimble import FILE.vox -o MAP`.
+// `vimble export MAP [--palette P] [--format F] -o FILE [--merge | --instance]` (F one of the formats of
+// blockmap/export/ExportFormats.cpp, by default the one FILE's extension names) and
+// `vimble import FILE.vox -o MAP`.
 
 #include <string>
 
@@ -9,6 +10,9 @@ class App;
 }
 namespace engine::content {
 class AssetStore;
+}
+namespace VimbleMapEditor::Export {
+struct ExportFormat;
 }
 
 class ExportCommands {
@@ -21,10 +25,14 @@ class ExportCommands {
 
   private:
     int Export(engine::content::AssetStore& store);
+    // The format asked for, or named by the output's extension; throws CommandError (bad arguments)
+    // when there is none, or when the output's name is not one of the format's.
+    const VimbleMapEditor::Export::ExportFormat& Format() const;
     int Import(engine::content::AssetStore& store);
 
     CLI::App* export_ = nullptr;
     CLI::App* import_ = nullptr;
     std::string map_, palette_, format_, output_, voxFile_, importOutput_;
     float cellSize_ = 1;
+    bool merge_ = false, instance_ = false;
 };

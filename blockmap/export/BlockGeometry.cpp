@@ -1,5 +1,6 @@
 #include "blockmap/export/BlockGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -12,44 +13,130 @@ namespace VimbleMapEditor::Export {
 
 namespace {
 
-// 21 bits per axis hold every cell of the grid and its neighbours.
+// 21 bits per axis hold every cell of the grid and its neighbours (x and z are 16-bit, y unsigned
+// 16-bit), offset so that no such cell packs to 0.
 uint64_t CellKey(const Core::Vector3Int& c) {
     constexpr int64_t offset = 1 << 20;
     return (static_cast<uint64_t>(c.x + offset) << 42) | (static_cast<uint64_t>(c.y + offset) << 21) |
            static_cast<uint64_t>(c.z + offset);
 }
 
+size_t Slot(uint64_t key, size_t mask) {
+    key ^= key >> 31;
+    key *= 0x7fb5d329728ea185ull;
+    key ^= key >> 27;
+    return static_cast<size_t>(key) & mask;
+}
+
 engine::Matrix4x4 LocalMatrix(const engine::Transform& t) {
     return engine::math::TRS(t.localPosition(), t.localRotation(), t.localScale());
 }
 
-void CollectParts(const engine::Transform& t, const engine::Matrix4x4& toBlock,
-                  std::vector<BlockPart>& parts) {
+std::string PartName(const std::string& owner, const std::string& part) {
+    return part.empty() || part == owner ? owner : owner + ": " + part;
+}
+
+// `owner` names what the parts at `t` belong to: the block's template, or the variant chosen.
+void CollectParts(const engine::Transform& t, const engine::Matrix4x4& toBlock, const std::string& owner,
+                  bool isOwnerRoot, std::vector<BlockPart>& parts,
+                  const std::function<std::string(const engine::Transform&)>* variantName) {
     for (const auto& component : t.object().components())
         if (auto* shape = dynamic_cast<const engine::render::ShapeRenderer*>(component.get());
             shape && shape->enabled())
-            parts.push_back({shape->mesh, shape->color, toBlock});
-    for (const engine::Transform* child : t.children())
-        if (child->object().activeSelf()) CollectParts(*child, toBlock * LocalMatrix(*child), parts);
-}
-
-std::string ShapeKey(const std::vector<BlockPart>& parts) {
-    std::string key;
-    for (const BlockPart& p : parts) {
-        key.push_back(static_cast<char>(p.mesh));
-        key.append(reinterpret_cast<const char*>(&p.colour), sizeof p.colour);
-        key.append(reinterpret_cast<const char*>(&p.local), sizeof p.local);
+            parts.push_back({shape->mesh, shape->color, toBlock,
+                             isOwnerRoot ? owner : PartName(owner, t.object().name())});
+    for (const engine::Transform* child : t.children()) {
+        if (!child->object().activeSelf()) continue;
+        const std::string variant = variantName && *variantName ? (*variantName)(*child) : std::string();
+        if (!variant.empty())
+            CollectParts(*child, toBlock * LocalMatrix(*child), variant, true, parts, nullptr);
+        else
+            CollectParts(*child, toBlock * LocalMatrix(*child), owner, false, parts, nullptr);
     }
-    return key;
 }
 
 bool Near(float a, float b, float tolerance) {
     return std::fabs(a - b) <= tolerance;
 }
 
+}  // namespace
+
+// --- cells ----------------------------------------------------------------------------------------
+
+void CellSet::Reserve(size_t cells) {
+    size_t slots = 16;
+    while (slots * 2 < cells * 3)  // at most two thirds full
+        slots *= 2;
+    if (slots > slots_.size()) Rehash(slots);
+}
+
+void CellSet::Insert(const Core::Vector3Int& cell) {
+    if ((size_ + 1) * 3 > slots_.size() * 2) Rehash(std::max<size_t>(16, slots_.size() * 2));
+    const uint64_t key = CellKey(cell);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = Slot(key, mask);; i = (i + 1) & mask) {
+        if (slots_[i] == key) return;
+        if (slots_[i] == 0) {
+            slots_[i] = key;
+            ++size_;
+            return;
+        }
+    }
+}
+
+bool CellSet::Contains(const Core::Vector3Int& cell) const {
+    if (size_ == 0) return false;
+    const uint64_t key = CellKey(cell);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = Slot(key, mask);; i = (i + 1) & mask) {
+        if (slots_[i] == key) return true;
+        if (slots_[i] == 0) return false;
+    }
+}
+
+void CellSet::Rehash(size_t slots) {
+    std::vector<uint64_t> old = std::move(slots_);
+    slots_.assign(slots, 0);
+    const size_t mask = slots_.size() - 1;
+    for (const uint64_t key : old) {
+        if (key == 0) continue;
+        size_t i = Slot(key, mask);
+        while (slots_[i] != 0)
+            i = (i + 1) & mask;
+        slots_[i] = key;
+    }
+}
+
+// --- shapes ---------------------------------------------------------------------------------------
+
+bool BlockShape::MaySolid() const {
+    return parts.size() == 1 && parts[0].mesh == engine::render::PrimitiveMesh::Box && parts[0].colour.a >= 1;
+}
+
+std::vector<BlockPart> BlockGeometry::PartsOf(
+    const engine::Transform& block, const std::string& blockName,
+    const std::function<std::string(const engine::Transform& child)>& variantName) {
+    std::vector<BlockPart> parts;
+    CollectParts(block, engine::Matrix4x4(1.0f), blockName, true, parts, &variantName);
+    return parts;
+}
+
+std::string BlockGeometry::ShapeKey(const BlockShape& shape) {
+    std::string key = shape.name;
+    key.push_back('\0');
+    for (const BlockPart& p : shape.parts) {
+        key.push_back(static_cast<char>(p.mesh));
+        key.append(reinterpret_cast<const char*>(&p.colour), sizeof p.colour);
+        key.append(reinterpret_cast<const char*>(&p.local), sizeof p.local);
+        key.append(p.name);
+        key.push_back('\0');
+    }
+    return key;
+}
+
 // One opaque box whose placement in its layer maps the unit box onto the cell's cube.
-bool FillsCell(const std::vector<BlockPart>& parts, const engine::Matrix4x4& blockInLayer,
-               const Core::Vector3Int& cell, float cellSize) {
+bool BlockGeometry::FillsCell(const std::vector<BlockPart>& parts, const engine::Matrix4x4& blockInLayer,
+                              const Core::Vector3Int& cell, float cellSize) {
     if (parts.size() != 1 || parts[0].mesh != engine::render::PrimitiveMesh::Box || parts[0].colour.a < 1)
         return false;
     const engine::Matrix4x4 m = blockInLayer * parts[0].local;
@@ -73,17 +160,28 @@ bool FillsCell(const std::vector<BlockPart>& parts, const engine::Matrix4x4& blo
     return true;
 }
 
-}  // namespace
+// --- the geometry ---------------------------------------------------------------------------------
+
+BlockGeometry::BlockGeometry(std::string name, std::vector<BlockShape> shapes,
+                             std::vector<LayerGeometry> layers, CellSet solid, BlockSource source)
+    : name(std::move(name)),
+      shapes(std::move(shapes)),
+      layers(std::move(layers)),
+      solidCells_(std::move(solid)),
+      source_(std::move(source)) {}
 
 BlockGeometry BlockGeometry::Collect(const engine::Transform& root, const Core::VimbleMap* map,
                                      float cellSize) {
-    BlockGeometry g;
-    g.name = root.object().name();
+    std::vector<BlockShape> shapes;
+    std::vector<LayerGeometry> layers;
+    CellSet solid;
+    auto blocks = std::make_shared<std::vector<std::vector<PlacedBlock>>>();
     std::unordered_map<std::string, int> shapeIndex;
     for (int i = 0; i < root.childCount(); ++i) {
         const engine::Transform& layerTF = *root.GetChild(i);
         if (!layerTF.object().activeSelf()) continue;
-        LayerGeometry& layer = g.layers.emplace_back();
+        LayerGeometry& layer = layers.emplace_back();
+        std::vector<PlacedBlock>& placed = blocks->emplace_back();
         layer.name = layerTF.object().name();
         layer.position = layerTF.localPosition();
         layer.rotation = layerTF.localRotation();
@@ -95,9 +193,8 @@ BlockGeometry BlockGeometry::Collect(const engine::Transform& root, const Core::
         for (int j = 0; j < layerTF.childCount(); ++j) {
             const engine::Transform& blockTF = *layerTF.GetChild(j);
             if (!blockTF.object().activeSelf()) continue;
-            std::vector<BlockPart> parts;
-            CollectParts(blockTF, engine::Matrix4x4(1.0f), parts);
-            if (parts.empty()) continue;
+            BlockShape shape{blockTF.object().name(), PartsOf(blockTF, blockTF.object().name())};
+            if (shape.parts.empty()) continue;
             PlacedBlock block;
             block.position = blockTF.localPosition();
             block.rotation = blockTF.localRotation();
@@ -106,18 +203,29 @@ BlockGeometry BlockGeometry::Collect(const engine::Transform& root, const Core::
                                                   ? records->Blocks[static_cast<size_t>(j)].get()
                                                   : nullptr;
             if (record && layerAtOrigin &&
-                FillsCell(parts, LocalMatrix(blockTF), record->Position(), cellSize)) {
+                FillsCell(shape.parts, LocalMatrix(blockTF), record->Position(), cellSize)) {
                 block.solid = true;
                 block.cell = record->Position();
-                g.solidCells_.insert(CellKey(block.cell));
+                solid.Insert(block.cell);
             }
-            const auto [it, added] = shapeIndex.emplace(ShapeKey(parts), static_cast<int>(g.shapes.size()));
-            if (added) g.shapes.push_back({std::move(parts)});
+            const auto [it, added] = shapeIndex.emplace(ShapeKey(shape), static_cast<int>(shapes.size()));
+            if (added) shapes.push_back(std::move(shape));
             block.shape = it->second;
-            layer.blocks.push_back(block);
+            placed.push_back(block);
         }
+        layer.blocks = placed.size();
     }
-    return g;
+    std::string name = root.object().name();
+    return BlockGeometry(std::move(name), std::move(shapes), std::move(layers), std::move(solid),
+                         [blocks](const BlockVisitor& visit) {
+                             for (size_t l = 0; l < blocks->size(); ++l)
+                                 for (const PlacedBlock& b : (*blocks)[l])
+                                     visit(l, b);
+                         });
+}
+
+void BlockGeometry::ForEachBlock(const BlockVisitor& visit) const {
+    if (source_) source_(visit);
 }
 
 engine::Matrix4x4 BlockGeometry::Placement(const LayerGeometry& layer, const PlacedBlock& block) {
@@ -125,14 +233,10 @@ engine::Matrix4x4 BlockGeometry::Placement(const LayerGeometry& layer, const Pla
            engine::math::TRS(block.position, block.rotation, block.scale);
 }
 
-bool BlockGeometry::SolidAt(const Core::Vector3Int& cell) const {
-    return solidCells_.count(CellKey(cell)) > 0;
-}
-
 size_t BlockGeometry::BlockCount() const {
     size_t n = 0;
     for (const LayerGeometry& layer : layers)
-        n += layer.blocks.size();
+        n += layer.blocks;
     return n;
 }
 

@@ -479,6 +479,7 @@ std::vector<LayerPieces> CollectPieces(const VimbleMap& map, int paletteCount, c
             piece.max = glm::max(piece.max, v);
             piece.voxels.push_back({v, static_cast<uint8_t>(colour)});
             ++counts.voxels;
+            if (block->RotZ() != 0) ++counts.turnedBlocks;
         }
     }
     return layers;

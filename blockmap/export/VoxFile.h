@@ -46,6 +46,7 @@ class VoxFile {
         int sharedCells = 0;     // blocks left out because an earlier block of their layer took the cell
         int missingRecords = 0;  // null block records
         int outsidePalette = 0;  // blocks that took the fallback's colour index
+        int turnedBlocks = 0;    // blocks written whose turn the file cannot keep
     };
 
     // `colours` holds one colour per palette entry; `fallback` colours blocks without an entry.

@@ -15,6 +15,11 @@ ExportOutput WriteVox(const ExportInput& input) {
     out.bytes.push_back(VoxFile::Encode(input.map, BlockColours::OfPalette(input.palette),
                                         BlockColours::OfFallback(input.palette), file, &report));
     out.summary = fmt::format("{}: {} voxels in {} models\n", file, report.voxels, report.models);
+    if (report.turnedBlocks)
+        out.summary += fmt::format(
+            "  {} block rotations not kept: a .vox file has no rotation per voxel, these blocks come back "
+            "unturned\n",
+            report.turnedBlocks);
     if (report.sharedCells)
         out.summary += fmt::format("  {} blocks left out: an earlier block of their layer has the cell\n",
                                    report.sharedCells);

@@ -88,33 +88,60 @@ class ExportCli : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(ExportCli, GlbPassesTheValidatorAndAssimpCountsWhatWasWritten) {
-    const ToolRun run =
-        Vimble("export " + Path("island.json") + " --format gltf --cell-size 0.5 -o " + Path("island.glb"));
-    ASSERT_EQ(run.status, 0) << run.output;
-    const int vertices = Number(run.output, R"((\d+) vertices)"),
-              triangles = Number(run.output, R"((\d+) triangles)");
-    const int nodes = Number(run.output, R"((\d+) nodes)");
-    ASSERT_GT(triangles, 0) << run.output;
+// Each layout of the island's .glb: what the summary says it wrote is what assimp reads, and the
+// validator finds nothing wrong. assimp does not read EXT_mesh_gpu_instancing: it sees each kind of
+// block once in the instanced file, so its counts are the mesh data written.
+TEST_F(ExportCli, EveryGlbLayoutPassesTheValidatorAndAssimpCountsWhatWasWritten) {
+    struct Case {
+        const char* option;
+        const char* file;
+        const char* summary;  // the layout's own words
+    };
+    const Case cases[] = {
+        {"", "island.glb", ""},
+        {"--merge", "merged.glb", "hidden between solid blocks left out"},
+        {"--instance", "instanced.glb", " instances"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        const ToolRun run =
+            Vimble("export " + Path("island.json") + " " + c.option + " --cell-size 0.5 -o " + Path(c.file));
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(c.summary), std::string::npos) << run.output;
+        const int vertices = Number(run.output, R"((\d+) vertices)"),
+                  triangles = Number(run.output, R"((\d+) triangles)"),
+                  nodes = Number(run.output, R"((\d+) nodes)"),
+                  meshes = Number(run.output, R"((\d+) meshes)");
+        ASSERT_GT(triangles, 0) << run.output;
 
-    REQUIRE_PEER("node", "node");
-    if (!std::filesystem::exists(GLTF_VALIDATOR_DIR))
-        GTEST_SKIP() << "the glTF validator is not in " GLTF_VALIDATOR_DIR "; run scripts/setup";
-    const ToolRun validation =
-        Shell("node '" VALIDATE_SCRIPT "' '" GLTF_VALIDATOR_DIR "' '" + Path("island.glb") + "'");
-    ASSERT_EQ(validation.status, 0) << validation.output;
-    EXPECT_EQ(nlohmann::json::parse(validation.output)["numErrors"], 0) << validation.output;
+        REQUIRE_PEER("node", "node");
+        if (!std::filesystem::exists(GLTF_VALIDATOR_DIR))
+            GTEST_SKIP() << "the glTF validator is not in " GLTF_VALIDATOR_DIR "; run scripts/setup";
+        const ToolRun validation =
+            Shell("node '" VALIDATE_SCRIPT "' '" GLTF_VALIDATOR_DIR "' '" + Path(c.file) + "'");
+        ASSERT_EQ(validation.status, 0) << validation.output;
+        EXPECT_EQ(nlohmann::json::parse(validation.output)["numErrors"], 0) << validation.output;
 
-    REQUIRE_PEER("assimp", "assimp (assimp-utils)");
-    const ToolRun info = Shell("assimp info '" + Path("island.glb") + "' --raw");
-    ASSERT_EQ(info.status, 0) << info.output;
-    EXPECT_EQ(Number(info.output, R"(\nVertices:\s+(\d+))"), vertices) << info.output;
-    EXPECT_EQ(Number(info.output, R"(\nFaces:\s+(\d+))"), triangles) << info.output;
-    EXPECT_EQ(Number(info.output, R"(\nNodes:\s+(\d+))"), nodes) << info.output;
-    // Half-metre cells: the 64 × 48 island is 32 m by 24 m.
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(info.output, m, std::regex(R"(Maximum point\s+\(([-\d.]+) )")));
-    EXPECT_NEAR(std::stod(m[1]), 63.5 * 0.5, 0.3) << info.output;
+        REQUIRE_PEER("assimp", "assimp (assimp-utils)");
+        const ToolRun info = Shell("assimp info '" + Path(c.file) + "' --raw");
+        ASSERT_EQ(info.status, 0) << info.output;
+        EXPECT_EQ(Number(info.output, R"(\nVertices:\s+(\d+))"), vertices) << info.output;
+        EXPECT_EQ(Number(info.output, R"(\nFaces:\s+(\d+))"), triangles) << info.output;
+        EXPECT_EQ(Number(info.output, R"(\nNodes:\s+(\d+))"), nodes) << info.output;
+        // assimp makes a mesh of every primitive: at least as many as the file's meshes.
+        EXPECT_GE(Number(info.output, R"(\nMeshes:\s+(\d+))"), meshes) << info.output;
+        if (std::string(c.option).empty()) {
+            // Meshes named after their templates, materials after the parts first drawn in them.
+            EXPECT_NE(info.output.find("(Grass Edge: Grass)"), std::string::npos) << info.output;
+            EXPECT_NE(info.output.find("'Tree: Trunk'"), std::string::npos) << info.output;
+        }
+        if (std::string(c.option) != "--instance") {
+            // Half-metre cells: the 64 × 48 island is 32 m by 24 m.
+            std::smatch m;
+            ASSERT_TRUE(std::regex_search(info.output, m, std::regex(R"(Maximum point\s+\(([-\d.]+) )")));
+            EXPECT_NEAR(std::stod(m[1]), 63.5 * 0.5, 0.3) << info.output;
+        }
+    }
 }
 
 TEST_F(ExportCli, ObjLeavesOutHiddenFacesAndAssimpReadsIt) {
@@ -134,12 +161,19 @@ TEST_F(ExportCli, ObjLeavesOutHiddenFacesAndAssimpReadsIt) {
 TEST_F(ExportCli, VoxComesBackWithEveryVoxel) {
     const ToolRun out = Vimble("export " + Path("island.json") + " --format vox -o " + Path("island.vox"));
     ASSERT_EQ(out.status, 0) << out.output;
-    const ToolRun in = Vimble("import " + Path("island.vox") + " -o " + Path("back.vmap"));
-    ASSERT_EQ(in.status, 0) << in.output;
-
     RegisterVimbleCoreTypes();
     engine::content::AssetStore store(dir);
     const auto original = VimbleMapFile::Load(Path("island.json"), store);
+    int turned = 0;
+    for (int l = 0; l < original->LayerCount(); ++l)
+        for (const auto& block : (*original)[l]->Blocks)
+            turned += block->RotZ() != 0;
+    ASSERT_GT(turned, 0) << "the island's items are turned";
+    EXPECT_EQ(Number(out.output, R"((\d+) block rotations not kept: a .vox file has no rotation per voxel)"),
+              turned)
+        << out.output;
+    const ToolRun in = Vimble("import " + Path("island.vox") + " -o " + Path("back.vmap"));
+    ASSERT_EQ(in.status, 0) << in.output;
     const auto back = VimbleMapFile::Load(Path("back.vmap"), store);
     ASSERT_EQ(back->LayerCount(), original->LayerCount());
     EXPECT_EQ(back->name, original->name);
@@ -202,6 +236,26 @@ TEST_F(ExportCli, BadRequestsSayWhatIsWrong) {
         {"export {map} --format vox -o {dir}/nowhere/x.vox", 1,
          "nowhere/x.vox: cannot create x.vox.tmp: No such file or directory"},
         {"import {map} -o {dir}/pipe.obj", 1, "pipe.obj is a FIFO, not a regular file"},
+        // A file named for one format is not written in another, and a name must say which it is.
+        {"export {map} --format gltf -o {dir}/x.obj", 2,
+         "x.obj: glTF files end in .glb or .gltf, not .obj (the extension of OBJ files: give --format obj "
+         "for one)"},
+        {"export {map} --format obj -o {dir}/x.glb", 2, "x.glb: OBJ files end in .obj, not .glb"},
+        {"export {map} --format vox -o {dir}/x.GLTF", 2, "x.GLTF: .vox files end in .vox, not .GLTF"},
+        {"export {map} --format gltf -o {dir}/x.png", 2,
+         "x.png: glTF files end in .glb or .gltf, not .png; nothing written"},
+        {"export {map} -o {dir}/x.png", 2,
+         "x.png: cannot tell the format from the name: give --format, or name a file ending in .vox, .glb or "
+         ".gltf, "
+         ".obj"},
+        {"export {map} -o {dir}/x", 2, "x: cannot tell the format from the name"},
+        {"export {map} -o -", 2, "standard output has no name to tell the format by: give --format"},
+        {"export {map} --merge -o {dir}/x.obj", 2,
+         "--merge lays out the meshes of glTF files; OBJ files have one layout (an OBJ file is merged "
+         "already)"},
+        {"export {map} --instance -o {dir}/x.vox", 2,
+         "--instance lays out the meshes of glTF files; .vox files"},
+        {"export {map} --merge --instance -o {dir}/x.glb", 2, "--merge excludes --instance"},
     };
     ::mkfifo((dir / "pipe.obj").c_str(), 0600);
     std::filesystem::create_directory(dir / "folder.mtl");
@@ -215,14 +269,40 @@ TEST_F(ExportCli, BadRequestsSayWhatIsWrong) {
         EXPECT_EQ(run.status, c.status) << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
     }
-    EXPECT_FALSE(std::filesystem::exists(dir / "x.vox"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "x.json"));
+    for (const char* name : {"x.vox", "x.json", "x.obj", "x.glb", "x.GLTF", "x.png", "x", "x.mtl"})
+        EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
     EXPECT_FALSE(std::filesystem::exists(dir / "pipe.mtl"));
     EXPECT_FALSE(std::filesystem::exists(dir / "folder.obj"));
 }
 
-// A file size limit far below what the island takes stands in for a full disk. OBJ writes its MTL
-// first, which fits under the limit: the earlier MTL is put back, or the new one removed.
+// Without --format the output's extension names the format, in any case; a .gltf file is glTF's text
+// form (its buffer inside it), a .glb its binary one.
+TEST_F(ExportCli, TheOutputsExtensionNamesTheFormat) {
+    struct Case {
+        const char* file;
+        std::vector<std::string> written;
+        const char* starts;  // the file's first bytes
+    };
+    const Case cases[] = {
+        {"a.glb", {"a.glb"}, "glTF"},         {"b.GLB", {"b.GLB"}, "glTF"},
+        {"c.gltf", {"c.gltf"}, "{\"asset\""}, {"d.obj", {"d.mtl", "d.obj"}, "# "},
+        {"e.vox", {"e.vox"}, "VOX "},
+    };
+    const std::filesystem::path folder = dir / "by-extension";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        const ToolRun run = Vimble("export " + Path("island.json") + " -o " + (folder / c.file).string());
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(Names(folder), c.written);
+        EXPECT_EQ(Contents(folder / c.file).rfind(c.starts, 0), 0u);
+    }
+}
+
+// A file size limit far below what the island takes (4 blocks of 512 bytes) stands in for a full disk.
+// OBJ writes its MTL first, which fits under the limit (a little over 1 KB): the earlier MTL is put
+// back, or the new one removed.
 TEST_F(ExportCli, AFailedWriteKeepsTheEarlierFilesSaysWhyAndLeavesNothingBehind) {
     struct Case {
         const char* format;
@@ -245,7 +325,7 @@ TEST_F(ExportCli, AFailedWriteKeepsTheEarlierFilesSaysWhyAndLeavesNothingBehind)
         std::filesystem::create_directory(folder);
         for (const std::string& name : c.earlier)
             std::ofstream(folder / name) << "earlier " << name;
-        const ToolRun run = Shell("ulimit -f 2; exec " VIMBLE_EXE " export " + Path("island.json") +
+        const ToolRun run = Shell("ulimit -f 4; exec " VIMBLE_EXE " export " + Path("island.json") +
                                   " --format " + c.format + " -o " + (folder / c.output).string());
         EXPECT_EQ(run.status, 1) << run.output;
         // Named once, with the system's reason.

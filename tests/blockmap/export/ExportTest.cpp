@@ -1,5 +1,6 @@
-// The three ways out: .vox written and read back, .glb checked by Khronos' validator and read by
-// assimp, OBJ read by assimp. The peers are installed by scripts/setup.
+// The ways out: .vox written and read back, OBJ read by assimp, the table of formats; the glTF
+// layouts are in GltfLayoutTest.cpp, what a map draws in MapGeometryTest.cpp. The peers are
+// installed by scripts/setup.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,6 +18,8 @@
 #include <sstream>
 
 #include "ExportFixture.h"
+#include "PeerTools.h"
+#include "ReadBack.h"
 #include "blockmap/core/VimblePalette.h"
 #include "blockmap/export/BlockColours.h"
 #include "blockmap/export/BlockGeometry.h"
@@ -31,54 +34,6 @@ using namespace export_test;
 using Export::VoxFile;
 
 namespace {
-
-struct ShellRun {
-    int status = -1;
-    std::string output;
-};
-
-ShellRun Shell(const std::string& command) {
-    ShellRun r;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buffer{};
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        r.output.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-bool HasCommand(const std::string& name) {
-    return Shell("command -v " + name).status == 0;
-}
-
-std::filesystem::path Scratch(const std::string& name) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("vimble-export-tests-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    return dir / name;
-}
-
-void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-// `assimp info --raw` (no post-processing: what the file holds) totals.
-struct AssimpCounts {
-    int meshes = -1, vertices = -1, faces = -1;
-};
-AssimpCounts AssimpInfo(const std::filesystem::path& file, std::string& output) {
-    const ShellRun run = Shell("assimp info '" + file.string() + "' --raw");
-    output = run.output;
-    AssimpCounts c;
-    std::smatch m;
-    if (std::regex_search(run.output, m, std::regex(R"(\nMeshes:\s+(\d+))"))) c.meshes = std::stoi(m[1]);
-    if (std::regex_search(run.output, m, std::regex(R"(\nVertices:\s+(\d+))"))) c.vertices = std::stoi(m[1]);
-    if (std::regex_search(run.output, m, std::regex(R"(\nFaces:\s+(\d+))"))) c.faces = std::stoi(m[1]);
-    return c;
-}
 
 // Every block of every layer as (x, y, z, index), sorted, with the layer's name and visibility.
 struct LayerContent {
@@ -98,10 +53,11 @@ std::vector<LayerContent> Content(const Core::VimbleMap& map) {
     return out;
 }
 
-void AddBlock(Core::VimbleLayer& layer, int x, int y, int z, int index) {
+void AddBlock(Core::VimbleLayer& layer, int x, int y, int z, int index, int rot = 0) {
     auto b = std::make_unique<Core::VimbleBlock>();
     b->SetPosition({x, y, z});
     b->SetIndex(index);
+    b->SetRotZ(rot);
     layer.Blocks.push_back(std::move(b));
 }
 
@@ -110,12 +66,13 @@ const std::vector<engine::Color> kColours{kGrass, kStone, kTrunk};
 }  // namespace
 
 // A map written as .vox and read back holds the same blocks in the same layers, however it had to be
-// cut into models of at most 256 cells per axis.
+// cut into models of at most 256 cells per axis; the turns of blocks are counted, the format has none.
 TEST(VoxExport, RoundTripKeepsEveryVoxel) {
     struct Case {
         const char* name;
         std::function<void(Core::VimbleMap&)> build;
         int models;
+        int turned;
     };
     const Case cases[] = {
         {"two layers, one hidden, negative coordinates",
@@ -123,13 +80,14 @@ TEST(VoxExport, RoundTripKeepsEveryVoxel) {
              auto& ground = m.AddLayer("Ground");
              for (int x = -3; x < 3; ++x)
                  for (int z = -2; z < 2; ++z)
-                     AddBlock(ground, x, (x + z + 10) % 3, z, (x + 10) % 2);
+                     AddBlock(ground, x, (x + z + 10) % 3, z, (x + 10) % 2, x == 1 ? 2 : 0);
              auto& items = m.AddLayer("Trees and rocks");
              items.Visible = false;
-             AddBlock(items, 0, 3, 0, 2);
+             AddBlock(items, 0, 3, 0, 2, 3);
              m.AddLayer("Empty");
          },
-         5},  // ground on both sides of x 0 and of z 0, the tree
+         5,   // ground on both sides of x 0 and of z 0, the tree
+         5},  // a row of four and the hidden tree
         {"wider and taller than one model",
          [](Core::VimbleMap& m) {
              auto& layer = m.AddLayer("Wide");
@@ -139,14 +97,14 @@ TEST(VoxExport, RoundTripKeepsEveryVoxel) {
              AddBlock(layer, 255, 255, 255, 1);
              AddBlock(layer, 256, 256, 256, 2);
          },
-         6},
+         6, 0},
         {"the corners of the grid",
          [](Core::VimbleMap& m) {
              auto& layer = m.AddLayer("Corners");
              AddBlock(layer, -32768, 0, -32768, 0);
-             AddBlock(layer, 32767, 65535, 32767, 1);
+             AddBlock(layer, 32767, 65535, 32767, 1, 1);
          },
-         2},
+         2, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,6 +115,7 @@ TEST(VoxExport, RoundTripKeepsEveryVoxel) {
         const std::string bytes = VoxFile::Encode(map, kColours, kStone, "test.vox", &written);
         EXPECT_EQ(written.models, c.models);
         EXPECT_EQ(written.voxels, map.GetBlockCount());
+        EXPECT_EQ(written.turnedBlocks, c.turned);
         VoxFile::ReadReport read;
         const auto back = VoxFile::Decode(bytes, "test.vox", &read);
         EXPECT_EQ(read.raisedBy, 0);
@@ -189,7 +148,7 @@ TEST(VoxExport, SharedCellsKeepTheFirstBlockOfTheirLayer) {
     Core::VimbleMap map;
     auto& a = map.AddLayer("A");
     AddBlock(a, 0, 0, 0, 0);
-    AddBlock(a, 0, 0, 0, 1);
+    AddBlock(a, 0, 0, 0, 1, 2);  // left out: its turn is not counted as lost
     a.Blocks.push_back(nullptr);
     auto& b = map.AddLayer("B");
     AddBlock(b, 0, 0, 0, 2);  // another layer may hold the same cell
@@ -197,6 +156,7 @@ TEST(VoxExport, SharedCellsKeepTheFirstBlockOfTheirLayer) {
     const auto back = VoxFile::Decode(VoxFile::Encode(map, kColours, kStone, "t.vox", &written), "t.vox");
     EXPECT_EQ(written.sharedCells, 1);
     EXPECT_EQ(written.missingRecords, 1);
+    EXPECT_EQ(written.turnedBlocks, 0);
     ASSERT_EQ(back->LayerCount(), 2);
     ASSERT_EQ((*back)[0]->BlockCount(), 1);
     EXPECT_EQ((*back)[0]->Blocks[0]->Index(), 0);
@@ -563,13 +523,21 @@ TEST(BlockColours, LargestShapeThenVariants) {
     }
 }
 
-// The solid test and the shapes shared between blocks.
+// The solid test and the shapes shared between blocks, named after the block objects and the objects
+// that draw their parts.
 TEST(BlockGeometry, SharesShapesAndFindsSolidBlocks) {
     ExportFixture f;
     const auto g = Export::BlockGeometry::Collect(f.root->transform(), &f.map, 1);
     ASSERT_EQ(g.layers.size(), 2u);
-    EXPECT_EQ(g.shapes.size(), 3u);
-    EXPECT_EQ(g.layers[0].blocks[0].shape, g.layers[0].blocks[1].shape);
+    ASSERT_EQ(g.shapes.size(), 3u);
+    std::vector<std::pair<size_t, int>> blocks;
+    g.ForEachBlock([&](size_t layer, const Export::PlacedBlock& b) { blocks.emplace_back(layer, b.shape); });
+    EXPECT_EQ(blocks, (std::vector<std::pair<size_t, int>>{{0, 0}, {0, 0}, {0, 1}, {1, 2}}));
+    EXPECT_EQ(g.BlockCount(), 4u);
+    EXPECT_EQ(g.shapes[2].name, "Tree");
+    ASSERT_EQ(g.shapes[2].parts.size(), 2u);
+    EXPECT_EQ(g.shapes[2].parts[0].name, "Tree: Trunk");
+    EXPECT_EQ(g.shapes[0].parts[0].name, "Grass");
     EXPECT_TRUE(g.SolidAt({0, 0, 0}) && g.SolidAt({1, 0, 0}) && g.SolidAt({0, 1, 0}));
     EXPECT_FALSE(g.SolidAt({1, 1, 0}));  // the tree
     EXPECT_FALSE(Export::BlockGeometry::Collect(f.root->transform(), nullptr, 1).SolidAt({0, 0, 0}));
@@ -579,128 +547,6 @@ TEST(BlockGeometry, SharesShapesAndFindsSolidBlocks) {
     const auto h = Export::BlockGeometry::Collect(f.root->transform(), &f.map, 1);
     EXPECT_EQ(h.layers.size(), 1u);
     EXPECT_FALSE(h.SolidAt({0, 1, 0}));
-}
-
-namespace {
-
-// The .glb's JSON chunk.
-nlohmann::json GlbJson(const std::string& glb) {
-    uint32_t length = 0;
-    std::memcpy(&length, glb.data() + 12, 4);
-    return nlohmann::json::parse(glb.substr(20, length));
-}
-
-// Counts triangles whose winding disagrees with their vertices' normals (glTF and OBJ both take
-// counter-clockwise, seen from outside, as the front).
-template <class Position, class Normal>
-int InsideOut(const std::vector<uint32_t>& indices, Position position, Normal normal) {
-    int wrong = 0;
-    for (size_t i = 0; i + 2 < indices.size(); i += 3) {
-        const Vector3 a = position(indices[i]), b = position(indices[i + 1]), c = position(indices[i + 2]);
-        if (glm::dot(glm::cross(b - a, c - a), normal(indices[i])) <= 0) ++wrong;
-    }
-    return wrong;
-}
-
-int InsideOutTrianglesOfGlb(const std::string& glb) {
-    const nlohmann::json gltf = GlbJson(glb);
-    uint32_t jsonLength = 0;
-    std::memcpy(&jsonLength, glb.data() + 12, 4);
-    const char* bin = glb.data() + 20 + jsonLength + 8;
-    auto view = [&](int accessor) {
-        const auto& a = gltf["accessors"][accessor];
-        const auto& v = gltf["bufferViews"][a["bufferView"].get<int>()];
-        return std::make_pair(bin + v["byteOffset"].get<size_t>(), a);
-    };
-    int wrong = 0;
-    for (const auto& mesh : gltf["meshes"])
-        for (const auto& p : mesh["primitives"]) {
-            const auto [positions, pa] = view(p["attributes"]["POSITION"].get<int>());
-            const auto [normals, na] = view(p["attributes"]["NORMAL"].get<int>());
-            const auto [index, ia] = view(p["indices"].get<int>());
-            std::vector<uint32_t> indices(ia["count"].get<size_t>());
-            for (size_t i = 0; i < indices.size(); ++i) {
-                uint16_t small = 0;
-                std::memcpy(&small, index + 2 * i, 2);
-                indices[i] = small;
-            }
-            auto at = [](const char* data) {
-                return [data](uint32_t i) {
-                    Vector3 v;
-                    std::memcpy(&v, data + 12 * i, 12);
-                    return v;
-                };
-            };
-            wrong += InsideOut(indices, at(positions), at(normals));
-        }
-    return wrong;
-}
-
-int InsideOutTrianglesOfObj(const std::string& obj) {
-    std::vector<Vector3> v, vn;
-    std::vector<uint32_t> faces;
-    std::istringstream in(obj);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream l(line);
-        std::string kind;
-        l >> kind;
-        Vector3 p;
-        if (kind == "v" && l >> p.x >> p.y >> p.z) v.push_back(p);
-        if (kind == "vn" && l >> p.x >> p.y >> p.z) vn.push_back(p);
-        if (kind == "f") {
-            std::string corner;
-            while (l >> corner)
-                faces.push_back(static_cast<uint32_t>(std::stoul(corner)) - 1);  // "a//a": vertex a, normal a
-        }
-    }
-    return InsideOut(
-        faces, [&](uint32_t i) { return v[i]; }, [&](uint32_t i) { return vn[i]; });
-}
-
-}  // namespace
-
-TEST(GltfExport, ValidatorFindsNoErrorsAndAssimpReadsEveryMesh) {
-    ExportFixture f(2.0f);
-    Export::GltfWriter::Report report;
-    const std::string glb = Export::GltfWriter::EncodeGlb(
-        Export::BlockGeometry::Collect(f.root->transform(), &f.map, 2), &report);
-    const auto file = Scratch("fixture.glb");
-    WriteFile(file, glb);
-
-    // Three kinds of block (grass, stone, tree), the tree in two colours: four primitives of 24-vertex,
-    // 12-triangle boxes; one node per block under a node per layer under the map's node.
-    EXPECT_EQ(report.meshes, 3u);
-    EXPECT_EQ(report.materials, 4u);
-    EXPECT_EQ(report.nodes, 1u + 2u + 4u);
-    const nlohmann::json gltf = GlbJson(glb);
-    EXPECT_EQ(gltf["nodes"][0]["name"], "Fixture");
-    EXPECT_EQ(gltf["nodes"][1]["name"], "Ground");
-    // Cells × cell size, y up, z turned round: the block at cell (0, 1, 0) stands 2 up; the tree at
-    // (1, 1, 0) turned 90 degrees about y keeps that turn's axis.
-    EXPECT_EQ(gltf["nodes"][3]["translation"], nlohmann::json::array({2.0, 0.0, -0.0}));
-    EXPECT_EQ(gltf["nodes"][4]["translation"], nlohmann::json::array({0.0, 2.0, -0.0}));
-    EXPECT_EQ(gltf["nodes"][6]["translation"], nlohmann::json::array({2.0, 2.0, -0.0}));
-    EXPECT_NEAR(gltf["nodes"][6]["rotation"][1].get<double>(), -std::sqrt(0.5), 1e-6);
-    EXPECT_EQ(gltf["nodes"][6]["scale"], nlohmann::json::array({2.0, 2.0, 2.0}));
-    EXPECT_EQ(InsideOutTrianglesOfGlb(glb), 0);
-
-    if (!HasCommand("node")) GTEST_SKIP() << "node is not installed; run scripts/setup";
-    if (!std::filesystem::exists(GLTF_VALIDATOR_DIR))
-        GTEST_SKIP() << "the glTF validator is not in " << GLTF_VALIDATOR_DIR << "; run scripts/setup";
-    const ShellRun validation = Shell(std::string("node '") + VALIDATE_SCRIPT + "' '" + GLTF_VALIDATOR_DIR +
-                                      "' '" + file.string() + "'");
-    ASSERT_EQ(validation.status, 0) << validation.output;
-    const auto verdict = nlohmann::json::parse(validation.output);
-    EXPECT_EQ(verdict["numErrors"], 0) << validation.output;
-    EXPECT_EQ(verdict["numWarnings"], 0) << validation.output;
-
-    if (!HasCommand("assimp")) GTEST_SKIP() << "assimp is not installed; run scripts/setup";
-    std::string output;
-    const AssimpCounts counts = AssimpInfo(file, output);
-    EXPECT_EQ(counts.meshes, 4) << output;
-    EXPECT_EQ(counts.vertices, 4 * 24) << output;
-    EXPECT_EQ(counts.faces, 4 * 12) << output;
 }
 
 // Faces between two solid blocks are left out: grass–grass and grass–stone share one face each, so
@@ -718,7 +564,10 @@ TEST(ObjExport, AssimpReadsTheBlocksWithoutTheirSharedFaces) {
     WriteFile(file, obj);
     WriteFile(Scratch("fixture.mtl"), mtl);
     EXPECT_NE(obj.find("mtllib fixture.mtl\n"), std::string::npos);
-    EXPECT_NE(mtl.find("Kd 0.2000 0.7020 0.2000\n"), std::string::npos) << mtl;
+    // Materials after the parts first drawn in them, without white space or colons.
+    EXPECT_NE(mtl.find("newmtl Grass\nKd 0.2000 0.7020 0.2000\n"), std::string::npos) << mtl;
+    EXPECT_NE(mtl.find("newmtl Tree_Crown\n"), std::string::npos) << mtl;
+    EXPECT_NE(obj.find("usemtl Tree_Trunk\n"), std::string::npos);
     EXPECT_EQ(InsideOutTrianglesOfObj(obj), 0);
 
     if (!HasCommand("assimp")) GTEST_SKIP() << "assimp is not installed; run scripts/setup";
@@ -745,18 +594,57 @@ TEST(ExportFormats, EveryFormatOfTheTableWritesItsFiles) {
         EXPECT_EQ(Export::FindExportFormat(format.name), &format);
         ASSERT_FALSE(format.extensions.empty());
         ASSERT_NE(format.write, nullptr);
-        std::vector<std::filesystem::path> files;
         for (const std::string_view extension : format.extensions) {
+            SCOPED_TRACE(std::string(extension));
             EXPECT_EQ(extension.substr(0, 1), ".");
-            files.push_back(std::filesystem::path("out").replace_extension(extension));
+            EXPECT_EQ(Export::FindExportFormatFor(std::filesystem::path("out").replace_extension(extension)),
+                      &format)
+                << "two formats claim the extension";
+            std::vector<std::filesystem::path> files{
+                std::filesystem::path("out").replace_extension(extension)};
+            for (const std::string_view beside : format.beside) {
+                EXPECT_EQ(beside.substr(0, 1), ".");
+                files.push_back(std::filesystem::path("out").replace_extension(beside));
+            }
+            const Export::ExportOutput out =
+                format.write({f.map, palette, format.meshes ? &geometry : nullptr, files});
+            ASSERT_EQ(out.bytes.size(), files.size());
+            for (const std::string& bytes : out.bytes)
+                EXPECT_FALSE(bytes.empty());
+            EXPECT_EQ(out.summary.rfind(files[0].string() + ": ", 0), 0u) << out.summary;
+            EXPECT_EQ(out.summary.back(), '\n');
         }
-        const Export::ExportOutput out =
-            format.write({f.map, palette, format.meshes ? &geometry : nullptr, files});
-        ASSERT_EQ(out.bytes.size(), files.size());
-        for (const std::string& bytes : out.bytes)
-            EXPECT_FALSE(bytes.empty());
-        EXPECT_EQ(out.summary.rfind(files[0].string() + ": ", 0), 0u) << out.summary;
-        EXPECT_EQ(out.summary.back(), '\n');
     }
     EXPECT_EQ(Export::FindExportFormat("fbx"), nullptr);
+}
+
+// The format a file's name asks for, and whether a format writes a file of that name.
+TEST(ExportFormats, TheExtensionNamesTheFormat) {
+    struct Case {
+        const char* file;
+        const char* format;                // FindExportFormatFor; empty: none
+        std::vector<const char*> takenBy;  // the formats whose files may have that name
+    };
+    const Case cases[] = {
+        {"island.glb", "gltf", {"gltf"}},
+        {"island.gltf", "gltf", {"gltf"}},
+        {"ISLAND.GLB", "gltf", {"gltf"}},
+        {"maps/island.obj", "obj", {"obj"}},
+        {"island.Vox", "vox", {"vox"}},
+        {"island.mtl", "", {}},  // written beside an OBJ file, never asked for
+        {"island.png", "", {}},
+        {"island.glb.bak", "", {}},
+        {"island", "", {"vox", "gltf", "obj"}},  // no extension: any format that is asked for
+        {"maps.old/island", "", {"vox", "gltf", "obj"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Export::ExportFormat* found = Export::FindExportFormatFor(c.file);
+        EXPECT_EQ(found ? std::string(found->name) : std::string(), c.format);
+        std::vector<const char*> takenBy;
+        for (const Export::ExportFormat& format : Export::ExportFormats())
+            if (Export::ExportFormatTakes(format, c.file)) takenBy.push_back(format.name.data());
+        EXPECT_EQ(std::vector<std::string>(takenBy.begin(), takenBy.end()),
+                  std::vector<std::string>(c.takenBy.begin(), c.takenBy.end()));
+    }
 }
