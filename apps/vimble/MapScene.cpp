@@ -9,17 +9,20 @@
 #include "ProgressBar.h"
 #include "blockmap/core/VimbleMapFile.h"
 #include "blockmap/core/VimblePalette.h"
+#include "blockmap/export/BlockGeometry.h"
+#include "blockmap/export/MapGeometry.h"
 #include "blockmap/scene/renderer/VimbleRenderer.h"
 #include "engine/content/AssetStore.h"
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/OrbitCamera.h"
+#include "engine/render/StaticGroup.h"
 
 using namespace VimbleMapEditor::Core;
 
 MapScene::MapScene(engine::Engine& engine, engine::content::AssetStore& store, const std::string& mapFile,
-                   const std::string& paletteFile, VimbleRendererMode mode) {
+                   const std::string& paletteFile, VimbleRendererMode mode, Build build) {
     map_ = VimbleMapFile::Load(mapFile, store);
     palette_ = std::make_unique<PaletteFile>(store, paletteFile);
     VimblePalette* palette = &palette_->palette();
@@ -35,11 +38,18 @@ MapScene::MapScene(engine::Engine& engine, engine::content::AssetStore& store, c
     renderer_->SetMode(mode);
     renderer_->SetMap(map_.get());
     renderer_->SetPalette(palette);
-    ProgressBar bar(stderr, isatty(fileno(stderr)) == 1, "loading");
-    renderer_->ReloadAll(true, [&](float v) { bar.Report(v); });
-    bar.Finish();
+    const float cell = renderer_->CellSize();
+    if (build == Build::Picture) {
+        renderer_->SetMode(VimbleRendererMode::Release);
+        BuildPicture(engine);
+    } else {
+        ProgressBar bar(stderr, isatty(fileno(stderr)) == 1, "loading");
+        renderer_->ReloadAll(true, [&](float v) { bar.Report(v); });
+        bar.Finish();
+        blockObjects_ = static_cast<size_t>(std::max(0, map_->GetBlockCount()));
+    }
 
-    const Bounds bounds = map_->GetMapBounds(renderer_->CellSize());
+    const Bounds bounds = map_->GetMapBounds(cell);
     boundsMin_ = bounds.min();
     boundsMax_ = bounds.max();
 
@@ -50,6 +60,67 @@ MapScene::MapScene(engine::Engine& engine, engine::content::AssetStore& store, c
 }
 
 MapScene::~MapScene() = default;
+
+void MapScene::BuildPicture(engine::Engine& engine) {
+    using VimbleMapEditor::Export::BlockGeometry;
+    using VimbleMapEditor::Export::CellSet;
+    using VimbleMapEditor::Export::PlacedBlock;
+    ProgressBar bar(stderr, isatty(fileno(stderr)) == 1, "loading");
+    const BlockGeometry geometry = VimbleMapEditor::Export::MapGeometry::Build(
+        *map_, *renderer_->Palette(), renderer_->CellSize(), [&](float v) { bar.Report(0.5f * v); });
+
+    // The solid blocks of each layer, and which records a picture leaves out: solid ones enclosed by
+    // solid ones of their own layer.
+    auto solid = std::make_shared<std::vector<CellSet>>(geometry.layers.size());
+    geometry.ForEachBlock([&](size_t l, const PlacedBlock& b) {
+        if (b.solid) (*solid)[l].Insert(b.cell);
+    });
+    std::vector<std::vector<bool>> enclosed(static_cast<size_t>(map_->LayerCount()));
+    geometry.ForEachBlock([&](size_t l, const PlacedBlock& b) {
+        if (!b.solid) return;
+        const CellSet& cells = (*solid)[l];
+        for (const Vector3Int& step : {Vector3Int(1, 0, 0), Vector3Int(-1, 0, 0), Vector3Int(0, 1, 0),
+                                       Vector3Int(0, -1, 0), Vector3Int(0, 0, 1), Vector3Int(0, 0, -1)})
+            if (!cells.Contains(b.cell + step)) return;
+        std::vector<bool>& flags = enclosed[static_cast<size_t>(geometry.layers[l].source)];
+        if (flags.empty()) flags.resize((*map_)[geometry.layers[l].source]->Blocks.size());
+        flags[static_cast<size_t>(b.record)] = true;
+    });
+
+    // The objects of what can be seen, as the renderer makes them: the special blocks' choices are in
+    // the records now, so their copies look as they did.
+    const float total = static_cast<float>(std::max(1, map_->GetBlockCount()));
+    size_t done = 0;
+    size_t l = 0;
+    for (int i = 0; i < map_->LayerCount(); ++i) {
+        VimbleLayer* layer = (*map_)[i];
+        engine::Transform* layerTF = renderer_->SpawnLayerTF(layer, i);
+        if (!layer || !layer->Visible) continue;
+        if (auto* group = layerTF->object().Find<engine::render::StaticGroup>()) {
+            const size_t index = l;
+            group->coveredCell = [solid, index](int64_t x, int64_t y, int64_t z) {
+                constexpr int64_t limit = 1 << 17;  // beyond the grid's coordinates: no block
+                if (std::max({std::abs(x), std::abs(y), std::abs(z)}) > limit) return false;
+                return (*solid)[index].Contains(
+                    {static_cast<int>(x), static_cast<int>(y), static_cast<int>(z)});
+            };
+        }
+        ++l;
+        const std::vector<bool>& left = enclosed[static_cast<size_t>(i)];
+        for (size_t j = 0; j < layer->Blocks.size(); ++j) {
+            if (++done % 4096 == 0)
+                bar.Report(0.5f + 0.5f * std::min(1.0f, static_cast<float>(done) / total));
+            if (!left.empty() && left[j]) continue;
+            renderer_->SpawnBlockTF(layer->Blocks[j].get(), layerTF, -1, true);
+            ++blockObjects_;
+        }
+    }
+    bar.Report(1.0f);
+    bar.Finish();
+    // Drawing needs the objects only: the renderer and its lookups go.
+    engine.scene().DestroyImmediate(renderer_);
+    renderer_ = nullptr;
+}
 
 engine::Vector2 MapScene::ViewAngles(View view) {
     switch (view) {

@@ -27,9 +27,11 @@ class RenderRun final : public engine::platform::FrameApp {
     RenderRun(engine::content::AssetStore& store, const std::string& map, const std::string& palette,
               MapScene::View view, int width, int height) {
         engine::Screen::SetSize(width, height);
-        // Release mode: the finished look, with adaptive blocks choosing their variants.
+        // Release mode: the finished look, with adaptive blocks choosing their variants; objects only
+        // for the blocks that can show a face.
         scene_ = std::make_unique<MapScene>(engine_, store, map, palette,
-                                            VimbleMapEditor::Core::VimbleRendererMode::Release);
+                                            VimbleMapEditor::Core::VimbleRendererMode::Release,
+                                            MapScene::Build::Picture);
         scene_->Frame(view, float(width) / float(height));
     }
     void Open(const engine::platform::WindowOptions& options) {

@@ -183,6 +183,7 @@ BlockGeometry BlockGeometry::Collect(const engine::Transform& root, const Core::
         LayerGeometry& layer = layers.emplace_back();
         std::vector<PlacedBlock>& placed = blocks->emplace_back();
         layer.name = layerTF.object().name();
+        layer.source = i;
         layer.position = layerTF.localPosition();
         layer.rotation = layerTF.localRotation();
         layer.scale = layerTF.localScale();
@@ -196,6 +197,7 @@ BlockGeometry BlockGeometry::Collect(const engine::Transform& root, const Core::
             BlockShape shape{blockTF.object().name(), PartsOf(blockTF, blockTF.object().name())};
             if (shape.parts.empty()) continue;
             PlacedBlock block;
+            block.record = j;
             block.position = blockTF.localPosition();
             block.rotation = blockTF.localRotation();
             block.scale = blockTF.localScale();

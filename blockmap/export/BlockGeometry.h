@@ -55,6 +55,7 @@ struct PlacedBlock {
     engine::Vector3 scale{1};
     bool solid = false;
     Core::Vector3Int cell{0};  // grid cell of a solid block
+    int32_t record = -1;       // its place in its layer's list of records (block objects for Collect)
 };
 
 struct LayerGeometry {
@@ -63,6 +64,7 @@ struct LayerGeometry {
     engine::Quaternion rotation{1, 0, 0, 0};
     engine::Vector3 scale{1};
     size_t blocks = 0;  // how many ForEachBlock visits in this layer
+    int source = -1;    // the map's layer (the root's child) it was read from
 };
 
 // Grid cells, 8 bytes each in an open-addressed table kept at most two thirds full.

@@ -75,9 +75,10 @@ struct Placing {
                    : fallback;
     }
     // Where the renderer places the block's copy (BlockPlacement, as VimbleRenderer does).
-    PlacedBlock Place(const VimbleBlock* block, const Entry& entry, int shape) const {
+    PlacedBlock Place(const VimbleBlock* block, const Entry& entry, int shape, int32_t j) const {
         PlacedBlock b;
         b.shape = shape;
+        b.record = j;
         b.position = Core::BlockPlacement::LocalPosition(block, cell, pivot);
         // As a transform keeps it (normalised), to the bit.
         b.rotation = glm::normalize(Core::BlockPlacement::QuarterTurns(block ? block->RotZ() : 0));
@@ -95,7 +96,8 @@ struct Placing {
 
 }  // namespace
 
-BlockGeometry MapGeometry::Build(Core::VimbleMap& map, Core::VimblePalette& palette, float cellSize) {
+BlockGeometry MapGeometry::Build(Core::VimbleMap& map, Core::VimblePalette& palette, float cellSize,
+                                 const std::function<void(float)>& progress) {
     engine::Engine engine;
     engine::Scene& scene = engine.scene();
     engine::SceneObject* root = scene.CreateObject(map.name.empty() ? "Map" : map.name);
@@ -158,16 +160,23 @@ BlockGeometry MapGeometry::Build(Core::VimbleMap& map, Core::VimblePalette& pale
 
     // In the renderer's order (layers, then blocks), hidden layers included: their special blocks
     // draw from the shared random source as a build's do.
+    constexpr size_t kReportEvery = 4096;
+    const float records = static_cast<float>(std::max(1, map.GetBlockCount()));
+    size_t read = 0;
     for (int i = 0; i < map.LayerCount(); ++i) {
         Core::VimbleLayer* layer = map[i];
         engine::Transform* layerTF = renderer->SpawnLayerTF(layer, i);
         const bool shown = !layer || layer->Visible;
         if (shown) {
             p.shownLayers.push_back(i);
-            layers.emplace_back().name = layerTF->object().name();
+            LayerGeometry& drawn = layers.emplace_back();
+            drawn.name = layerTF->object().name();
+            drawn.source = i;
         }
         if (!layer) continue;
         for (size_t j = 0; j < layer->Blocks.size(); ++j) {
+            if (progress && ++read % kReportEvery == 0)
+                progress(std::min(1.0f, static_cast<float>(read) / records));
             VimbleBlock* record = layer->Blocks[j].get();
             Entry& entry = p.entries[p.EntryOf(record)];
             int shape;
@@ -185,10 +194,11 @@ BlockGeometry MapGeometry::Build(Core::VimbleMap& map, Core::VimblePalette& pale
             }
             if (shape < 0) continue;
             ++layers.back().blocks;
-            const PlacedBlock b = p.Place(record, entry, shape);
+            const PlacedBlock b = p.Place(record, entry, shape, static_cast<int32_t>(j));
             if (b.solid) solid.Insert(b.cell);
         }
     }
+    if (progress) progress(1.0f);
 
     return BlockGeometry(root->name(), std::move(shapes), std::move(layers), std::move(solid),
                          [placing](const BlockGeometry::BlockVisitor& visit) {
@@ -197,11 +207,13 @@ BlockGeometry MapGeometry::Build(Core::VimbleMap& map, Core::VimblePalette& pale
                              for (size_t l = 0; l < q.shownLayers.size(); ++l) {
                                  const Core::VimbleLayer* layer = (*q.map)[q.shownLayers[l]];
                                  if (!layer) continue;
-                                 for (const auto& record : layer->Blocks) {
-                                     const Entry& entry = q.entries[q.EntryOf(record.get())];
+                                 for (size_t j = 0; j < layer->Blocks.size(); ++j) {
+                                     const VimbleBlock* record = layer->Blocks[j].get();
+                                     const Entry& entry = q.entries[q.EntryOf(record)];
                                      const int shape =
                                          entry.special ? q.specialShapes[special++] : entry.shape;
-                                     if (shape >= 0) visit(l, q.Place(record.get(), entry, shape));
+                                     if (shape >= 0)
+                                         visit(l, q.Place(record, entry, shape, static_cast<int32_t>(j)));
                                  }
                              }
                          });

@@ -25,8 +25,11 @@ namespace VimbleMapEditor::Export {
 
 class MapGeometry {
   public:
-    // `name` names the geometry's root (the map's name, else "Map"). Cell size as the renderer reads it.
-    static BlockGeometry Build(Core::VimbleMap& map, Core::VimblePalette& palette, float cellSize);
+    // The geometry is named after the map (else "Map"); the cell size is read as the renderer reads
+    // it. `progress` hears the share of the map's records read (0 … 1) every few thousand, and 1 at
+    // the end.
+    static BlockGeometry Build(Core::VimbleMap& map, Core::VimblePalette& palette, float cellSize,
+                               const std::function<void(float)>& progress = {});
 };
 
 }  // namespace VimbleMapEditor::Export

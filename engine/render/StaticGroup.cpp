@@ -407,6 +407,14 @@ void StaticGroup::PlacePending() {
     pendingCount_ = 0;
 }
 
+bool StaticGroup::Covered(uint64_t cell) const {
+    if (occupied_.count(cell)) return true;
+    if (!coveredCell) return false;
+    int64_t c[3];
+    UnpackCoords(cell, c);
+    return coveredCell(c[0], c[1], c[2]);
+}
+
 void StaticGroup::RebuildDirtyChunks() {
     if (dirtyChunks_.empty()) return;
     struct Staging {
@@ -439,7 +447,7 @@ void StaticGroup::RebuildDirtyChunks() {
         }
         for (int f = 0; f < kBoxFaceCount; ++f) {
             const int d = m.faceDirection[f];
-            if (m.grid && occupied_.count(NeighbourCell(m.cell, d))) {
+            if (m.grid && Covered(NeighbourCell(m.cell, d))) {
                 ++st.hidden;
                 continue;
             }

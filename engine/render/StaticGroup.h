@@ -27,6 +27,7 @@
 // by nobody, as ever.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -53,6 +54,12 @@ class StaticGroup final : public Component {
     // Whether the group's chunks go into the sun's shadow map. A landscape round the play, whose
     // ground would cover the whole map, keeps only its trees and rocks casting.
     bool castShadows = true;
+    // Grid cells (i, j, k) that count as taken by an opaque grid box of the group without a box being
+    // there: a face of a grid box against one is left out, as against a box. Lets a picture of a map
+    // leave out the boxes enclosed on every side (they draw nothing) and still hide what they hid.
+    // Read when chunks are prepared: set it before the group is first drawn (a change shows only in
+    // chunks prepared again for other reasons). Empty: no such cells.
+    std::function<bool(int64_t i, int64_t j, int64_t k)> coveredCell;
 
     // Renderers whose mesh and colour are read each frame (see above).
     static constexpr size_t kFieldChecksPerFrame = 65536;
@@ -126,6 +133,8 @@ class StaticGroup final : public Component {
     void Place(Member& m, const ShapeRenderer& r, const Matrix4x4& world);
     void Unplace(Member& m);
     void RebuildDirtyChunks();
+    // Whether a grid box of the group, or coveredCell, takes the cell.
+    bool Covered(uint64_t cell) const;
     uint32_t ChunkFor(uint64_t key);
     void MarkDirty(uint32_t chunk);
     void MarkNeighboursDirty(uint64_t cell);

@@ -58,6 +58,7 @@ TEST(MapGeometry, DrawsWhatABuildOfTheMapDraws) {
         ASSERT_EQ(g.layers.size(), 3u);
         for (size_t l = 0; l < g.layers.size(); ++l) {
             EXPECT_EQ(g.layers[l].name, reference.layers[l].name);
+            EXPECT_EQ(g.layers[l].source, reference.layers[l].source);
             EXPECT_EQ(g.layers[l].blocks, reference.layers[l].blocks) << g.layers[l].name;
         }
         EXPECT_EQ(g.name, "Landscape");
@@ -71,6 +72,7 @@ TEST(MapGeometry, DrawsWhatABuildOfTheMapDraws) {
             SCOPED_TRACE(i);
             const Export::PlacedBlock &x = a[i].block, &y = b[i].block;
             EXPECT_EQ(a[i].layer, b[i].layer);
+            EXPECT_EQ(x.record, y.record);
             EXPECT_EQ(x.position, y.position);
             EXPECT_EQ(x.rotation, y.rotation);
             EXPECT_EQ(x.scale, y.scale);

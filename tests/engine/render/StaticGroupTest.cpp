@@ -132,6 +132,30 @@ TEST_F(StaticGroupTest, FacesBetweenGridBoxesAreLeftOut) {
     EXPECT_TRUE(RenderList::Of(engine.scene()).renderers().empty());  // all drawn by the group
 }
 
+// A cube of 3 without its middle box draws the six faces around the hole as well, unless the group
+// is told the middle cell is covered: then it draws exactly what the whole cube draws. A covered cell
+// hides only grid boxes' faces against it.
+TEST_F(StaticGroupTest, CellsCoveredWithoutABoxHideTheFacesAgainstThem) {
+    Cube(3);
+    const auto whole = Drawn();
+    SceneObject* middle = nullptr;
+    for (Transform* t : root->transform().children())
+        if (t->localPosition() == Vector3(1, 1, 1)) middle = &t->object();
+    ASSERT_NE(middle, nullptr);
+    engine.scene().DestroyImmediate(middle);
+    const auto hollow = DrawnAfresh();
+    EXPECT_EQ(Faces(hollow), Faces(whole) + 6);
+    group->coveredCell = [](int64_t i, int64_t j, int64_t k) { return i == 1 && j == 1 && k == 1; };
+    EXPECT_EQ(DrawnAfresh(), whole);
+
+    // Every cell but the hole covered: the cube's outside goes, the six faces round the hole stay, and
+    // a box that is not a grid box (half a cell) keeps all its faces.
+    ShapeRenderer* small = Box({10, 0, 0});
+    small->transform().SetLocalScale(Vector3(0.5f));
+    group->coveredCell = [](int64_t i, int64_t j, int64_t k) { return i != 1 || j != 1 || k != 1; };
+    EXPECT_EQ(Faces(DrawnAfresh()), 6 + 6);
+}
+
 TEST_F(StaticGroupTest, EveryFaceDrawnIsTheRecordOfItsBoxDrawnWhole) {
     Cube(2);
     Box({5, 0, 0});
