@@ -286,7 +286,7 @@ class FileOut {
             const ColourMaterials& materials, Json meshes, Json accessors, bool instancing)
         : binary_(container == GltfWriter::Container::Binary), buffer_(buffer) {
         if (binary_) out_.assign(20, '\0');  // the header and the JSON chunk's, filled in at the end
-        if (instancing) gltf["extensionsUsed"] = {kInstancing};
+        if (instancing) gltf["extensionsUsed"] = Json::array({kInstancing});
         if (!meshes.empty()) {
             gltf["meshes"] = std::move(meshes);
             Json list = Json::array();
@@ -309,7 +309,7 @@ class FileOut {
             Json entry = {{"byteLength", buffer.bytes.size()}};
             if (!binary_)
                 entry["uri"] = "data:application/octet-stream;base64," + Base64::Encode(buffer.bytes);
-            gltf["buffers"] = {std::move(entry)};
+            gltf["buffers"] = Json::array({std::move(entry)});
         }
         std::string head = gltf.dump();
         head.pop_back();  // the closing brace: the nodes follow
@@ -567,7 +567,9 @@ std::string Instanced(const BlockGeometry& geometry, GltfWriter::Container conta
             Quoted(n, names(geometry.shapes[static_cast<size_t>(group->shape)].name));
             fmt::format_to(std::back_inserter(n), ",\"mesh\":{}", group->shape);
             n += ",\"extensions\":";
-            n += Json({{kInstancing, {{"attributes", group->attributes}}}}).dump();
+            Json extension = Json::object();
+            extension[kInstancing]["attributes"] = group->attributes;
+            n += extension.dump();
             n += '}';
         }
     }
