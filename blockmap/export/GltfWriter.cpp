@@ -282,15 +282,20 @@ class Base64 {
 // they come), then for a .glb the binary chunk.
 class FileOut {
   public:
+    // `unused` marks materials no primitive draws with (left out; the primitives' indices already
+    // count without them).
     FileOut(GltfWriter::Container container, Json gltf, BinaryBuffer& buffer,
-            const ColourMaterials& materials, Json meshes, Json accessors, bool instancing)
+            const ColourMaterials& materials, Json meshes, Json accessors, bool instancing,
+            const std::vector<bool>& unused = {})
         : binary_(container == GltfWriter::Container::Binary), buffer_(buffer) {
         if (binary_) out_.assign(20, '\0');  // the header and the JSON chunk's, filled in at the end
         if (instancing) gltf["extensionsUsed"] = Json::array({kInstancing});
         if (!meshes.empty()) {
             gltf["meshes"] = std::move(meshes);
             Json list = Json::array();
-            for (const ColourMaterials::Material& m : materials.materials()) {
+            for (size_t i = 0; i < materials.size(); ++i) {
+                if (i < unused.size() && unused[i]) continue;
+                const ColourMaterials::Material& m = materials.materials()[i];
                 const engine::Color& c = m.colour;
                 Json material = {
                     {"name", m.name},
@@ -463,10 +468,22 @@ std::string Merged(const BlockGeometry& geometry, GltfWriter::Container containe
         }
     });
     if (!geometry.layers.empty()) flush();
+    // A colour may be drawn only on faces that are all hidden (dirt deep in a hill): its material goes.
+    std::vector<bool> unused(materials.size(), true);
+    for (const auto& mesh : meshes)
+        for (const auto& p : mesh["primitives"])
+            unused[p["material"].get<size_t>()] = false;
+    std::vector<int> renumbered(materials.size(), -1);
+    int next = 0;
+    for (size_t m = 0; m < materials.size(); ++m)
+        if (!unused[m]) renumbered[m] = next++;
+    for (auto& mesh : meshes)
+        for (auto& p : mesh["primitives"])
+            p["material"] = renumbered[p["material"].get<size_t>()];
     counts.meshes = meshes.size();
-    counts.materials = materials.size();
-    FileOut file(container, Head(geometry), buffer, materials, std::move(meshes), std::move(accessors),
-                 false);
+    counts.materials = static_cast<size_t>(next);
+    FileOut file(container, Head(geometry), buffer, materials, std::move(meshes), std::move(accessors), false,
+                 unused);
     std::vector<size_t> layerNodes;
     for (size_t l = 0; l < geometry.layers.size(); ++l)
         layerNodes.push_back(1 + l);

@@ -212,3 +212,41 @@ TEST(GltfExport, EveryLayoutDrawsTheSameTriangles) {
         EXPECT_TRUE(SameTriangles(Shapes(merged), ObjTriangles(obj)));
     }
 }
+
+// A colour drawn only on faces between solid blocks (a stone in the middle of a cube of grass) has no
+// material in the merged file, and the primitives name the materials that are left by their places.
+TEST(GltfExport, MergedFilesLeaveOutMaterialsOnlyHiddenFacesUse) {
+    ExportFixture f;
+    Core::VimbleLayer& ground = *f.map[0];
+    ground.Blocks.clear();
+    f.map.RemoveLayer(1);
+    for (int x = 0; x < 3; ++x)
+        for (int y = 0; y < 3; ++y)
+            for (int z = 0; z < 3; ++z) {
+                auto b = std::make_unique<Core::VimbleBlock>();
+                b->SetPosition({x, y, z});
+                b->SetIndex(x == 1 && y == 1 && z == 1 ? 1 : 0);  // stone in the middle, grass round it
+                ground.Blocks.push_back(std::move(b));
+            }
+    f.Build(1);
+    const auto g = Export::BlockGeometry::Collect(f.root->transform(), &f.map, 1);
+    GltfWriter::Report report;
+    const GltfFile merged = GltfFile::Read(Encode(g, Layout::Merged, Container::Binary, &report));
+    EXPECT_EQ(Names(merged.json["materials"]), std::vector<std::string>{"Grass"});
+    EXPECT_EQ(report.materials, 1u);
+    EXPECT_EQ(report.triangles, 6u * 9 * 2);  // the cube's outside
+    for (const auto& p : merged.json["meshes"][0]["primitives"])
+        EXPECT_EQ(p["material"], 0);
+    // The other layouts draw the stone's mesh: both materials stay.
+    EXPECT_EQ(Names(GltfFile::Read(Encode(g, Layout::PerBlock)).json["materials"]),
+              (std::vector<std::string>{"Grass", "Stone"}));
+
+    const auto path = Scratch("hidden-stone.glb");
+    WriteFile(path, Encode(g, Layout::Merged));
+    if (!HasValidator()) GTEST_SKIP() << "node or the glTF validator is missing; run scripts/setup";
+    std::string output;
+    const nlohmann::json verdict = Validate(path, output);
+    ASSERT_FALSE(verdict.is_null()) << output;
+    EXPECT_EQ(verdict["numErrors"], 0) << output;
+    EXPECT_TRUE(verdict["messages"].empty()) << output;  // no unused material either
+}
