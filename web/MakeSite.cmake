@@ -1,7 +1,13 @@
 # cmake -DSOURCE=web -DGAME=<folder of firebrigade.js> -DSITE=<out> -P MakeSite.cmake
 # Copies the page and the game into SITE, names the version by the digest of every file, and writes
 # build.json (the file sizes, for the loading bar) and sw.js (the version and the files it caches).
-file(REMOVE_RECURSE ${SITE})
+# The studio's page (studio/, web/studio) is put together by a step of its own: left in place here,
+# and no part of the game's version or offline copy.
+file(GLOB earlier RELATIVE ${SITE} ${SITE}/*)
+list(REMOVE_ITEM earlier studio)
+foreach(f ${earlier})
+  file(REMOVE_RECURSE ${SITE}/${f})
+endforeach()
 file(MAKE_DIRECTORY ${SITE}/icons)
 # web-config.json is the host's to fill in (where analytics go); shipped empty.
 foreach(f index.html page.js manifest.webmanifest web-config.json)
@@ -14,6 +20,7 @@ foreach(f firebrigade.js firebrigade.wasm firebrigade.data)
 endforeach()
 
 file(GLOB_RECURSE files RELATIVE ${SITE} ${SITE}/*)
+list(FILTER files EXCLUDE REGEX "^studio/")
 list(SORT files)
 set(digests "")
 set(sizes "")

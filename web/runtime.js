@@ -1,6 +1,9 @@
 // What the game's runtime gets from the page before main() runs: the host's settings as the
 // environment variables the desktop reads, and the data folder. Compiled into firebrigade.js
-// (--pre-js), where FS, IDBFS and ENV are in scope.
+// (--pre-js), where FS, IDBFS and ENV are in scope, and into the studio's vimble.js, whose page names
+// a data folder of its own (Module.fbDataFolder): IndexedDB keeps a folder in a database named by
+// its path, so two pages of one site that were both to store /data would each write back their
+// stale copy of the other's files.
 //
 // The data folder (progress, settings, the analytics queue, the device id) is /data, kept in the
 // browser's IndexedDB: read into memory before the game starts, and written back after every frame
@@ -26,11 +29,11 @@ Module.preRun.push(function () {
   take("analyticsKey", "FIREBRIGADE_ANALYTICS_KEY");
   // The content packed with the game, and the data folder below (the page's persistent storage).
   ENV.FIREBRIGADE_CONTENT_DIR = "/content";
-  ENV.FIREBRIGADE_DATA_DIR = "/data";
+  ENV.FIREBRIGADE_DATA_DIR = Module.fbStorage.folder;
 });
 
 Module.fbStorage = (function () {
-  const kFolder = "/data";
+  const kFolder = Module.fbDataFolder || "/data";
   let db = null;
   let stored = new Set();  // the paths the database holds
   let dirty = false, running = false, scheduled = false, failures = 0;

@@ -60,7 +60,10 @@ self.addEventListener("fetch", (event) => {
     })());
     return;
   }
-  const wanted = request.mode === "navigate" ? "index.html" : name;
+  // A page of the site (the game's, with or without its options) is its folder's index.html; the
+  // studio's page (studio/) is not in this cache and comes from the network.
+  const wanted = request.mode === "navigate" && (name === "" || name.endsWith("/")) ? name + "index.html"
+                                                                                     : name;
   event.respondWith((async () => {
     const cache = await caches.open(CACHE);
     const hit = await cache.match(wanted, { ignoreSearch: true });

@@ -17,15 +17,20 @@
 #include "engine/core/Scene.h"
 #include "engine/input/Screen.h"
 #include "engine/platform/FrameApp.h"
+#include "engine/platform/UserFiles.h"
 #include "engine/platform/WindowLoop.h"
 
 namespace {
 
-// The studio's scene in a window until it is closed or the frames asked for have run. The palette is
-// read before the engine is made, so that it outlives the scene that draws with it.
+// The studio's scene in a window until it is closed or the frames asked for have run. It owns what
+// the frames use, since in a page the function that made it returns before the first frame: an asset
+// store of its own (on the caller's content folder) and the palette, both made before the engine, so
+// that they outlive the scene that draws with them.
 class StudioRun final : public engine::platform::FrameApp {
   public:
-    StudioRun(engine::content::AssetStore& store, const std::string& palette) : palette_(store, palette) {}
+    StudioRun(const std::filesystem::path& content, const std::string& palette)
+        : store_(content), palette_(store_, palette) {}
+    engine::content::AssetStore& store() { return store_; }
     const PaletteFile& palette() const { return palette_; }
     engine::Engine& engine() { return engine_; }
     void Open(const engine::platform::WindowOptions& options) {
@@ -49,6 +54,7 @@ class StudioRun final : public engine::platform::FrameApp {
     }
 
   private:
+    engine::content::AssetStore store_;
     const PaletteFile palette_;
     engine::Engine engine_;
     std::string screenshotFile_;
@@ -75,6 +81,9 @@ StudioCommand::StudioCommand(CLI::App& app, const std::string& defaultPalette) :
         ->each([this](const std::string&) { seeded_ = true; });
     command_->add_option("-o,--output", output_,
                          "Where Save writes (default: the opened map, else map.json)");
+    command_->add_option("--session", session_,
+                         "Keep the map being edited in this folder after every change; without a map "
+                         "to open, go on from the one kept there");
     command_
         ->add_option("--script", script_,
                      "Steps of pointer and keys to play, one a frame (for pictures; see StudioScript.h)")
@@ -94,7 +103,7 @@ bool StudioCommand::Chosen() const {
     return command_->parsed();
 }
 
-int StudioCommand::Run(engine::content::AssetStore& store) {
+int StudioCommand::Run(engine::content::AssetStore& callerStore) {
     if (seeded_) engine::Random::Seed(seed_);
     // Read before the window opens, so that a mistake in it is told at once.
     std::vector<vimble::studio::ScriptStep> steps;
@@ -105,12 +114,14 @@ int StudioCommand::Run(engine::content::AssetStore& store) {
     if (window_.offscreen && window_.fixedFrameTime <= 0) window_.fixedFrameTime = 1.0f / 60.0f;
 
     vimble::studio::StudioScene::RegisterTypes();
-    auto run = std::make_unique<StudioRun>(store, palette_);
+    auto run = std::make_unique<StudioRun>(callerStore.root(), palette_);
+    engine::content::AssetStore& store = run->store();
     engine::Screen::SetSize(window_.width, window_.height);
     vimble::studio::StudioSetup setup;
     setup.palette = &run->palette().palette();
     setup.map = map_;
     setup.saveTarget = output_;
+    setup.session = session_;
     // The sample island fits the default palette; the generator's own defaults make plain ground.
     if (settings_.empty() && std::filesystem::exists(store.root() / "vimble/sample-settings.json"))
         settings_ = (store.root() / "vimble/sample-settings.json").string();
@@ -127,6 +138,14 @@ int StudioCommand::Run(engine::content::AssetStore& store) {
             player->steps = std::move(steps);
         };
     vimble::studio::Studio& studio = vimble::studio::StudioScene::Build(run->engine(), store, setup);
+    // Files dropped on the window (or, in a page, chosen or dropped there) are opened; files written
+    // are handed out (a page downloads them).
+    vimble::studio::StudioHost host;
+    host.takeHandedFiles = [] { return engine::platform::TakeHandedFiles(); };
+    if (engine::platform::HasFilePicker())
+        host.pickMap = [] { engine::platform::OpenFilePicker(".json,.vmap"); };
+    host.handOut = [](const std::filesystem::path& file) { return engine::platform::HandOut(file); };
+    studio.SetHost(std::move(host));
     if (player) {
         player->studio = &studio;
         window_.screenshotDue = [player] { return player->TakeShot(); };

@@ -22,7 +22,7 @@ class StudioCommand {
 
   private:
     CLI::App* command_ = nullptr;
-    std::string map_, palette_, settings_, output_, script_;
+    std::string map_, palette_, settings_, output_, script_, session_;
     int32_t seed_ = 0;
     bool seeded_ = false;
     engine::platform::WindowOptions window_;

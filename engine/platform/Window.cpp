@@ -10,6 +10,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
 #include "engine/platform/SdlInput.h"
+#include "engine/platform/UserFiles.h"
 #include "engine/render/gl/GlFunctions.h"
 
 namespace engine::platform {
@@ -143,6 +144,15 @@ bool Window::PollEvents() {
                     SDL_GameControllerClose(controller_);
                     controller_ = nullptr;
                     Input::FeedGamepadConnected(false);
+                }
+                break;
+            case SDL_DROPFILE:
+                // A file dropped on the window: handed to the program (UserFiles). SDL allocated
+                // the name.
+                if (e.drop.file) {
+                    HandIn(e.drop.file);
+                    SDL_free(e.drop.file);
+                    e.drop.file = nullptr;
                 }
                 break;
             default:

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "SettingsPanel.h"
+#include "StudioExport.h"
+#include "StudioSession.h"
 #include "blockmap/core/VimbleGenerator.h"
 #include "blockmap/core/VimbleMap.h"
 #include "blockmap/core/VimbleMapFile.h"
@@ -15,6 +17,7 @@
 #include "blockmap/scene/animators/JuicyAnimator.h"
 #include "blockmap/scene/renderer/VimbleRenderer.h"
 #include "engine/content/AssetStore.h"
+#include "engine/core/DurableFile.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/gui/DrawSurface.h"
@@ -85,7 +88,7 @@ void Studio::Attach(engine::SceneObject& mapRoot, engine::render::OrbitCamera& c
     }
 }
 
-void Studio::ShowMap(std::unique_ptr<VimbleMap> map) {
+void Studio::ShowMap(std::unique_ptr<VimbleMap> map, bool carriesEdits) {
     if (!renderer_ || !map) return;
     if (animator_) animator_->Stop();
     // The old objects go before the old map, which they were made from.
@@ -103,15 +106,100 @@ void Studio::ShowMap(std::unique_ptr<VimbleMap> map) {
     mirror.sumX = static_cast<int>(std::lround(bounds.min().x + bounds.max().x));
     mirror.sumZ = static_cast<int>(std::lround(bounds.min().z + bounds.max().z));
     savedAtChange_ = editor_->Changes();
-    confirmGenerate_ = false;
+    carriedEdits_ = carriesEdits;
+    confirmReplace_.clear();
+    ++shownMaps_;
     FrameMap();
     BuildUp();
 }
 
+void Studio::SetHost(StudioHost host) {
+    host_ = std::move(host);
+}
+
+void Studio::KeepSession(const std::filesystem::path& folder) {
+    session_ = std::make_unique<StudioSession>(folder);
+}
+
+void Studio::KeepSessionUpToDate() {
+    if (!session_ || !map_ || !editor_) return;
+    auto now = std::make_tuple(shownMaps_, editor_->Changes(), Unsaved(), saveTarget_);
+    if (now == sessionWritten_) return;
+    std::string error;
+    // A failure is said once; the next change tries again.
+    if (!session_->Write(*map_, saveTarget_, Unsaved(), &error))
+        engine::Log::Error(
+            fmt::format("the session could not be kept in {}: {}", session_->folder().string(), error));
+    sessionWritten_ = std::move(now);
+}
+
+bool Studio::MayReplace(const std::string& again) {
+    if (!Unsaved() || confirmReplace_ == again) return true;
+    confirmReplace_ = again;
+    return false;
+}
+
+bool Studio::Open(const std::filesystem::path& file) {
+    if (!renderer_ || !store_) return false;
+    const std::string name = file.filename().string();
+    if (!MayReplace(file.string())) {
+        status_ = fmt::format("The map has unsaved edits: open {} again to replace it, or save first.", name);
+        return false;
+    }
+    std::unique_ptr<VimbleMap> map;
+    try {
+        map = VimbleMapFile::Load(file, *store_);
+    } catch (const std::exception& e) {
+        status_ = fmt::format("Not opened: {}", e.what());
+        engine::Log::Error(status_);
+        return false;
+    }
+    const int blocks = map->GetBlockCount();
+    ShowMap(std::move(map));
+    saveTarget_ = file;
+    status_ = fmt::format("Opened {}: {} blocks.", name, blocks);
+    engine::Log::Info(status_);
+    return true;
+}
+
+void Studio::OpenHandedFiles() {
+    if (!host_.takeHandedFiles) return;
+    for (const std::filesystem::path& file : host_.takeHandedFiles())
+        Open(file);
+}
+
+std::string Studio::Delivered(const std::filesystem::path& file) {
+    const std::string how = host_.handOut ? host_.handOut(file) : std::string();
+    return how.empty() ? file.string() : fmt::format("{} ({})", file.filename().string(), how);
+}
+
+std::filesystem::path Studio::ExportPath() const {
+    return std::filesystem::path(saveTarget_).replace_extension(".glb");
+}
+
+bool Studio::ExportGlb() {
+    if (!map_ || !renderer_) return false;
+    const std::filesystem::path file = ExportPath();
+    size_t blocks = 0;
+    try {
+        const GlbExport glb = MakeGlb(*map_, *renderer_, file);
+        std::string error;
+        if (!engine::DurableFile::Write(file, glb.bytes, engine::DurableFile::kDefaultMode, &error))
+            throw std::runtime_error(error);
+        blocks = glb.blocks;
+    } catch (const std::exception& e) {
+        status_ = fmt::format("Not exported: {}", e.what());
+        engine::Log::Error(status_);
+        return false;
+    }
+    status_ = fmt::format("Exported {} blocks to {}.", blocks, Delivered(file));
+    engine::Log::Info(status_);
+    return true;
+}
+
 void Studio::Generate() {
     if (!generator_ || !renderer_) return;
-    if (Unsaved() && !confirmGenerate_) {
-        confirmGenerate_ = true;
+    if (!MayReplace("Generate")) {
         status_ = "The map has unsaved edits: press Generate again to replace it, or save first.";
         return;
     }
@@ -149,14 +237,15 @@ bool Studio::Save(bool binary) {
         return false;
     }
     savedAtChange_ = editor_->Changes();
-    confirmGenerate_ = false;
-    status_ = fmt::format("Saved {} blocks to {}.", map_->GetBlockCount(), path.string());
+    carriedEdits_ = false;
+    confirmReplace_.clear();
+    status_ = fmt::format("Saved {} blocks to {}.", map_->GetBlockCount(), Delivered(path));
     engine::Log::Info(status_);
     return true;
 }
 
 bool Studio::Unsaved() const {
-    return editor_ && editor_->Changes() != savedAtChange_;
+    return editor_ && (carriedEdits_ || editor_->Changes() != savedAtChange_);
 }
 
 void Studio::FrameMap() {
@@ -420,8 +509,14 @@ void Studio::DrawBottomRow(float y) {
     if (gui::Button(next(64), "Undo") && editor_) editor_->Undo();
     if (gui::Button(next(64), "Redo") && editor_) editor_->Redo();
     x += 12;
+    // Where the platform has a file picker (a page); files dropped on the window open anywhere.
+    if (host_.pickMap) {
+        if (gui::Button(next(80), "Open\u2026")) host_.pickMap();
+        x += 12;
+    }
     if (gui::Button(next(100), "Save .json")) Save(false);
     if (gui::Button(next(100), "Save .vmap")) Save(true);
+    if (gui::Button(next(100), "Export .glb")) ExportGlb();
     x += 12;
     if (renderer_) {
         const bool develop = renderer_->Mode() == VimbleRendererMode::Develop;
@@ -557,6 +652,8 @@ void Studio::OnGui() {
     if (helpShown) DrawHelp(width, height);
     DrawTooltip();
     gui::SetMatrix(screen);
+    // After this frame's tools and buttons: what they changed is kept before the next frame.
+    KeepSessionUpToDate();
 }
 
 }  // namespace vimble::studio

@@ -11,11 +11,18 @@
 // are mirrored across the map's middle along x, z or both when asked. Every use is one undo step;
 // one that would touch more than the editor's bound says so and changes nothing. Presses that start
 // on the GUI are the GUI's. The keys are listed by the help overlay (? or F1), from KeyHelp().
+//
+// Files come and go through the host (StudioHost): a map handed in (dropped on the window, chosen in
+// the page) is opened; every file written (Save, Export .glb) is handed out (in a page, a download).
+// With a session folder (KeepSession) the map being edited is kept there after every change, so that
+// a run that ends without saving (a page reloaded or closed) goes on from it.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "GridPicker.h"
@@ -47,6 +54,21 @@ class VimbleTestGUI_Generator;
 
 namespace vimble::studio {
 
+class StudioSession;
+
+// What the studio asks of the platform it runs on: StudioCommand gives it the platform's
+// (engine/platform/UserFiles.h), tests give their own. Each may be empty.
+struct StudioHost {
+    // The files handed in since the last call, to open.
+    std::function<std::vector<std::filesystem::path>()> takeHandedFiles;
+    // Opens the platform's file picker for maps (what is chosen is handed in); empty where there is
+    // none, and then the studio shows no Open button.
+    std::function<void()> pickMap;
+    // Called with every file the studio wrote; returns what the user is told of it ("downloaded"),
+    // or empty.
+    std::function<std::string(const std::filesystem::path&)> handOut;
+};
+
 class Studio final : public engine::Component {
   public:
     enum class Tool { Pick, Paint, Erase, Turn, Fill, Box, Line, Select };
@@ -64,14 +86,27 @@ class Studio final : public engine::Component {
                 engine::content::AssetStore& store);
     // Where Save writes: `file` with its own form, and the same name with the other form's extension.
     void SetSaveTarget(const std::filesystem::path& file) { saveTarget_ = file; }
-    // Shows a map made elsewhere (an opened file); the studio owns it from now on.
-    void ShowMap(std::unique_ptr<VimbleMapEditor::Core::VimbleMap> map);
+    const std::filesystem::path& saveTarget() const { return saveTarget_; }
+    // Shows a map made elsewhere (an opened file); the studio owns it from now on. `carriesEdits`: the
+    // map holds edits that were never saved (a kept session's), so it counts as unsaved until saved.
+    void ShowMap(std::unique_ptr<VimbleMapEditor::Core::VimbleMap> map, bool carriesEdits = false);
+    void SetHost(StudioHost host);
+    // Keeps the map being edited in `folder` (StudioSession) from now on, after every change.
+    void KeepSession(const std::filesystem::path& folder);
+    const StudioSession* session() const { return session_.get(); }
 
     // The studio's actions, as the GUI and the keys call them.
     void Generate();
     void BuildUp();
     void TakeDown();
     bool Save(bool binary);
+    // Opens a map file in place of the shown one (over unsaved edits only when asked twice); Save then
+    // writes to that file. False, with the reason in the status line, when it is not opened.
+    bool Open(const std::filesystem::path& file);
+    // Writes the map as a glTF binary file beside where Save writes (the same name, ".glb"), drawn as
+    // `vimble export --format gltf` draws it.
+    bool ExportGlb();
+    std::filesystem::path ExportPath() const;
     // A press of the left button at a screen point (input coordinates); Box, Line and Select go on
     // until Release.
     void Press(const engine::Vector2& screenPoint, bool shift = false);
@@ -158,6 +193,12 @@ class Studio final : public engine::Component {
     void DrawTooltip();
     void DrawHelp(float width, float height);
     std::string EntryName(int index) const;
+    // "to F." or, when the host handed the file out, "to F (downloaded)."
+    std::string Delivered(const std::filesystem::path& file);
+    // Asks for a second go before unsaved edits are replaced: true when they may go now.
+    bool MayReplace(const std::string& again);
+    void OpenHandedFiles();
+    void KeepSessionUpToDate();
 
     engine::Ref<engine::SceneObject> mapRoot_, cursor_;
     engine::Ref<engine::render::OrbitCamera> camera_;
@@ -185,7 +226,14 @@ class Studio final : public engine::Component {
     engine::gui::Rect paletteBox_, layersBox_;  // in GUI units, for the last frame drawn
     int paletteRows_ = 0, layerRows_ = 0;       // rows shown in the last frame
     uint64_t savedAtChange_ = 0;  // the editor's change count when the map was last saved or made
-    bool confirmGenerate_ = false;
+    bool carriedEdits_ = false;   // the map came with edits never saved (a kept session's)
+    // What a second go replaces the unsaved edits with ("Generate", a file's path); empty: none asked.
+    std::string confirmReplace_;
+    StudioHost host_;
+    std::unique_ptr<StudioSession> session_;
+    uint64_t shownMaps_ = 0;  // counts the maps shown, so that the session sees a new one
+    // The session as last written: the map shown, the editor's change count, whether unsaved.
+    std::tuple<uint64_t, uint64_t, bool, std::filesystem::path> sessionWritten_{~uint64_t{0}, 0, false, {}};
 };
 
 }  // namespace vimble::studio

@@ -1,8 +1,12 @@
 #include "StudioScene.h"
 
+#include <fmt/format.h>
+
+#include <optional>
 #include <stdexcept>
 
 #include "Studio.h"
+#include "StudioSession.h"
 #include "blockmap/core/VimbleGenerator.h"
 #include "blockmap/core/VimbleMap.h"
 #include "blockmap/core/VimbleMapFile.h"
@@ -14,6 +18,7 @@
 #include "blockmap/scene/renderer/VimbleRenderer.h"
 #include "engine/content/AssetStore.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
@@ -33,6 +38,8 @@ Studio& StudioScene::Build(engine::Engine& engine, engine::content::AssetStore& 
     VimblePalette& palette = *setup.palette;
     std::unique_ptr<VimbleMap> opened;
     if (!setup.map.empty()) opened = VimbleMapFile::Load(setup.map, store);
+    std::optional<StudioSession::Kept> kept;
+    if (!opened && !setup.session.empty()) kept = StudioSession(setup.session).Read();
 
     auto scene = std::make_unique<engine::Scene>(&engine, "Studio");
     if (setup.first) setup.first(*scene);
@@ -89,11 +96,21 @@ Studio& StudioScene::Build(engine::Engine& engine, engine::content::AssetStore& 
                           : !setup.map.empty()      ? setup.map
                                                     : std::filesystem::path("map.json"));
 
+    if (!setup.session.empty()) studio->KeepSession(setup.session);
+
     engine.SetScene(std::move(scene));
-    if (opened)
+    if (opened) {
         studio->ShowMap(std::move(opened));
-    else
+    } else if (kept) {
+        const int blocks = kept->map->GetBlockCount();
+        studio->ShowMap(std::move(kept->map), kept->unsaved);
+        if (setup.saveTarget.empty()) studio->SetSaveTarget(kept->saveTarget);
+        engine::Log::Info(fmt::format("Back to the map being edited: {} blocks{}, to be saved to {}.", blocks,
+                                      kept->unsaved ? ", with unsaved edits" : "",
+                                      studio->saveTarget().filename().string()));
+    } else {
         studio->Generate();
+    }
     return *studio;
 }
 

@@ -30,6 +30,9 @@ struct StudioSetup {
     std::function<void(VimbleMapEditor::Core::VimbleGenerator&)> configure;
     std::filesystem::path map;         // a map to open; empty: generate one
     std::filesystem::path saveTarget;  // where Save writes; empty: the opened map, else map.json
+    // A folder to keep the map being edited in (StudioSession); empty: none. Without `map`, the map
+    // kept there (when there is one) is shown instead of a new one, to be saved where it was to be.
+    std::filesystem::path session;
     // Makes objects before the studio's own, so that their frame updates run first (something that
     // feeds input, for instance); may be empty.
     std::function<void(engine::Scene&)> first;

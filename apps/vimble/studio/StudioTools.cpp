@@ -354,6 +354,7 @@ void Studio::Keys() {
 }
 
 void Studio::OnFrame() {
+    OpenHandedFiles();
     Keys();
     if (const float wheel = Input::MouseWheel().y; wheel != 0) ScrollLists(Input::MousePosition(), wheel);
     for (const engine::PointerEvent& e : Input::pointerEvents()) {
