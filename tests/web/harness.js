@@ -97,8 +97,10 @@ function analyticsServer({ cors = "full", allowedOrigin = null }) {
 }
 
 // A served copy of the site and a browser context shaped like a phone (portrait 540 x 960 by
-// default, touch, the page's viewport rules), with the console's lines collected.
-async function open({ analytics, viewport = { width: 540, height: 960 }, query = "", chromiumArgs = [] } = {}) {
+// default, touch, the page's viewport rules), or with `touch` false like a computer's (a mouse), with
+// the console's lines collected. `page` is the page's folder in the site ("studio/" for the studio's).
+async function open({ analytics, viewport = { width: 540, height: 960 }, query = "", chromiumArgs = [], touch = true,
+                      page: folder = "" } = {}) {
   const site = copySite(analytics && analytics.url);
   const web = await serve({ root: site, port: 0 });
   const origin = "http://127.0.0.1:" + web.address().port;
@@ -109,7 +111,7 @@ async function open({ analytics, viewport = { width: 540, height: 960 }, query =
     args: ["--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
            ...chromiumArgs],
   });
-  const context = await browser.newContext({ viewport, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
+  const context = await browser.newContext({ viewport, deviceScaleFactor: 1, hasTouch: touch, isMobile: touch });
   const page = await context.newPage();
   const lines = [];
   const watchers = [];
@@ -122,7 +124,7 @@ async function open({ analytics, viewport = { width: 540, height: 960 }, query =
   page.on("pageerror", (error) => lines.push("page error: " + error.message));
   const session = {
     browser, context, page, lines, origin, site, web,
-    url: origin + "/" + (query ? "?" + query : ""),
+    url: origin + "/" + folder + (query ? "?" + query : ""),
     // Resolves with the first console line (from now on, or already seen when `seen`) matching `pattern`.
     waitForLine(pattern, timeoutMs = 60000, { seen = false } = {}) {
       if (seen) {

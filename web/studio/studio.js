@@ -97,10 +97,8 @@
       showMessage("\u201C" + file.name + "\u201D could not be read (" + e.message + ").", { label: "OK", action: hideMessage });
       return;
     }
-    const FS = Module.FS;
-    try { FS.mkdir(kMaps); } catch (e) { /* there already */ }
     const path = kMaps + "/" + safeName(file.name);
-    FS.writeFile(path, bytes);
+    Module.FS.writeFile(path, bytes);
     Module.ccall("fb_page_hand_in", null, ["string"], [path]);
   }
 
@@ -248,6 +246,9 @@
       // The map being edited is kept in /studio/session (a data folder of the studio's own).
       arguments: ["studio", "--session", "/studio/session"],
       fbDataFolder: "/studio",
+      // The folder for maps handed in, made before the studio starts: what it saves goes beside the
+      // map it opened, also after a reload that brought back a map opened before.
+      preRun: [() => Module.FS.mkdir(kMaps)],
       wasmBinary: wasm,
       getPreloadedPackage: (name) => (name.endsWith(build.data) ? data : null),
       locateFile: (path) => path + v,

@@ -113,6 +113,11 @@ void Studio::ShowMap(std::unique_ptr<VimbleMap> map, bool carriesEdits) {
     BuildUp();
 }
 
+void Studio::Tell(std::string text) {
+    status_ = std::move(text);
+    engine::Log::Info(status_);
+}
+
 void Studio::SetHost(StudioHost host) {
     host_ = std::move(host);
 }

@@ -132,6 +132,8 @@ class Studio final : public engine::Component {
     VimbleMapEditor::Core::VimbleMap* map() const { return map_.get(); }
     MapEditor* editor() const { return editor_.get(); }
     const std::string& status() const { return status_; }
+    // Puts a message of the caller's in the status line (and the log).
+    void Tell(std::string text);
     const std::optional<CellBox>& selection() const { return selection_; }
     const Clip& clipboard() const { return clipboard_; }
     Placing placing() const { return placing_; }

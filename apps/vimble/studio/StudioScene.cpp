@@ -18,7 +18,6 @@
 #include "blockmap/scene/renderer/VimbleRenderer.h"
 #include "engine/content/AssetStore.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
@@ -105,9 +104,9 @@ Studio& StudioScene::Build(engine::Engine& engine, engine::content::AssetStore& 
         const int blocks = kept->map->GetBlockCount();
         studio->ShowMap(std::move(kept->map), kept->unsaved);
         if (setup.saveTarget.empty()) studio->SetSaveTarget(kept->saveTarget);
-        engine::Log::Info(fmt::format("Back to the map being edited: {} blocks{}, to be saved to {}.", blocks,
-                                      kept->unsaved ? ", with unsaved edits" : "",
-                                      studio->saveTarget().filename().string()));
+        studio->Tell(fmt::format("Back to the map being edited: {} blocks{}, to be saved to {}.", blocks,
+                                 kept->unsaved ? ", with unsaved edits" : "",
+                                 studio->saveTarget().filename().string()));
     } else {
         studio->Generate();
     }

@@ -354,6 +354,8 @@ void Studio::Keys() {
 }
 
 void Studio::OnFrame() {
+    // What changed after the last frame's GUI (a run without one) is kept before more changes.
+    KeepSessionUpToDate();
     OpenHandedFiles();
     Keys();
     if (const float wheel = Input::MouseWheel().y; wheel != 0) ScrollLists(Input::MousePosition(), wheel);

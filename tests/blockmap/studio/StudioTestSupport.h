@@ -74,9 +74,11 @@ struct Session {
     vimble::studio::ScriptPlayer* script = nullptr;  // plays `steps` once they are given
     Studio* studio = nullptr;
 
-    // The default palette, or its entries `paletteCopies` times over; a screen of width × height.
+    // The default palette, or its entries `paletteCopies` times over; a screen of width × height;
+    // the map being edited kept in `keep` when it is given (an empty `saveTarget` then takes the kept
+    // one's).
     explicit Session(const std::filesystem::path& saveTarget, int paletteCopies = 1, int width = 1280,
-                     int height = 720) {
+                     int height = 720, const std::filesystem::path& keep = {}) {
         engine::Screen::SetSize(width, height);
         engine::Input::Reset();
         vimble::studio::StudioSetup setup;
@@ -95,6 +97,7 @@ struct Session {
             g.SetSizeY(32);
         };
         setup.saveTarget = saveTarget;
+        setup.session = keep;
         setup.first = [this](engine::Scene& scene) {
             driver = scene.CreateObject("Driver")->AddComponent<Driver>();
             script = scene.CreateObject("Script")->AddComponent<vimble::studio::ScriptPlayer>();
