@@ -245,9 +245,9 @@ TEST(StudioSession, TheMapBeingEditedIsKeptAfterEveryChangeAndBroughtBack) {
         EXPECT_EQ(MapDigest(*s.studio->map()), edited);
         EXPECT_TRUE(s.studio->Unsaved());
         EXPECT_EQ(s.studio->saveTarget(), target);
-        EXPECT_EQ(s.studio->status(), "Back to the map being edited: " +
-                                          std::to_string(s.studio->map()->GetBlockCount()) +
-                                          " blocks, with unsaved edits, to be saved to kept-target.json.");
+        EXPECT_EQ(s.studio->status(),
+                  "Back to the map being edited: " + std::to_string(s.studio->map()->GetBlockCount()) +
+                      " blocks, with unsaved edits, to be saved to kept-target.json.");
         EXPECT_EQ(s.studio->editor()->UndoCount(), 0u) << "the history is not kept";
         // Generate asks before it replaces the edits a reload brought back.
         s.studio->Generate();
@@ -277,14 +277,14 @@ TEST(StudioSession, WhatAFolderHoldsComesBackAsFarAsItReads) {
     };
     const Case cases[] = {
         {"an empty folder", false, nullptr, nullptr, false, false, ""},
-        {"a map and its notes", true, nullptr, R"({"saveTarget": "/maps/a.vmap", "unsaved": false})", true, false,
-         "/maps/a.vmap"},
+        {"a map and its notes", true, nullptr, R"({"saveTarget": "/maps/a.vmap", "unsaved": false})", true,
+         false, "/maps/a.vmap"},
         {"a map without notes", true, nullptr, nullptr, true, true, "map.json"},
         {"a map with damaged notes", true, nullptr, "{\"saveTarget\": ", true, true, "map.json"},
-        {"a map with notes of the wrong kinds", true, nullptr, R"({"saveTarget": 3, "unsaved": "no"})", true, true,
-         "map.json"},
-        {"a damaged map", false, "VMAP and then nothing right", R"({"saveTarget": "a.json", "unsaved": true})",
-         false, false, ""},
+        {"a map with notes of the wrong kinds", true, nullptr, R"({"saveTarget": 3, "unsaved": "no"})", true,
+         true, "map.json"},
+        {"a damaged map", false, "VMAP and then nothing right",
+         R"({"saveTarget": "a.json", "unsaved": true})", false, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
