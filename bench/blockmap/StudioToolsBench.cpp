@@ -3,14 +3,17 @@
 // with an adaptive entry (each new block looks at its six neighbours), the same box taken back, a
 // layer's top erased (its blocks spread over the whole list) and put back, a connected region filled
 // with another entry, and a piece moved. Each benchmark times one of the two directions; the other
-// runs untimed, so every iteration starts from the same map.
+// runs untimed, so every iteration starts from the same map. Beside them, what the studio does after
+// every change when it keeps a session: the whole map written to the session folder.
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "MapEditor.h"
+#include "StudioSession.h"
 #include "blockmap/core/VimbleMap.h"
 #include "blockmap/core/VimblePalette.h"
 #include "blockmap/scene/Registration.h"
@@ -140,8 +143,23 @@ void BM_MoveCornerUndo(benchmark::State& s) {
     TimeTool(s, MoveCorner, true);
 }
 
+// The map and its notes replaced in the session folder (a temporary folder of the machine's).
+void BM_KeepSession(benchmark::State& state) {
+    ToolBench& b = TheBench();
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "bench-studio-session";
+    vimble::studio::StudioSession session(folder);
+    for (auto _ : state)
+        if (!session.Write(b.map, "map.json", true)) {
+            state.SkipWithError("the session could not be written");
+            return;
+        }
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(session.MapFile()));
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 
+BENCHMARK(BM_KeepSession)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BoxFillAtTheBound)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BoxFillUndo)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_EraseSpreadAtTheBound)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -38,6 +38,8 @@ function sizes() {
   const walk = (dir) => {
     for (const name of fs.readdirSync(dir).sort()) {
       const file = path.join(dir, name);
+      // The studio's page (studio/) is a page of its own, none of the game's download.
+      if (dir === SITE && name === "studio") continue;
       if (fs.statSync(file).isDirectory()) { walk(file); continue; }
       const bytes = fs.readFileSync(file);
       const packed = zlib.gzipSync(bytes, { level: 9 }).length;
