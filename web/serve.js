@@ -40,6 +40,11 @@ function serve({ root, host = "127.0.0.1", port = 8080, log = false }) {
       return;
     }
     fs.stat(file, (error, stat) => {
+      // A folder named without its slash (/studio): the page's own relative addresses need it.
+      if (!error && stat.isDirectory() && !name.endsWith("/")) {
+        response.writeHead(301, { Location: url.pathname + "/" + url.search }).end();
+        return;
+      }
       if (error || !stat.isFile()) {
         response.writeHead(404, { "Content-Type": "text/plain" }).end("not found\n");
         if (log) console.log("404 " + name);

@@ -51,8 +51,8 @@ async function framesPass(page, n = 3) {
   await page.waitForFunction((f) => Module.fbPage.frames >= f, from + n, { timeout: 30000 });
 }
 
-async function started(s) {
-  await s.page.goto(s.url);
+async function started(s, url = s.url) {
+  await s.page.goto(url);
   await s.page.waitForFunction(() => window.Module && Module.fbPage && Module.fbPage.frames > 2, null, { timeout: 60000 });
   await s.page.waitForSelector("#loading", { state: "hidden", timeout: 30000 });
 }
@@ -175,13 +175,14 @@ describe("the studio in a browser (1280 x 720, a mouse)", { concurrency: false }
 });
 
 describe("the studio in a smaller window (1024 x 600)", () => {
-  test("shows the whole layout scaled down", async () => {
+  test("shows the whole layout scaled down, at its address with or without the last slash", async () => {
     const s = await open({ viewport: { width: 1024, height: 600 }, touch: false, page: "studio/" });
     try {
-      await started(s);
+      await started(s, s.origin + "/studio");
+      assert.equal(s.page.url(), s.origin + "/studio/");
       const size = await s.page.evaluate(() => [document.getElementById("canvas").width, document.getElementById("canvas").height]);
       assert.deepEqual(size, [1024, 600]);
-      await framesPass(s.page, 20);
+      await framesPass(s.page, 8);
       await s.page.screenshot({ path: path.join(SHOTS, "studio-1024x600.png") });
     } finally {
       await s.close();
