@@ -3,6 +3,8 @@
 // keys: the default palette, the sample settings at 32 x 32, and a component whose frame update runs
 // before the studio's (so that input fed there is what the studio sees that frame).
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -36,8 +38,11 @@ using vimble::studio::Studio;
 inline const std::filesystem::path kSource =
     std::getenv("FB_SOURCE_DIR") ? std::getenv("FB_SOURCE_DIR") : ".";
 
+// A folder of this test process's own: the test command runs each test in a process of its own, and
+// several checkouts may run their tests on one machine at once.
 inline std::filesystem::path Scratch(const std::string& name) {
-    const auto dir = std::filesystem::temp_directory_path() / "vimble-studio-tests";
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("vimble-studio-tests-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     return dir / name;
 }
