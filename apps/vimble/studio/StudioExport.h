@@ -1,7 +1,8 @@
 #pragma once
-// The studio's map as a glTF binary file, through the export table's glTF writer: drawn by a renderer
-// of its own in Release mode with the look of the studio's renderer (palette, cell size, template
-// scale and pivot), shown layers only, special blocks resolved, as `vimble export` draws a map.
+// The studio's map as a glTF binary file, through the export table's glTF writer: what the map draws
+// with the studio renderer's palette and cell size (MapGeometry: shown layers only, special blocks
+// resolved), laid out as `vimble export --merge` lays it out (a mesh per layer and material, the
+// faces between solid blocks left out), the quickest for other tools to open.
 
 #include <cstddef>
 #include <filesystem>
@@ -20,8 +21,8 @@ struct GlbExport {
     size_t blocks = 0;    // the blocks drawn
 };
 
-// `file` names the output in messages and in the file. The map is copied first: a renderer may change
-// the blocks it draws (a random block chooses), and the studio's map stays as it is. Throws
+// `file` names the output in messages and in the file. The map is copied first: reading what it draws
+// changes its records (a random block chooses), and the studio's map stays as it is. Throws
 // engine::ContentError when nothing would be drawn.
 GlbExport MakeGlb(const VimbleMapEditor::Core::VimbleMap& map,
                   const VimbleMapEditor::Core::VimbleRenderer& look, const std::filesystem::path& file);
