@@ -17,6 +17,7 @@
 #include "engine/navigation/NavMeshSourceGeometry.h"
 #include "engine/navigation/NavSurface.h"
 #include "engine/navigation/PathAgent.h"
+#include "engine/physics/Rigidbody.h"
 
 namespace engine {
 namespace {
@@ -324,6 +325,14 @@ void NavigationSystem::PlaceObject(PathAgent& agent, float stepSeconds) {
     const Vector3 origin = feet + Vector3(0, agent.baseOffset, 0);
     if (glm::distance(t.position(), origin) > kMoveEpsilon * 0.01f) t.SetPosition(origin);
     agent.placedAt_ = feet;
+    // A dynamic body is carried on the mesh, which can lie a little above the floor: between two
+    // placements it falls, and a body too small to reach the floor in one step would keep all of that
+    // fall and be placed back only to fall faster, until one step takes it through the floor.
+    if (Rigidbody* body = agent.Find<Rigidbody>(); body && !body->kinematic && body->velocity().y < 0) {
+        Vector3 v = body->velocity();
+        v.y = 0;
+        body->SetVelocity(v);
+    }
 
     const Vector3 flat(agent.velocity_.x, 0, agent.velocity_.z);
     if (agent.updateRotation && glm::length(flat) > kTurnSpeed) {

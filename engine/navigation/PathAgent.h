@@ -6,8 +6,9 @@
 // the mesh point nearest its object, however far that is, and from then on every physics step it
 // moves the object's transform (position, and with updateRotation its heading). When the object has
 // a non-kinematic Rigidbody the transform is still what the agent moves; the physics module
-// teleports the body after it. Whatever else moves the transform (a body, a script) is taken over,
-// slid along the mesh: the agent never leaves the mesh.
+// teleports the body after it, and the body's fall is cancelled at each placement, so that it is
+// carried on the mesh rather than falling ever faster between placements. Whatever else moves the
+// transform (a body, a script) is taken over, slid along the mesh: the agent never leaves the mesh.
 //
 // Switched off, the agent leaves the crowd: it neither moves its object nor is avoided by the other
 // agents. It keeps its destination, and switched on again it carries on from where its object then

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -59,6 +60,47 @@ TEST_F(PathAgentTest, FindsItsWayRoundAWallWithoutEverEnteringIt) {
         EXPECT_NEAR(Position(agent).y, 0, 0.05f);
         // 12.7 m round the wall's end at 3.5 m/s, plus speeding up and braking.
         EXPECT_GT(frames, 150);
+    }
+}
+
+// A dynamic body that the agent carries stays on the floor, during the walk and once the agent lets
+// it go: gravity must not build up in the body's velocity from one placement to the next, however
+// small its collider. (A body a few centimetres tall, placed back on the mesh every step, kept all of
+// its fall; let go, it went through the floor.)
+TEST_F(PathAgentTest, ADynamicBodyItCarriesStaysOnTheFloorAndIsLetGoThere) {
+    struct Case {
+        const char* name;
+        float radius, height;
+    };
+    const Case cases[] = {{"person-sized", 0.4f, 2.0f}, {"a few centimetres", 0.04f, 0.16f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshScene(c.name);
+        Level(false);
+        PathAgent* agent = Agent("Runner", Vector3(-6, 0, 0));
+        auto* capsule = agent->object().AddComponent<engine::CapsuleCollider>();
+        capsule->radius = c.radius;
+        capsule->height = c.height;
+        capsule->center = Vector3(0, c.height / 2, 0);
+        auto* body = agent->object().AddComponent<engine::Rigidbody>();
+        body->constraints =
+            engine::RigidbodyConstraints::FreezeRotationX | engine::RigidbodyConstraints::FreezeRotationZ;
+        agent->speed = 1.5f;
+        agent->SetDestination(Vector3(6, 0, 0));
+        float fastestDown = 0;
+        Run(150, [&] {
+            fastestDown = std::min(fastestDown, body->velocity().y);
+            return false;
+        });
+        EXPECT_GT(Position(agent).x, -2.0f) << "it walked";
+        EXPECT_GT(fastestDown, -0.5f) << "falling while carried";
+        agent->SetEnabled(false);
+        float lowest = 0;
+        Run(25, [&] {
+            lowest = std::min(lowest, Position(agent).y);
+            return false;
+        });
+        EXPECT_GT(lowest, -0.05f) << "let go, it fell into the floor";
     }
 }
 
