@@ -164,8 +164,8 @@ TEST_F(ScreensRunTest, ARestartAfterASecondLossGoesThroughTheBootSceneAndCountsA
 // and spent in the menu's shop on firemen and a faster hose, and after level 8 level 5 again. The
 // progress file holds what was won and bought; the analytics events name each level.
 TEST_F(ScreensRunTest, ASensiblePlayerWinsTheEightLevelsInOrderBuyingUpgradesAndGoesOnToLevelFive) {
-    // Level 5 opens again at about frame 28000 and is won again at about 32000.
-    const auto r = Play("--autopilot-shop --frames 30000");
+    // Level 5 opens again at about frame 23300 and is won again at about 25900.
+    const auto r = Play("--autopilot-shop --frames 25500");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const auto lines = Lines(r.output);
     std::vector<std::string> expected;

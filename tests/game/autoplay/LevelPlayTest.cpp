@@ -1,7 +1,9 @@
 // The shipped levels, played by the autopilot in a headless engine.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
@@ -14,6 +16,7 @@
 #include "engine/content/HeadlessRunner.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/navigation/NavigationSystem.h"
 #include "game/Registration.h"
 #include "game/autoplay/Autopilot.h"
@@ -45,6 +48,9 @@ class LevelPlayTest : public ::testing::Test {
         RegisterAutoplayTypes();
         engine::Application::SetDataFolder(folder.Path());
         ASSERT_TRUE(engine::AudioSystem::Open(std::make_unique<engine::NullAudioBackend>()));
+        // Crates take one or two chops drawn from the shared random source: every play begins where a
+        // new process begins, whichever plays ran before it in this one.
+        engine::Random::Seed(0);
     }
     void TearDown() override {
         runner.scene().Unload();
@@ -59,7 +65,14 @@ class LevelPlayTest : public ::testing::Test {
 struct LevelCase {
     int level;
     size_t fires, hostages, cats;
+    // The share of the timer a new player's crew, played by the autopilot, has left on the win: the
+    // levels' difficulty curve (docs/levels.md). A person, who has to find everything first, needs
+    // more than the autopilot.
+    float timeLeft;
 };
+
+// How far a level's time left may stray from its aim, in shares of its timer, across the starts.
+constexpr float kCurveTolerance = 0.05f;
 
 // The crew a player has: a new player's three firemen without upgrades, and one that has bought
 // all the firemen worth having and a faster hose. Every level is won by both within its timer.
@@ -67,6 +80,8 @@ struct Crew {
     std::string name;
     int firemen, fireFightSpeed;
 };
+
+const Crew kNewCrew{"NewCrew", 3, 0};
 
 // Where the play starts: as stored, or the engine a few centimetres off or the autopilot a few frames
 // late, as a player's first touch would be. A level whose win hangs on the exact start (a hostage who
@@ -127,6 +142,12 @@ TEST_P(LevelPlayCaseTest, TheAutopilotRescuesEveryoneAndWinsWithinTheTimer) {
         << level->cats.size() << " cats";
     std::printf("level %d won by %s (%s) after %d frames of %d\n", c.level, crew.name.c_str(),
                 start.name.c_str(), frames, frameLimit);
+    if (crew.firemen == kNewCrew.firemen && crew.fireFightSpeed == kNewCrew.fireFightSpeed) {
+        const float timerFrames = timer->initialTime / runner.frameTime;
+        const float left = 1 - static_cast<float>(start.lateFrames + 1 + frames) / timerFrames;
+        EXPECT_NEAR(left, c.timeLeft, kCurveTolerance)
+            << "the share of the timer left to a new player's crew";
+    }
     EXPECT_EQ(level->moneyCount, 100 * static_cast<int>(c.fires + c.hostages + c.cats));
     runner.Step();
     EXPECT_EQ(log.Count("level " + std::to_string(c.level) + " won"), 1);
@@ -196,15 +217,71 @@ TEST_P(LevelContentTest, EveryHazardCanBeReachedOnTheNavMeshFromTheEngineStart) 
         EXPECT_EQ(line.level, engine::LogLevel::Info) << line.text;
 }
 
-const LevelCase kLevels[] = {{1, 1, 2, 2}, {2, 3, 1, 1}, {3, 5, 2, 2}, {4, 6, 2, 3},
-                             {5, 7, 3, 2}, {6, 7, 3, 3}, {7, 8, 3, 3}, {8, 9, 4, 3}};
+// The slots lie round the engine, which never turns, so each fireman reaches what lies on his side
+// of it: a cat is picked up only by a fireman with a free hand, and the engine has to stand where that
+// one's slot lies on the cat, or a little short of it or past it. A cat in a corner, by a wall or in a
+// pen too narrow for some slots waits there for good once the firemen whose slots reach it have their
+// hands full. So for every crew of 3 to 10 and every slot, those places lie on the nav mesh, on the
+// engine's part of it; a hostage follows whoever bumps into him, so some slot of each crew will do.
+TEST_P(LevelContentTest, EverySlotOfEveryCrewCanBeBroughtOntoEachCatAndSomeOntoEachHostage) {
+    const LevelCase c = GetParam();
+    SaveLoad::Save(c.level, 0, 3, 0, 1);
+    runner.frameTime = 0.02f;
+    runner.LoadSceneFile("scenes/level" + std::to_string(c.level) + ".json");
+    runner.Step();
+    Level* level = runner.scene().FindComponent<Level>();
+    ASSERT_NE(level, nullptr);
+    ASSERT_NE(level->followedObject, nullptr);
+    const engine::NavigationSystem* nav = engine::NavigationSystem::Find(runner.scene());
+    ASSERT_TRUE(nav && nav->mesh());
+    const engine::NavMesh& mesh = *nav->mesh();
+    const auto startOn = mesh.Nearest(level->followedObject->transform().position());
+    ASSERT_TRUE(startOn);
+    const int island = mesh.IslandOf(startOn->polygon);
+    // The engine can stand there: the mesh of its part comes within a few centimetres.
+    const auto standable = [&](const engine::Vector3& at) {
+        return mesh.NearestWithin(at, {0.06f, 0.3f, 0.06f}, island).has_value();
+    };
+    const auto reachable = [&](const engine::Vector3& at, const engine::Vector3& slot) {
+        return standable(at - slot) && standable(at - slot * 1.5f) && standable(at - slot * 0.5f);
+    };
+    for (const auto& cat : level->cats) {
+        ASSERT_TRUE(cat);
+        const engine::Vector3 at = cat->transform().position();
+        for (int crew = 3; crew <= Autopilot::kWantedCrew; ++crew) {
+            const auto slots = FollowedObject::RadiusPositions(crew, FollowedObject::kSlotRadius);
+            for (size_t i = 0; i < slots.size(); ++i)
+                EXPECT_TRUE(reachable(at, slots[i]))
+                    << fmt::format("{} at ({:.2f}, {:.2f}) is out of reach of slot {} of a crew of {}",
+                                   cat->object().name(), at.x, at.z, i, crew);
+        }
+    }
+    for (const auto& hostage : level->hostages) {
+        ASSERT_TRUE(hostage);
+        const engine::Vector3 at = hostage->transform().position();
+        for (int crew = 3; crew <= Autopilot::kWantedCrew; ++crew) {
+            const auto slots = FollowedObject::RadiusPositions(crew, FollowedObject::kSlotRadius);
+            EXPECT_TRUE(std::any_of(slots.begin(), slots.end(),
+                                    [&](const engine::Vector3& slot) { return reachable(at, slot); }))
+                << fmt::format("{} at ({:.2f}, {:.2f}) is out of reach of every slot of a crew of {}",
+                               hostage->object().name(), at.x, at.z, crew);
+        }
+    }
+}
+
+const LevelCase kLevels[] = {{1, 1, 2, 2, 0.77f}, {2, 3, 1, 1, 0.65f}, {3, 5, 2, 2, 0.54f},
+                             {4, 6, 2, 3, 0.45f}, {5, 7, 3, 2, 0.37f}, {6, 7, 3, 3, 0.29f},
+                             {7, 8, 3, 3, 0.23f}, {8, 9, 4, 3, 0.18f}};
+
+const Start kStarts[] = {
+    {"AsStored", {0, 0, 0}, 0}, {"Moved", {0.04f, 0, -0.03f}, 0}, {"Late", {0, 0, 0}, 17}};
+// A player's play begins after the menu: by then the crew has run from the spawn points to its slots.
+const Start kAfterTheMenu{"AfterTheMenu", {0, 0, 0}, 150};
 
 INSTANTIATE_TEST_SUITE_P(Shipped, LevelPlayCaseTest,
                          testing::Combine(testing::ValuesIn(kLevels),
-                                          testing::Values(Crew{"NewCrew", 3, 0}, Crew{"UpgradedCrew", 10, 8}),
-                                          testing::Values(Start{"AsStored", {0, 0, 0}, 0},
-                                                          Start{"Moved", {0.04f, 0, -0.03f}, 0},
-                                                          Start{"Late", {0, 0, 0}, 17})),
+                                          testing::Values(kNewCrew, Crew{"UpgradedCrew", 10, 8}),
+                                          testing::ValuesIn(kStarts)),
                          [](const testing::TestParamInfo<std::tuple<LevelCase, Crew, Start>>& param) {
                              return "Level" + std::to_string(std::get<0>(param.param).level) + "_" +
                                     std::get<1>(param.param).name + "_" + std::get<2>(param.param).name;
@@ -213,6 +290,73 @@ INSTANTIATE_TEST_SUITE_P(Shipped, LevelPlayCaseTest,
 INSTANTIATE_TEST_SUITE_P(Shipped, LevelContentTest, testing::ValuesIn(kLevels),
                          [](const testing::TestParamInfo<LevelCase>& param) {
                              return "Level" + std::to_string(param.param.level);
+                         });
+
+// A player who has bought firemen or a faster hose must never be slower for it. Each level is played
+// from the same start by a new player's crew and by crews that have bought more, each in an engine of
+// its own from the same state of the shared random source, so that the plays differ by the crew
+// alone; no bought crew may take longer to the win than the new one, give or take kUpgradeMargin
+// (one crew's plays from different starts differ by about a second). A level where a hostage led out
+// of a room walks into its jamb, where a push against a crate works only for some slots, or where
+// the order of the rescues tips on a few centimetres, fails here.
+constexpr float kUpgradeMargin = 2.0f;  // seconds
+
+// The crews a player who buys in the shop's order (Autopilot::UpgradeToBuy) has on the way, one of
+// each size, a faster hose alone, and the largest crew with a hose bought further.
+const Crew kBoughtCrews[] = {
+    {"4 firemen", 4, 0},           {"5 firemen, hose 1", 5, 1}, {"6 firemen, hose 2", 6, 2},
+    {"7 firemen, hose 3", 7, 3},   {"8 firemen, hose 4", 8, 4}, {"9 firemen, hose 5", 9, 5},
+    {"10 firemen, hose 6", 10, 6}, {"3 firemen, hose 3", 3, 3}, {"10 firemen, hose 8", 10, 8}};
+
+// Seconds to the win of one play of `levelNumber` with `crew` from `start`, counted from the level's
+// first frame (a late start's frames included), in an engine of its own; negative when the level is
+// not won within its timer.
+float SecondsToWin(int levelNumber, const Crew& crew, const Start& start) {
+    engine::Random::Seed(0);
+    SaveLoad::Save(levelNumber, 0, crew.firemen, crew.fireFightSpeed, 1);
+    engine::content::HeadlessRunner runner;
+    runner.frameTime = 0.02f;
+    runner.LoadSceneFile("scenes/level" + std::to_string(levelNumber) + ".json");
+    Level* level = runner.scene().FindComponent<Level>();
+    const Timer* timer = runner.scene().FindComponent<Timer>(true);
+    if (!level || !level->followedObject || !timer) {
+        ADD_FAILURE() << "level " << levelNumber << " has no level, fire engine or timer";
+        return -1;
+    }
+    engine::Transform& engineAt = level->followedObject->transform();
+    engineAt.SetPosition(engineAt.position() + start.moved);
+    runner.Step(start.lateFrames);
+    Autopilot::Attach(runner.scene());
+    const int limit = static_cast<int>(timer->initialTime / runner.frameTime) - start.lateFrames;
+    const int frames = runner.StepUntil([&] { return level->LvlFinishedSuccess(); }, limit);
+    const bool won = level->LvlFinishedSuccess();
+    runner.scene().Unload();
+    return won ? static_cast<float>(start.lateFrames + frames) * runner.frameTime : -1;
+}
+
+class UpgradeTest : public LevelPlayTest, public testing::WithParamInterface<std::tuple<LevelCase, Start>> {};
+
+TEST_P(UpgradeTest, BoughtFiremenAndAFasterHoseNeverCostTime) {
+    const auto& [c, start] = GetParam();
+    const float base = SecondsToWin(c.level, kNewCrew, start);
+    ASSERT_GE(base, 0) << "a new player's crew does not win level " << c.level;
+    std::string table = "level " + std::to_string(c.level) + " (" + start.name +
+                        "), seconds to the win: " + fmt::format("{:.2f} with 3 firemen", base);
+    for (const Crew& crew : kBoughtCrews) {
+        const float bought = SecondsToWin(c.level, crew, start);
+        table += fmt::format(", {:.2f} with {}", bought, crew.name);
+        EXPECT_GE(bought, 0) << crew.name << " does not win level " << c.level;
+        EXPECT_LE(bought, base + kUpgradeMargin) << crew.name << " is slower than a new player's crew";
+    }
+    std::printf("%s\n", table.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, UpgradeTest,
+                         testing::Combine(testing::ValuesIn(kLevels),
+                                          testing::Values(kStarts[0], kStarts[1], kStarts[2], kAfterTheMenu)),
+                         [](const testing::TestParamInfo<std::tuple<LevelCase, Start>>& param) {
+                             return "Level" + std::to_string(std::get<0>(param.param).level) + "_" +
+                                    std::get<1>(param.param).name;
                          });
 
 // The pointer leads a new player through the tutorial level in the order the level controller picks:
