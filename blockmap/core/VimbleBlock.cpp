@@ -15,6 +15,42 @@ Stored ClampTo(int32_t value) {
 
 thread_local uint64_t VimbleBlock::positionWrites_ = 0;
 
+VimbleBlock::VimbleBlock(const VimbleBlock& other)
+    : m_X(other.m_X),
+      m_Y(other.m_Y),
+      m_Z(other.m_Z),
+      m_RotZ(other.m_RotZ),
+      m_Index(other.m_Index),
+      m_Data(other.m_Data) {
+    ++positionWrites_;
+}
+
+VimbleBlock::VimbleBlock(VimbleBlock&& other) noexcept
+    : m_X(other.m_X),
+      m_Y(other.m_Y),
+      m_Z(other.m_Z),
+      m_RotZ(other.m_RotZ),
+      m_Index(other.m_Index),
+      m_Data(std::move(other.m_Data)) {
+    ++positionWrites_;
+}
+
+VimbleBlock& VimbleBlock::operator=(const VimbleBlock& other) {
+    if (this != &other) *this = VimbleBlock(other);
+    return *this;
+}
+
+VimbleBlock& VimbleBlock::operator=(VimbleBlock&& other) noexcept {
+    m_X = other.m_X;
+    m_Y = other.m_Y;
+    m_Z = other.m_Z;
+    m_RotZ = other.m_RotZ;
+    m_Index = other.m_Index;
+    if (this != &other) m_Data = std::move(other.m_Data);
+    ++positionWrites_;
+    return *this;
+}
+
 void VimbleBlock::SetPosition(const Vector3Int& position) {
     SetX(position.x);
     SetY(position.y);

@@ -15,6 +15,15 @@ class VimbleBlock {
   public:
     static constexpr int32_t MAX_ROTATION = 3;
 
+    // A record made, copied, moved or assigned may stand somewhere a cache did not see it before (a
+    // fresh one may even reuse a freed record's memory): each counts as a position write.
+    VimbleBlock() { ++positionWrites_; }
+    VimbleBlock(const VimbleBlock& other);
+    VimbleBlock(VimbleBlock&& other) noexcept;
+    VimbleBlock& operator=(const VimbleBlock& other);
+    VimbleBlock& operator=(VimbleBlock&& other) noexcept;
+    ~VimbleBlock() = default;
+
     Vector3Int Position() const { return {m_X, m_Y, m_Z}; }
     void SetPosition(const Vector3Int& position);
 
@@ -44,8 +53,9 @@ class VimbleBlock {
     // it is clamped to 3 like every other stored value, and the file's first such block is named.
     void RepairStored(engine::ReadContext& ctx);
 
-    // How many coordinate writes the setters have made on this thread, any block's. Caches keyed on
-    // block positions (the renderer's position index) compare it to learn that a block may have moved.
+    // How many position writes blocks have seen on this thread, any block's: every coordinate set, and
+    // every record made, copied, moved, assigned or swapped. Caches keyed on block positions (the
+    // renderer's position index) compare it to learn that a block may have moved.
     static uint64_t PositionWrites() { return positionWrites_; }
 
   private:

@@ -4,12 +4,12 @@
 // skipping missing records, hidden layers when asked, and every layer but one when a layer is named.
 //
 // The index is a cache of the map and keeps itself right: before each answer it compares what it
-// was built from (the map, each layer's record and list, and the count of block position writes)
+// was built from (the map, each layer's record and list, and the count of block position writes,
+// which every setter, every record made and every copy, move, assignment and swap of records raises)
 // and builds itself again when anything differs, and it checks every record it holds for the cell
-// asked about. So edits made through the renderer, through the map's and the blocks' own operations,
-// straight into the lists, or by special blocks during a load are all seen; a record replaced in place
-// by a new one at the default position, made without any setter call, is the one change it cannot
-// notice.
+// asked about (records moved between places of a list). So edits made through the renderer, through
+// the map's and the blocks' own operations, straight into the lists or the records, or by special
+// blocks during a load are all seen.
 
 #include <cstdint>
 #include <vector>

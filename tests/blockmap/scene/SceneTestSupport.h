@@ -3,6 +3,7 @@
 // (as the content store keeps them), for the tests of the toolkit's scene side.
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "blockmap/core/VimbleMap.h"
@@ -12,6 +13,12 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/render/ShapeRenderer.h"
+
+namespace VimbleMapEditor::Core {
+inline void PrintTo(const BlockLocation& l, std::ostream* os) {
+    *os << "(layer " << l.layerIndex << ", block " << l.blockIndex << ", record " << l.block << ")";
+}
+}  // namespace VimbleMapEditor::Core
 
 namespace scene_test {
 

@@ -129,6 +129,40 @@ TEST_F(LookupTest, RecordsAndObjectsArePairedOnlyWhenBothExist) {
     EXPECT_FALSE(renderer->IsBlockTF(nullptr));
 }
 
+TEST_F(LookupTest, RecordsChangedAsValuesMoveTheirAnswersWithThem) {
+    struct Case {
+        const char* what;
+        std::function<void(VimbleLayer&)> edit;
+    };
+    const Case cases[] = {
+        {"copy assignment", [](VimbleLayer& l) { *l.Blocks[0] = *l.Blocks[1]; }},
+        {"move assignment", [](VimbleLayer& l) { *l.Blocks[0] = std::move(*l.Blocks[1]); }},
+        {"swap", [](VimbleLayer& l) { std::swap(*l.Blocks[0], *l.Blocks[1]); }},
+        {"a default record assigned", [](VimbleLayer& l) { *l.Blocks[1] = VimbleBlock(); }},
+        {"a fresh record in the place of another",
+         [](VimbleLayer& l) {
+             l.Blocks[1].reset();
+             l.Blocks[1] = std::make_unique<VimbleBlock>();
+         }},
+    };
+    renderer->SetMode(VimbleRendererMode::Release);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        map = std::make_unique<VimbleMap>();
+        renderer->SetMap(map.get());
+        Record(0, {1, 0, 0});
+        Record(0, {3, 2, 2});
+        renderer->ReloadAll(true);
+        const Vector3Int cells[] = {{1, 0, 0}, {3, 2, 2}, {0, 0, 0}};
+        for (const Vector3Int& cell : cells)
+            Find(cell);  // the index is built and current
+        c.edit(*(*map)[0]);
+        for (const Vector3Int& cell : cells)
+            EXPECT_EQ(Find(cell), VimbleBlockIndex::LinearWalk(*map, cell, -1, false))
+                << "at (" << cell.x << ", " << cell.y << ", " << cell.z << ")";
+    }
+}
+
 // The index against the walk it replaces, on random maps through random edits of every kind: edits
 // through the renderer, through the map's operations, straight into the lists and records, layer
 // fixing during a load, reloads.
@@ -151,6 +185,10 @@ TEST_P(RandomEditTest, TheIndexAnswersLikeTheLinearWalkThroughEveryKindOfEdit) {
 
     const auto anyLayerIndex = [&] { return uniform(0, std::max(0, map->LayerCount() - 1)); };
     const auto anyLayer = [&]() -> VimbleLayer* { return (*map)[anyLayerIndex()]; };
+    const auto anyRecord = [&]() -> VimbleBlock* {
+        VimbleLayer* l = anyLayer();
+        return l && !l->Blocks.empty() ? l->Blocks[size_t(uniform(0, l->BlockCount() - 1))].get() : nullptr;
+    };
     const std::vector<std::function<void()>> edits = {
         [&] { renderer->AddBlock(anyLayerIndex(), uniform(0, 2), randomPos(), 0); },
         [&] { renderer->RemoveBlock(anyLayerIndex(), uniform(0, 30)); },
@@ -177,6 +215,36 @@ TEST_P(RandomEditTest, TheIndexAnswersLikeTheLinearWalkThroughEveryKindOfEdit) {
         [&] {
             if (VimbleLayer* l = anyLayer(); l && !l->Blocks.empty())
                 l->Blocks[size_t(uniform(0, l->BlockCount() - 1))].reset();
+        },
+        // Records changed as values, not through their setters.
+        [&] {
+            VimbleBlock* a = anyRecord();
+            VimbleBlock* b = anyRecord();
+            if (a && b) *a = *b;
+        },
+        [&] {
+            if (VimbleBlock* a = anyRecord()) {
+                VimbleBlock moved;
+                moved.SetPosition(randomPos());
+                *a = std::move(moved);
+            }
+        },
+        [&] {
+            VimbleBlock* a = anyRecord();
+            VimbleBlock* b = anyRecord();
+            if (a && b) std::swap(*a, *b);
+        },
+        [&] {
+            if (VimbleBlock* a = anyRecord()) *a = VimbleBlock();
+        },
+        [&] {
+            // A fresh record (at the default cell) in the place of another; the old one's memory may
+            // be handed to it.
+            if (VimbleLayer* l = anyLayer(); l && !l->Blocks.empty()) {
+                auto& place = l->Blocks[size_t(uniform(0, l->BlockCount() - 1))];
+                place.reset();
+                place = std::make_unique<VimbleBlock>();
+            }
         },
         [&] { map->SwipeLayer(uniform(0, 3), uniform(0, 3)); },
         [&] {
