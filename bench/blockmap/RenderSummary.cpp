@@ -41,6 +41,13 @@ void Line(const Collector& c, const char* what, const std::string& name, const c
     std::printf("  %-58s %9.2f ms   %s\n", what, it->second, goal);
 }
 
+// Nanoseconds per item of a run that handles `items` items an iteration.
+void PerItem(const Collector& c, const char* what, const std::string& name, double items, const char* goal) {
+    auto it = c.ms.find(name);
+    if (it == c.ms.end() || items <= 0) return;
+    std::printf("  %-58s %9.1f ns   %s\n", what, it->second * 1e6 / items, goal);
+}
+
 void Ratio(const Collector& c, const char* what, const std::string& fast, const std::string& slow,
            const char* goal) {
     auto f = c.ms.find(fast), s = c.ms.find(slow);
@@ -81,6 +88,19 @@ int main(int argc, char** argv) {
     Line(collector, "  the load's 11,000 copies alone (no adaptive component)", "BM_LoadCopiesOnly", "");
     Ratio(collector, "  the most the load could gain: linear walk against copies", "BM_LoadCopiesOnly",
           "BM_LoadAdaptiveBlocks/linear:1", "");
+    PerItem(collector, "block index over 10,000 blocks in one cell, per block",
+            "BM_IndexBuild_OneCell/blocks:10000", 1e4, "");
+    PerItem(collector, "  100,000 blocks in one cell, per block", "BM_IndexBuild_OneCell/blocks:100000", 1e5,
+            "");
+    PerItem(collector, "  1,000,000 blocks in one cell, per block", "BM_IndexBuild_OneCell/blocks:1000000",
+            1e6, "goal: the same at every count");
+    PerItem(collector, "one append behind 10,000 blocks of one cell",
+            "BM_IndexAppend_OneCell/blocks:10000/front:0", 1, "");
+    PerItem(collector, "  behind 1,000,000", "BM_IndexAppend_OneCell/blocks:1000000/front:0", 1,
+            "goal: the same at both counts");
+    PerItem(collector, "  in front of 10,000", "BM_IndexAppend_OneCell/blocks:10000/front:1", 1, "");
+    PerItem(collector, "  in front of 1,000,000", "BM_IndexAppend_OneCell/blocks:1000000/front:1", 1,
+            "goal: the same at both counts");
     Fps(collector, "sample map (64 x 48), static groups", "BM_DrawMap/full:0/groups:1/manual_time",
         "goal >= 60 fps");
     Fps(collector, "sample map, block by block, every face", "BM_DrawMap/full:0/groups:0/manual_time", "");

@@ -83,6 +83,22 @@ VimbleBlockIndex::Slot* VimbleBlockIndex::FindSlot(uint64_t key) {
     }
 }
 
+int32_t VimbleBlockIndex::RunStart(int32_t entry) const {
+    const int32_t link = entries_[static_cast<size_t>(entry)].run;
+    return link >= entry ? entry : link;
+}
+
+// Puts `entry` behind the last entry of the run that starts at `runStart`.
+void VimbleBlockIndex::AppendToRun(int32_t runStart, int32_t entry) {
+    Entry& first = entries_[static_cast<size_t>(runStart)];
+    Entry& last = entries_[static_cast<size_t>(first.run)];
+    Entry& e = entries_[static_cast<size_t>(entry)];
+    e.next = last.next;
+    last.next = entry;
+    first.run = entry;
+    e.run = runStart;
+}
+
 void VimbleBlockIndex::Insert(uint64_t key, int32_t layer, int32_t block, const VimbleBlock* record) {
     if (key == kEmpty) return;
     if ((used_ + 1) * 2 > slots_.size()) {
@@ -99,27 +115,45 @@ void VimbleBlockIndex::Insert(uint64_t key, int32_t layer, int32_t block, const 
         }
     }
     const auto index = static_cast<int32_t>(entries_.size());
-    entries_.push_back({layer, block, record, -1});
+    entries_.push_back({layer, block, record, -1, index});
     const size_t mask = slots_.size() - 1;
     size_t i = Home(key, mask);
     while (slots_[i].key != kEmpty && slots_[i].key != key)
         i = (i + 1) & mask;
     Slot& s = slots_[i];
     if (s.key == kEmpty) {
-        s = {key, index};
+        s = {key, index, index};
         ++used_;
         return;
     }
-    // Appends keep the order: within a layer a later block, across layers a later layer, except
-    // for an append to a layer in front of others at the same position.
-    int32_t* link = &s.head;
-    while (*link >= 0) {
-        const Entry& e = entries_[static_cast<size_t>(*link)];
-        if (e.layer > layer || (e.layer == layer && e.block > block)) break;
-        link = &entries_[static_cast<size_t>(*link)].next;
+    const Entry& tail = entries_[static_cast<size_t>(s.tail)];
+    if (tail.layer < layer) {  // a run of its own behind the chain
+        entries_[static_cast<size_t>(s.tail)].next = index;
+        s.tail = index;
+        return;
     }
-    entries_.back().next = *link;
-    *link = index;
+    if (tail.layer == layer) {  // the common case: behind the tail, in the tail's run
+        AppendToRun(RunStart(s.tail), index);
+        s.tail = index;
+        return;
+    }
+    // An append to a layer in front of others at this position: find its run, or the place for one,
+    // a run at a time.
+    int32_t before = -1;  // the last entry of the run in front
+    int32_t r = s.head;
+    while (entries_[static_cast<size_t>(r)].layer < layer) {
+        before = entries_[static_cast<size_t>(r)].run;
+        r = entries_[static_cast<size_t>(before)].next;
+    }
+    if (entries_[static_cast<size_t>(r)].layer == layer) {
+        AppendToRun(r, index);
+        return;
+    }
+    entries_.back().next = r;
+    if (before < 0)
+        s.head = index;
+    else
+        entries_[static_cast<size_t>(before)].next = index;
 }
 
 void VimbleBlockIndex::Build(const VimbleMap& map) {

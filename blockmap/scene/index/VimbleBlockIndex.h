@@ -39,15 +39,22 @@ class VimbleBlockIndex {
     uint64_t builds() const { return builds_; }
 
   private:
+    // The entries at one position form a chain in layer-then-block order, made of runs, one per layer
+    // present there. A run's first entry links to the run's last, every other entry to the run's
+    // first; entries of a run are made in chain order, so a link to a later entry marks a first one.
+    // Appends thereby cost the same however long the chain is: an append behind the chain's tail
+    // touches the tail's run only, one into a layer in front of others steps over whole runs.
     struct Entry {
         int32_t layer;
         int32_t block;
         const VimbleBlock* record;
         int32_t next;  // the next entry at the same position, in layer-then-block order; -1 ends
+        int32_t run;   // see above
     };
     struct Slot {
         uint64_t key = kEmpty;
         int32_t head = -1;
+        int32_t tail = -1;
     };
     struct LayerPrint {
         const void* layer;
@@ -58,7 +65,11 @@ class VimbleBlockIndex {
 
     static uint64_t Key(const Vector3Int& pos);
     void Build(const VimbleMap& map);
+    // Blocks of one layer come in increasing block order (a build walks the lists, an append adds
+    // the last block of a list).
     void Insert(uint64_t key, int32_t layer, int32_t block, const VimbleBlock* record);
+    int32_t RunStart(int32_t entry) const;
+    void AppendToRun(int32_t runStart, int32_t entry);
     Slot* FindSlot(uint64_t key);
     void Stamp(const VimbleMap& map);
     BlockLocation Search(const VimbleMap& map, const Vector3Int& pos, int layerIndex, bool visibleLayerOnly,

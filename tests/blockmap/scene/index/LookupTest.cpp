@@ -163,6 +163,33 @@ TEST_F(LookupTest, RecordsChangedAsValuesMoveTheirAnswersWithThem) {
     }
 }
 
+TEST_F(LookupTest, AppendsToOneCellInAnyLayerOrderKeepTheFirstMatchOfEachLayer) {
+    // Every layer gets blocks at one cell, in an order that appends behind the chain, into its last
+    // layer, into a layer in front of others and into a layer of its own between two.
+    const int layers[] = {2, 2, 0, 3, 0, 2, 1, 3, 1, 0};
+    for (int l = 0; l < 4; ++l)
+        Record(l, {7, 0, 7});  // far off: the layers exist, the cell starts empty
+    renderer->SetMode(VimbleRendererMode::Release);
+    renderer->ReloadAll(true);
+    const Vector3Int cell{1, 1, 1};
+    Find(cell);
+    const uint64_t built = renderer->index().builds();
+    for (size_t step = 0; step < std::size(layers); ++step) {
+        renderer->AddBlock(layers[step], 0, cell, 0);
+        for (int hidden = -1; hidden < 4; ++hidden) {
+            for (int l = 0; l < 4; ++l)
+                (*map)[l]->Visible = l != hidden;
+            for (int layer = -1; layer < 4; ++layer)
+                for (bool visibleOnly : {false, true})
+                    ASSERT_EQ(Find(cell, layer, visibleOnly),
+                              VimbleBlockIndex::LinearWalk(*map, cell, layer, visibleOnly))
+                        << "after " << step + 1 << " appends, layer " << layer << ", layer " << hidden
+                        << " hidden";
+        }
+    }
+    EXPECT_EQ(renderer->index().builds(), built) << "appends are taken in, not built again";
+}
+
 // The index against the walk it replaces, on random maps through random edits of every kind: edits
 // through the renderer, through the map's operations, straight into the lists and records, layer
 // fixing during a load, reloads.
