@@ -26,9 +26,8 @@ size_t Home(uint64_t key, size_t mask) {
 }  // namespace
 
 uint64_t VimbleBlockIndex::Key(const Vector3Int& pos) {
-    // Stored coordinates are 16 bits wide; anything else is no block's position.
     if (pos.x < -32768 || pos.x > 32767 || pos.y < 0 || pos.y > 65535 || pos.z < -32768 || pos.z > 32767)
-        return kEmpty;
+        return kOffGrid;
     return static_cast<uint64_t>(static_cast<uint16_t>(pos.x)) |
            (static_cast<uint64_t>(static_cast<uint16_t>(pos.y)) << 16) |
            (static_cast<uint64_t>(static_cast<uint16_t>(pos.z)) << 32);

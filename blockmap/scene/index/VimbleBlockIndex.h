@@ -35,6 +35,11 @@ class VimbleBlockIndex {
     // before the append, instead of building again.
     void Appended(const VimbleMap& map, int layerIndex);
     void Invalidate() { map_ = nullptr; }
+
+    // One number per grid cell a block can stand on (stored coordinates are 16 bits wide); kOffGrid
+    // for every other position, so that no neighbour past the grid's edge wraps onto a real cell.
+    static constexpr uint64_t kOffGrid = ~uint64_t(0);
+    static uint64_t Key(const Vector3Int& pos);
     // Times the index was built from scratch (for tests and benchmarks).
     uint64_t builds() const { return builds_; }
 
@@ -61,9 +66,8 @@ class VimbleBlockIndex {
         const void* records;
         size_t count;
     };
-    static constexpr uint64_t kEmpty = ~uint64_t(0);
+    static constexpr uint64_t kEmpty = kOffGrid;
 
-    static uint64_t Key(const Vector3Int& pos);
     void Build(const VimbleMap& map);
     // Blocks of one layer come in increasing block order (a build walks the lists, an append adds
     // the last block of a list).

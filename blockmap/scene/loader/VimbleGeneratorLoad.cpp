@@ -7,6 +7,7 @@
 #include "blockmap/core/VimbleGenerator.h"
 #include "blockmap/core/VimbleMap.h"
 #include "blockmap/core/VimblePalette.h"
+#include "blockmap/scene/index/VimbleBlockIndex.h"
 #include "blockmap/scene/placement/BlockPlacement.h"
 #include "blockmap/scene/placement/DestroyChildren.h"
 #include "blockmap/scene/special/VBlock.h"
@@ -21,20 +22,14 @@ namespace {
 // Objects of a load exist only while the scene runs: kept out of saved scenes, not editable.
 constexpr engine::EditorFlags kLoadedFlags = engine::EditorFlags::DontSave | engine::EditorFlags::NotEditable;
 
-uint64_t CellKey(const Vector3Int& p) {
-    return static_cast<uint64_t>(static_cast<uint16_t>(p.x)) |
-           (static_cast<uint64_t>(static_cast<uint16_t>(p.y)) << 16) |
-           (static_cast<uint64_t>(static_cast<uint16_t>(p.z)) << 32);
-}
-
 // Whether ground fills all six neighbours of p; the first missing one ends the test.
 bool Enclosed(const std::unordered_set<uint64_t>& ground, const Vector3Int& p) {
     static const Vector3Int kNeighbours[6] = {{-1, 0, 0}, {1, 0, 0},  {0, -1, 0},
                                               {0, 1, 0},  {0, 0, -1}, {0, 0, 1}};
     for (const Vector3Int& d : kNeighbours) {
-        const Vector3Int n = p + d;
-        // Level 0's lower neighbour is never ground.
-        if (n.y < 0 || !ground.count(CellKey(n))) return false;
+        // Past the grid's edge (level 0's lower neighbour included) is never ground.
+        const uint64_t key = VimbleBlockIndex::Key(p + d);
+        if (key == VimbleBlockIndex::kOffGrid || !ground.count(key)) return false;
     }
     return true;
 }
@@ -76,7 +71,7 @@ void VimbleGenerator::Load(VimbleMap* map) {
     if (m_LoadAsShell && map->LayerCount() > 0)
         if (const VimbleLayer* layer = (*map)[0])
             for (const auto& b : layer->Blocks)
-                if (b) ground.insert(CellKey(b->Position()));
+                if (b) ground.insert(VimbleBlockIndex::Key(b->Position()));
 
     // A seed of fewer than two bytes (one that never generated) counts its missing bytes as 0.
     const int32_t seed0 = m_Seed.size() > 0 ? m_Seed[0] : 0, seed1 = m_Seed.size() > 1 ? m_Seed[1] : 0;

@@ -151,6 +151,35 @@ TEST_F(GeneratorLoadTest, AShellLeavesOutWhatGroundEnclosesOnAllSides) {
     EXPECT_EQ(Loaded(1), 2);
 }
 
+TEST_F(GeneratorLoadTest, AShellKeepsBlocksOnTheGridsEdgeWhoseNeighbourWouldWrapAround) {
+    // A block on the grid's last cell along an axis, ground on its five other sides and in the cell
+    // at the far end of that axis, where its missing neighbour's coordinate would wrap to.
+    struct Case {
+        const char* what;
+        Vector3Int block;
+        Vector3Int outward;
+        Vector3Int wrapped;
+    };
+    const Case cases[] = {
+        {"x at its top", {32767, 5, 0}, {1, 0, 0}, {-32768, 5, 0}},
+        {"x at its bottom", {-32768, 5, 0}, {-1, 0, 0}, {32767, 5, 0}},
+        {"z at its top", {0, 5, 32767}, {0, 0, 1}, {0, 5, -32768}},
+        {"z at its bottom", {0, 5, -32768}, {0, 0, -1}, {0, 5, 32767}},
+        {"y at its top", {0, 65535, 0}, {0, 1, 0}, {0, 0, 0}},
+    };
+    const Vector3Int sides[] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        map = std::make_unique<VimbleMap>();
+        Record(0, c.block);
+        for (const Vector3Int& d : sides)
+            if (d != c.outward) Record(0, c.block + d);
+        Record(0, c.wrapped);
+        gen->Load(map.get());
+        EXPECT_EQ(Loaded(0), 7) << "every block is on the surface";
+    }
+}
+
 TEST_F(GeneratorLoadTest, EmptyEntriesShowTheFallbackUnderTheirOwnIndex) {
     palette->AddItem(nullptr);  // 1: empty
     Record(0, {0, 0, 0}, 1);
