@@ -174,8 +174,9 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& roots) {
         }
     for (SceneObject* o : all)
         o->KillReferences();
-    // Unlink the roots of the destroyed trees from their sibling lists: a few one by one, searching from
-    // the back where new objects sit; many in one pass per list.
+    // Unlink the roots of the destroyed trees from their sibling lists: a few one by one, the first
+    // sibling at once (children destroyed in order) and the others searched from the back, where new
+    // objects sit; many in one pass per list.
     auto siblings = [this](Transform& t) -> std::vector<Transform*>& {
         return t.parent_ ? t.parent_->children_ : roots_;
     };
@@ -183,6 +184,10 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& roots) {
         for (SceneObject* r : roots) {
             Transform& t = r->transform();
             auto& list = siblings(t);
+            if (!list.empty() && list.front() == &t) {
+                list.erase(list.begin());
+                continue;
+            }
             auto it = std::find(list.rbegin(), list.rend(), &t);
             if (it != list.rend()) list.erase(std::next(it).base());
         }

@@ -8,10 +8,8 @@ namespace VimbleMapEditor::Core {
 void DestroyChildrenImmediate(engine::Transform* target) {
     if (!target) return;
     const int n = target->childCount();
-    for (int i = 0; i < n && target->childCount() > 0; ++i) {
-        engine::Transform* last = target->GetChild(target->childCount() - 1);
-        target->scene().DestroyImmediate(&last->object());
-    }
+    for (int i = 0; i < n && target->childCount() > 0; ++i)
+        target->scene().DestroyImmediate(&target->GetChild(0)->object());
 }
 
 }  // namespace VimbleMapEditor::Core

@@ -1,7 +1,7 @@
 #pragma once
-// Destroys every child of `target` at once (gone when the call returns). The child count is read once
-// and that many children are destroyed; children are taken from the back, so that each one is
-// unlinked without searching the sibling list (a layer object may hold a hundred thousand blocks).
+// Destroys every child of `target` at once (gone when the call returns): the child count is read once
+// and the current first child is destroyed that many times, so children go in their order and a child
+// made while they go (by a destroy callback) may stay.
 
 namespace engine {
 class Transform;

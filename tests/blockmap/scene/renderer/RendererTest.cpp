@@ -2,6 +2,9 @@
 
 #include <functional>
 
+#include "blockmap/core/VimbleGenerator.h"
+#include "blockmap/scene/special/AdaptiveBlock.h"
+#include "blockmap/scene/special/RandomBlock.h"
 #include "blockmap/scene/special/VBlock.h"
 #include "engine/core/Log.h"
 #include "engine/physics/BoxCollider.h"
@@ -42,6 +45,17 @@ class CountingBlock : public VBlock {
 class RendererTest : public ::testing::Test, public MapFixture {
   protected:
     void SetUp() override { hookCalls.clear(); }
+};
+
+// Adds its object's name to `destroyed` when destroyed and, with `makesAChild`, makes a child "d" of
+// its parent then.
+std::string destroyed;
+struct NotesItsDestruction : engine::Component {
+    bool makesAChild = false;
+    void OnDestroyed() {
+        destroyed += object().name();
+        if (makesAChild) scene().CreateObject("d", transform().parent());
+    }
 };
 
 }  // namespace
@@ -445,4 +459,46 @@ TEST_F(RendererTest, LayersAreDrawnByStaticGroupsOnTheRenderersGrid) {
         for (const auto& s : c->faces)
             faces += s.count;
     EXPECT_EQ(faces, 10u);  // the two touching faces are left out
+}
+
+TEST_F(RendererTest, DestroyingAllChildrenTakesTheFirstChildAsManyTimesAsThereWereChildren) {
+    auto* random = engine.scene().CreateObject("Random")->AddComponent<RandomBlock>();
+    struct Way {
+        const char* what;
+        std::function<void(Transform*)> destroy;
+    };
+    const Way ways[] = {
+        {"renderer", [](Transform* t) { VimbleRenderer::DestroyAllChirldrenImmediate(t); }},
+        {"generator", [](Transform* t) { VimbleGenerator::DestroyAllChildrenImmediate(t); }},
+        {"adaptive block", [](Transform* t) { AdaptiveBlock::DestroyAllChirldrenImmediate(t); }},
+        {"random block", [&](Transform* t) { random->DestroyAllChirldrenImmediate(t); }},
+    };
+    struct Case {
+        const char* what;
+        std::string maker;  // the child that makes "d" when it goes
+        std::string left;   // the names of the children left, in order
+    };
+    const Case cases[] = {
+        {"children only", "", ""},
+        {"a child made while the second goes", "b", "d"},
+        {"a child made while the last goes", "c", "d"},
+    };
+    for (const Way& way : ways)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(way.what) + ", " + c.what);
+            SceneObject* target = engine.scene().CreateObject("Target");
+            for (const char* name : {"a", "b", "c"})
+                engine.scene()
+                    .CreateObject(name, &target->transform())
+                    ->AddComponent<NotesItsDestruction>()
+                    ->makesAChild = c.maker == name;
+            destroyed.clear();
+            way.destroy(&target->transform());
+            EXPECT_EQ(destroyed, "abc");
+            std::string left;
+            for (Transform* child : target->transform().children())
+                left += child->object().name();
+            EXPECT_EQ(left, c.left);
+            engine.scene().DestroyImmediate(target);
+        }
 }
