@@ -333,6 +333,8 @@ TEST_F(RendererTest, FlagsAndEditCollidersFollowTheModeAtSpawnTime) {
     EXPECT_EQ(Block(0, 0)->object().editorFlags(), EditorFlags::None);
     EXPECT_EQ(BoxColliders(Block(0, 0)->object()), 2);  // the template's own, no edit collider
 
+    EXPECT_EQ(VimbleRenderer::GetItemFlag(VimbleRendererMode::Develop), EditorFlags::NotEditable);
+    EXPECT_EQ(VimbleRenderer::GetItemFlag(VimbleRendererMode::Release), EditorFlags::None);
     EXPECT_EQ(VimbleRenderer::GetItemFlag(VimbleRendererMode(5)), EditorFlags::None);
 }
 
