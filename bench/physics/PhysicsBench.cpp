@@ -1,6 +1,7 @@
 // The physics step of a level (60 bodies, 10 triggers), against bare Bullet doing the same; the step
 // and the sphere query with 100,000 query-only boxes, against the same boxes as static colliders in
-// the simulated world; and what adding 100,000 boxes costs either way.
+// the simulated world; what adding 100,000 boxes costs either way; and the query-only boxes followed
+// after a step and after their map moved.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -255,6 +256,40 @@ void BM_OverlapSphere_100KStaticBoxes(benchmark::State& state) {
     QueryBlocks(state, level);
 }
 BENCHMARK(BM_OverlapSphere_100KStaticBoxes)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+// The probe right after each step of the level: the world first reads again the query-only colliders
+// under whatever moved (here the bodies, none of them over a block); the step alone is
+// BM_Step_Level_100KQueryOnlyBoxes.
+void BM_StepThenOverlapSphere_100KQueryOnlyBoxes(benchmark::State& state) {
+    static LevelWithBlocks level(true);
+    auto& world = PhysicsWorld::For(level.scene());
+    Collider* buffer[16];
+    int found = 0;
+    for (auto _ : state) {
+        level.engine.Tick(kStep);
+        found += world.QuerySphere(Vector3(37, -12, 53), 0.1f, buffer, 16, PhysicsWorld::kAllLayers, false);
+    }
+    if (found != state.iterations()) state.SkipWithError("every probe must find exactly its block");
+}
+BENCHMARK(BM_StepThenOverlapSphere_100KQueryOnlyBoxes)->Unit(benchmark::kMicrosecond);
+
+// The probe after the map's root moved: every one of the 100,000 boxes is read again.
+void BM_OverlapSphere_AfterTheMapMoved(benchmark::State& state) {
+    static LevelWithBlocks level(true);
+    auto& world = PhysicsWorld::For(level.scene());
+    Transform& map = level.scene().Find("Map")->transform();
+    Collider* buffer[16];
+    int i = 0, found = 0;
+    for (auto _ : state) {
+        const float dx = static_cast<float>(i % 2);
+        map.SetPosition(Vector3(dx, -12, 0));
+        found +=
+            world.QuerySphere(Vector3(37 + dx, -12, 53), 0.1f, buffer, 16, PhysicsWorld::kAllLayers, false);
+        ++i;
+    }
+    if (found != i) state.SkipWithError("every probe must find exactly its block");
+}
+BENCHMARK(BM_OverlapSphere_AfterTheMapMoved)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

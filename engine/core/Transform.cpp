@@ -70,8 +70,10 @@ Transform* Transform::Find(std::string_view path) const {
 }
 
 void Transform::MarkAncestors(Transform* from) {
-    for (Transform* t = from; t && !(t->changeMarks_ & kMovedBelow); t = t->parent_)
+    for (Transform* t = from; t && !t->MarkedBelow(); t = t->parent_) {
         t->changeMarks_ |= kMovedBelow;
+        t->queryMarks_ |= kMovedBelow;
+    }
 }
 
 void Transform::DetachFromParent() {

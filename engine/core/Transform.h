@@ -90,6 +90,10 @@ class Transform final : public Component {
     enum ChangeMark : uint8_t { kMoved = 1, kMovedBelow = 2, kChildLeft = 4 };
     uint8_t changeMarks() const { return changeMarks_; }
     void ClearChangeMarks() { changeMarks_ = 0; }
+    // The same kMoved and kMovedBelow marks kept apart for the physics world, whose query-only
+    // colliders follow their objects: the draw caches and the world clear each their own.
+    uint8_t queryMarks() const { return queryMarks_; }
+    void ClearQueryMarks() { queryMarks_ = 0; }
 
   private:
     friend class SceneObject;
@@ -97,8 +101,10 @@ class Transform final : public Component {
     void DetachFromParent();
     void MarkMoved() {
         changeMarks_ |= kMoved;
-        if (parent_ && !(parent_->changeMarks_ & kMovedBelow)) MarkAncestors(parent_);
+        queryMarks_ |= kMoved;
+        if (parent_ && !parent_->MarkedBelow()) MarkAncestors(parent_);
     }
+    bool MarkedBelow() const { return changeMarks_ & queryMarks_ & kMovedBelow; }
     static void MarkAncestors(Transform* from);
 
     Transform* parent_ = nullptr;
@@ -107,6 +113,7 @@ class Transform final : public Component {
     Quaternion localRotation_{1, 0, 0, 0};
     Vector3 localScale_{1, 1, 1};
     uint8_t changeMarks_ = 0;
+    uint8_t queryMarks_ = 0;
 };
 
 }  // namespace engine

@@ -5,9 +5,11 @@
 //   - without one it is static;
 //   - with `isTrigger` it reports trigger enter / stay / exit instead of colliding;
 //   - with `queryOnly` it is seen by QuerySphere only and costs the simulation nothing. Query-only
-//     colliders are read once when they join the world; call Refresh() after moving or resizing one
-//     (or PhysicsWorld::RefreshQueryOnly() after moving many). The world watches all the others and
-//     picks up changes of fields and transforms before every step and every query by itself.
+//     colliders follow their objects: before a query the world reads again those under a transform
+//     that moved (the transforms' query marks); their fields are read when they join, so call
+//     Refresh() after resizing one (or PhysicsWorld::RefreshQueryOnly() after resizing many). The
+//     world watches all the others and picks up changes of fields and transforms before every step
+//     and every query by itself.
 // Switching a collider off or destroying it takes it out of the world at once and sends no exit
 // callbacks: the pairs it was in are forgotten (see docs/physics.md). A collider added this frame
 // (fields set after AddComponent included) is in the next step and the next query.
@@ -35,7 +37,7 @@ class Collider : public Component {
     // The live body this collider moves with as the world last saw it; null for a static collider.
     Rigidbody* attachedBody() const;
     bool IsInWorld() const { return record_ != nullptr; }
-    // Reads fields and placement again now (needed for query-only colliders only).
+    // Reads fields and placement again now (needed after a query-only collider's fields changed).
     void Refresh();
     // The primitive in world space, computed from the current fields and transform.
     ShapeGeometry WorldGeometry() const;

@@ -130,6 +130,7 @@ int PhysicsWorld::QuerySphere(const Vector3& centre, float radius, Collider** bu
     Impl& m = *impl_;
     radius = std::max(radius, 0.0f);
     m.Sync();
+    m.FollowMovedQueryOnly();
     if (m.aabbsStale) {
         m.world.updateAabbs();
         m.aabbsStale = false;
@@ -221,18 +222,7 @@ void PhysicsWorld::Refresh(Collider& c) {
         m.PollCollider(*r);
         return;
     }
-    const ColliderSnapshot now = m.Snap(c, nullptr);
-    if (now == r->applied) return;
-    if (!c.queryOnly) {
-        m.Replace(*r);
-        return;
-    }
-    if (!now.finite) {
-        Impl::WarnNotFinite(r->warnedNotFinite, c, "size or placement");
-        return;
-    }
-    r->applied = now;
-    m.queryTree.Update(*r);
+    m.RereadQueryOnly(*r);
 }
 
 void PhysicsWorld::Add(Rigidbody& rb) {

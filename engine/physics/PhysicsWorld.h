@@ -51,7 +51,9 @@ class PhysicsWorld final : public SceneSystem {
 
     // Colliders overlapping (or touching) the sphere, on layers in `layerMask`, written into
     // buffer[0 .. capacity) in no particular order; returns how many were written. Colliders added
-    // this frame take part; switched-off ones do not. Allocates nothing.
+    // this frame take part; switched-off ones do not; query-only ones are where their objects are now.
+    // Allocates nothing, except a working list kept for the next queries that grows when a query
+    // follows a bigger moved subtree than any before.
     int QuerySphere(const Vector3& centre, float radius, Collider** buffer, int capacity,
                     uint32_t layerMask = kAllLayers, bool includeTriggers = true);
 

@@ -133,6 +133,12 @@ struct PhysicsWorld::Impl {
     Pose BodyPose(const BodyRecord& b) const { return FromBt(b.body->getWorldTransform()); }
 
     void Sync();
+    // Reads a query-only collider's fields and placement again (it may leave the query tree).
+    void RereadQueryOnly(ColliderRecord& r);
+    // Reads again the query-only colliders whose object or an ancestor moved since the last time (the
+    // transforms' query marks, cleared here).
+    void FollowMovedQueryOnly();
+    std::vector<std::pair<Transform*, bool>> followStack;  // kept: a query allocates nothing
     void Step(float dt);
     // Logs, once per object, that a value of `what` was not finite and the last finite one is kept.
     static void WarnNotFinite(bool& warned, const Component& source, const char* what);

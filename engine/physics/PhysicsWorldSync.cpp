@@ -410,6 +410,44 @@ void PhysicsWorld::Impl::Sync() {
     }
 }
 
+void PhysicsWorld::Impl::RereadQueryOnly(ColliderRecord& r) {
+    Collider& c = *r.collider;
+    const ColliderSnapshot now = Snap(c, nullptr);
+    if (now == r.applied) return;
+    if (!c.queryOnly) {
+        Replace(r);
+        return;
+    }
+    if (!now.finite) {
+        WarnNotFinite(r.warnedNotFinite, c, "size or placement");
+        return;
+    }
+    r.applied = now;
+    queryTree.Update(r);
+}
+
+void PhysicsWorld::Impl::FollowMovedQueryOnly() {
+    if (queryOnly.empty()) return;  // marks stay until a collider needs them; a mark costs one test then
+    Scene& scene = queryOnly.front()->collider->scene();
+    for (Transform* root : scene.rootObjects())
+        if (root->queryMarks() != 0) followStack.emplace_back(root, false);
+    while (!followStack.empty()) {
+        auto [t, ancestorMoved] = followStack.back();
+        followStack.pop_back();
+        const uint8_t marks = t->queryMarks();
+        t->ClearQueryMarks();
+        const bool moved = ancestorMoved || (marks & Transform::kMoved);
+        if (moved)
+            for (const auto& c : t->object().components())
+                if (auto* collider = dynamic_cast<Collider*>(c.get());
+                    collider && collider->record_ && collider->record_->home == Home::QueryOnly)
+                    RereadQueryOnly(*collider->record_);
+        if (moved || (marks & Transform::kMovedBelow))
+            for (Transform* child : t->children())
+                if (moved || child->queryMarks() != 0) followStack.emplace_back(child, moved);
+    }
+}
+
 // --- removal ---------------------------------------------------------------------------------
 
 void PhysicsWorld::Impl::RemoveCollider(Collider& c) {

@@ -242,11 +242,8 @@ Transform* VimbleRenderer::SpawnBlockTF(VimbleBlock* block, Transform* layerTF, 
     if (!obj.activeSelf()) obj.SetActive(true);
     const engine::EditorFlags flags = GetItemFlag(m_Mode);
     if (obj.editorFlags() != flags) obj.SetEditorFlags(flags);
-    if (Place(*t, block, blockTemplate ? &blockTemplate->transform() : nullptr) && !fresh) {
-        // Query-only colliders are read when they join the physics world: tell the ones already in it.
-        for (engine::Collider* c : obj.FindAllInChildren<engine::Collider>(true))
-            if (c->IsInWorld() && c->queryOnly) c->Refresh();
-    }
+    // Query-only colliders in the physics world follow the objects they are on.
+    Place(*t, block, blockTemplate ? &blockTemplate->transform() : nullptr);
     if (index >= 0) {
         if (layerTF->GetChild(index) != t) t->SetSiblingIndex(index);
     } else if (layerTF->GetChild(layerTF->childCount() - 1) != t) {

@@ -162,6 +162,37 @@ TEST_F(TransformTest, ChangeMarksReachEveryAncestorUntilCleared) {
     EXPECT_EQ(root.changeMarks(), Transform::kMovedBelow);
 }
 
+TEST_F(TransformTest, QueryMarksAreKeptApartFromTheDrawCachesMarks) {
+    Transform& root = Make("root");
+    Transform& a = Make("a", &root);
+    Transform& b = Make("b", &a);
+    for (Transform* t : {&root, &a, &b}) {
+        t->ClearChangeMarks();
+        t->ClearQueryMarks();
+    }
+    b.SetLocalPosition({1, 0, 0});
+    EXPECT_EQ(b.queryMarks(), Transform::kMoved);
+    EXPECT_EQ(root.queryMarks(), Transform::kMovedBelow);
+
+    // A draw cache clears its marks; the query marks stay, and the next change still reaches the
+    // root in both.
+    for (Transform* t : {&root, &a, &b})
+        t->ClearChangeMarks();
+    EXPECT_EQ(root.queryMarks(), Transform::kMovedBelow);
+    for (Transform* t : {&root, &a, &b})
+        t->ClearQueryMarks();
+    b.SetLocalPosition({2, 0, 0});
+    EXPECT_EQ(root.changeMarks(), Transform::kMovedBelow);
+    EXPECT_EQ(root.queryMarks(), Transform::kMovedBelow);
+
+    // And the other way round: marks the world cleared come back while the draw cache's stay.
+    for (Transform* t : {&root, &a, &b})
+        t->ClearQueryMarks();
+    b.SetLocalPosition({3, 0, 0});
+    EXPECT_EQ(a.queryMarks(), Transform::kMovedBelow);
+    EXPECT_EQ(root.queryMarks(), Transform::kMovedBelow);
+}
+
 TEST(VectorEquality, UsesTheSquaredLengthOfTheDifference) {
     EXPECT_TRUE(math::Equal({0, 0, 0}, {0, 0, 0}));
     EXPECT_TRUE(math::Equal({1, 0, 0}, {1, 0.000009f, 0}));  // 8.1e-11 < 1e-10

@@ -1,5 +1,7 @@
 #include "PhysicsTestScene.h"
 
+#include <functional>
+
 #include "engine/core/SceneObject.h"
 
 namespace physics_test {
@@ -101,18 +103,68 @@ TEST_F(OverlapTest, QueryOnlyCollidersAreFoundButNeverSimulated) {
     EXPECT_EQ(world().simulatedColliderCount(), 1);  // the ball
 }
 
-TEST_F(OverlapTest, QueryOnlyCollidersMoveOnRefresh) {
+TEST_F(OverlapTest, QueryOnlyCollidersFollowTheirObjectsAndAncestors) {
+    // A block two levels below a root, as a map's blocks sit under their layer and the map root.
+    struct Case {
+        const char* what;
+        std::function<void(engine::Transform& root, engine::Transform& layer, engine::Transform& block)> move;
+        Vector3 now;  // where the block's centre is afterwards
+    };
+    const Case cases[] = {
+        {"the block itself", [](auto&, auto&, auto& block) { block.SetPosition(Vector3(5, 0, 0)); },
+         Vector3(5, 0, 0)},
+        {"its parent", [](auto&, auto& layer, auto&) { layer.SetLocalPosition(Vector3(0, 0, 4)); },
+         Vector3(1, 0, 4)},
+        {"the root, moved and scaled",
+         [](auto& root, auto&, auto&) {
+             root.SetLocalPosition(Vector3(10, 0, 0));
+             root.SetLocalScale(Vector3(2));
+         },
+         Vector3(12, 0, 0)},
+        {"the root, turned a quarter", [](auto& root, auto&, auto&) { root.SetEuler(Vector3(0, 90, 0)); },
+         Vector3(0, 0, -1)},
+        {"the root, moved away and back",
+         [](auto& root, auto&, auto&) {
+             root.SetLocalPosition(Vector3(30, 0, 0));
+             root.SetLocalPosition(Vector3(0));
+         },
+         Vector3(1, 0, 0)},
+        {"its parent put under another object",
+         [this](auto&, auto& layer, auto&) {
+             layer.SetParent(&Object("Elsewhere", Vector3(0, 6, 0))->transform(), false);
+         },
+         Vector3(1, 6, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::SceneObject* root = Object("Root", Vector3(0));
+        engine::SceneObject* layer = scene().CreateObject("Layer", &root->transform());
+        auto* block = scene().CreateObject("Block", &layer->transform())->AddComponent<engine::BoxCollider>();
+        block->transform().SetLocalPosition(Vector3(1, 0, 0));
+        block->size = Vector3(0.5f);
+        block->queryOnly = true;
+        ASSERT_TRUE(Finds(block, Vector3(1, 0, 0), 0.1f));
+        c.move(root->transform(), layer->transform(), block->transform());
+        EXPECT_TRUE(Finds(block, c.now, 0.1f));
+        if (c.now != Vector3(1, 0, 0)) {
+            EXPECT_FALSE(Finds(block, Vector3(1, 0, 0), 0.1f));
+        }
+        scene().DestroyImmediate(root);
+        if (engine::SceneObject* elsewhere = scene().Find("Elsewhere")) scene().DestroyImmediate(elsewhere);
+    }
+}
+
+TEST_F(OverlapTest, QueryOnlyCollidersTakeNewFieldsOnRefresh) {
     auto* block = Box("Block", Vector3(0));
     block->queryOnly = true;
-    EXPECT_TRUE(Finds(block, Vector3(0), 0.1f));
-    block->transform().SetPosition(Vector3(5, 0, 0));
-    EXPECT_TRUE(Finds(block, Vector3(0), 0.1f));  // not watched: still where it was read
+    EXPECT_TRUE(Finds(block, Vector3(0.55f, 0, 0), 0.1f));
+    block->size = Vector3(0.2f);
+    EXPECT_TRUE(Finds(block, Vector3(0.55f, 0, 0), 0.1f));  // fields are read when it joins, or on refresh
     block->Refresh();
-    EXPECT_FALSE(Finds(block, Vector3(0), 0.1f));
-    EXPECT_TRUE(Finds(block, Vector3(5, 0, 0), 0.1f));
-    block->transform().SetPosition(Vector3(7, 0, 0));
+    EXPECT_FALSE(Finds(block, Vector3(0.55f, 0, 0), 0.1f));
+    block->size = Vector3(4);
     world().RefreshQueryOnly();
-    EXPECT_TRUE(Finds(block, Vector3(7, 0, 0), 0.1f));
+    EXPECT_TRUE(Finds(block, Vector3(1.9f, 0, 0), 0.1f));
 }
 
 TEST_F(OverlapTest, CollidersOfABodyAreFoundOneByOne) {

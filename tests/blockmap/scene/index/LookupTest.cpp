@@ -110,6 +110,47 @@ TEST_F(LookupTest, DevelopProbesAtTheCellCentreUnderTheRootsPlacement) {
     EXPECT_EQ(Find({4, 0, 0}), kNotFound);
 }
 
+TEST_F(LookupTest, DevelopProbesFindTheBlocksWhereverTheRootAndLayersHaveMoved) {
+    VimbleBlock* block = Record(0, {1, 0, 0});
+    struct Case {
+        const char* what;
+        std::function<void()> move;
+    };
+    const Case cases[] = {
+        {"the root moved and scaled",
+         [&] {
+             root->transform().SetLocalPosition({10, 0, 0});
+             root->transform().SetLocalScale({2, 2, 2});
+         }},
+        {"the root turned",
+         [&] {
+             root->transform().SetLocalEuler({0, 90, 0});
+         }},
+        {"the layer object moved",
+         [&] {
+             renderer->GetLayerTF(0)->SetLocalPosition({0, 3, 0});
+         }},
+        {"the root moved, then a reload",
+         [&] {
+             root->transform().SetLocalPosition({-4, 0, 7});
+             renderer->ReloadAll(false);
+         }},
+    };
+    renderer->SetMode(VimbleRendererMode::Develop);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        root->transform().SetLocalPosition({0, 0, 0});
+        root->transform().SetLocalRotation(engine::Quaternion(1, 0, 0, 0));
+        root->transform().SetLocalScale({1, 1, 1});
+        renderer->ReloadAll(true);
+        ASSERT_EQ(Find({1, 0, 0}), (BlockLocation{0, 0, block}));
+        c.move();
+        // A layer object moved three cells up on its own carries its block into the cell three up.
+        const bool layerMoved = renderer->GetLayerTF(0)->localPosition() != Vector3(0);
+        EXPECT_EQ(Find(layerMoved ? Vector3Int{1, 3, 0} : Vector3Int{1, 0, 0}), (BlockLocation{0, 0, block}));
+    }
+}
+
 TEST_F(LookupTest, RecordsAndObjectsArePairedOnlyWhenBothExist) {
     for (int i = 0; i < 3; ++i)
         Record(0, {i, 0, 0});
