@@ -10,6 +10,7 @@
 #include "game/crew/Firemen.h"
 #include "game/crew/FollowedObject.h"
 #include "game/crew/Joystick.h"
+#include "game/flow/LoadSystem.h"
 #include "game/flow/SaveLoad.h"
 #include "game/hazards/Cat.h"
 #include "game/hazards/Fire.h"
@@ -211,8 +212,17 @@ void Level::LoadNextLVl(int counter) {
         levelCount = GameData::WrappingAdd(levelCount, counter);
     else
         levelCount = kRepeatLevel;
+    // A stored level that lags the scene (a damaged or edited progress file, opened at the fallback
+    // level by the boot loader) walks on past the last level: go where the boot loader would.
+    engine::Engine* e = scene().engine();
+    if (e && (levelCount < 1 || levelCount >= e->sceneCount())) {
+        const int next = LoadSystem::SceneFor(levelCount, e->sceneCount());
+        engine::Log::Warning("Scene " + std::to_string(levelCount) + " is not a level scene; opening scene " +
+                             std::to_string(next));
+        levelCount = next;
+    }
     SaveLoad::IncreaseLvl(1);
-    if (engine::Engine* e = scene().engine()) e->LoadScene(levelCount);
+    if (e && levelCount > 0) e->LoadScene(levelCount);
 }
 
 void Level::TurnOffFiremen() {

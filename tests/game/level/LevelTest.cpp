@@ -5,7 +5,9 @@
 #include <climits>
 #include <functional>
 #include <memory>
+#include <string>
 
+#include "engine/core/Log.h"
 #include "engine/physics/BoxCollider.h"
 #include "game/crew/Firemen.h"
 #include "game/hazards/Cat.h"
@@ -301,20 +303,38 @@ TEST_F(LevelTest, BuyingFireFightSpeedRaisesTheScaleOfTheNextLevelOnly) {
 }
 
 TEST_F(LevelTest, LoadNextLvlWalksTheLevelsAndReturnsToFiveAfterEight) {
+    // The scene list holds the boot scene and levels 1 to 8.
     struct Case {
         int levelCount, stored, counter;
         int scene, storedAfter;
+        bool warned;  // "Scene N is not a level scene"
     };
     const Case cases[] = {
-        {3, 3, 1, 4, 4}, {7, 7, 1, 8, 8}, {8, 8, 1, 5, 9}, {5, 12, 1, 5, 13}, {2, 2, 2, 4, 3}};
+        {3, 3, 1, 4, 4, false},
+        {7, 7, 1, 8, 8, false},
+        {8, 8, 1, 5, 9, false},
+        {5, 12, 1, 5, 13, false},
+        {2, 2, 2, 4, 3, false},
+        // A stored level that lags the scene, as after the boot loader opened a damaged file's level
+        // at the fallback level: past the last scene the walk goes to the repeat level.
+        {6, 1, 1, 7, 2, false},
+        {8, 3, 1, 5, 4, true},
+        {8, 0, 1, 5, 1, true},
+        {8, -7, 1, 5, -6, true},
+        {7, 7, 3, 5, 8, true},
+        {1, 1, -1, 5, 2, true},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.levelCount);
+        SCOPED_TRACE("level " + std::to_string(c.levelCount) + ", stored " + std::to_string(c.stored) +
+                     ", counter " + std::to_string(c.counter));
         Store(c.stored, 0, 3);
         level->levelCount = c.levelCount;
+        engine::LogCapture log;
         level->LoadNextLVl(c.counter);
         EXPECT_EQ(level->levelCount, c.scene);
         EXPECT_EQ(e.PendingSceneIndex(), c.scene);
         EXPECT_EQ(SaveLoad::Load().currentLvl, c.storedAfter);
+        EXPECT_EQ(log.Contains("is not a level scene; opening scene 5"), c.warned);
     }
 }
 
