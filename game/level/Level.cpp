@@ -185,13 +185,17 @@ void Level::SaveMoney(int multiplier) {
                    d.currentFiremen, d.fireFightSpeed, d.sessionCount);
 }
 
-void Level::AddFireMan() {
+bool Level::CanBuyFireMan() const {
     const GameData stored = SaveLoad::Load();
-    if (stored.currentGold < kPrice) return;
-    if (!followedObject || !firemen) return;
+    if (stored.currentGold < kPrice) return false;
+    if (!followedObject || !firemen) return false;
     // Nothing is bought past what a level holds, nor when no fireman could be made for the money.
-    if (stored.currentFiremen >= Firemen::kMaxCrew || firemen->count() >= Firemen::kMaxCrew) return;
-    if (!firemen->CanAddFireMan()) return;
+    if (stored.currentFiremen >= Firemen::kMaxCrew || firemen->count() >= Firemen::kMaxCrew) return false;
+    return firemen->CanAddFireMan();
+}
+
+void Level::AddFireMan() {
+    if (!CanBuyFireMan()) return;
     engine::Transform* slot = followedObject->AddSlot();
     if (!firemen->AddFireMan(slot, followedObject, soundManager)) return;
     SaveLoad::IncreaseFiremenCount(1);

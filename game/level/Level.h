@@ -78,6 +78,10 @@ class Level : public HazardReports {
     void AddMoney() override;
     void SaveMoney(int multiplier);
     void AddFireMan();
+    // Whether AddFireMan would buy one now: the stored money covers the price, the level has its
+    // fire engine and a spawner that can make a fireman, and neither the stored crew nor the level's
+    // has reached the most a level holds. The fireman shop button asks it before it counts up.
+    bool CanBuyFireMan() const;
     void AddFireFightSpeed();
     void LoadNextLVl(int counter);
     void TurnOffFiremen();

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/Scene.h"
 #include "engine/ui/Label.h"
 #include "game/flow/SaveLoad.h"
+#include "game/level/Level.h"
 
 namespace firebrigade {
 
@@ -35,6 +37,10 @@ void ButtonShopContainer::Lock(bool lock) {
 
 void ButtonShopContainer::Add() {
     if (SaveLoad::Load().currentGold < price) return;
+    // The purchase that follows may be refused for more than money (a full crew): the button shows
+    // only what is bought.
+    if (fireMen)
+        if (const Level* level = scene().FindComponent<Level>(); level && !level->CanBuyFireMan()) return;
     ++count;
     if (countText) countText->SetText(std::to_string(count));
     for (const auto& button : buttonsToLock)

@@ -35,7 +35,8 @@ class ButtonShopContainer : public engine::Component {
     // True means available: the unlocked look shows and the locked one hides; false the other way.
     void Lock(bool lock);
     // One more level shown, and every button of `buttonsToLock` judged against the stored money less
-    // one price; nothing when the stored money does not cover the price.
+    // one price; nothing when the stored money does not cover the price, nor, on the fireman button,
+    // when the scene's level would refuse the fireman (Level::CanBuyFireMan).
     void Add();
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ScreensTest.h"
+#include "game/crew/Firemen.h"
 #include "game/screens/ButtonShopContainer.h"
 
 using namespace firebrigade;
@@ -83,5 +84,46 @@ TEST_F(ShopButtonTest, AddJudgesTheButtonsToLockAgainstTheStoredMoneyLessOnePric
         EXPECT_EQ(SaveLoad::Load().currentGold, c.goldAfter);
         engine::DestroyImmediate(&crew->object());
         engine::DestroyImmediate(&speed->object());
+    }
+}
+
+TEST_F(ShopButtonTest, TheFiremanButtonCountsUpOnlyWhenTheLevelBuysTheFireman) {
+    struct Case {
+        const char* what;
+        int storedCrew;
+        bool spawnerCanMakeOne;
+        int shownAfter;  // the button's count after Add and the purchase, as a press runs them
+        bool bought;
+    };
+    const Case cases[] = {
+        {"a crew of three", 3, true, 4, true},
+        {"one below the most a level holds", Firemen::kMaxCrew - 1, true, Firemen::kMaxCrew, true},
+        {"a full crew", Firemen::kMaxCrew, true, Firemen::kMaxCrew, false},
+        {"a spawner without a fireman to copy", 3, false, 3, false},
+    };
+    engine::Scene templates(nullptr, "Templates");  // as the content store keeps them: never running
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        e.SetScene(std::make_unique<engine::Scene>(&e));
+        Store(1, 1000, c.storedCrew, 0);
+        auto* level = Object("Level")->AddComponent<Level>();
+        level->followedObject = MakeEngine(1);
+        level->firemen = Object("Crew")->AddComponent<Firemen>();
+        level->firemen->spawnPoint.push_back(&Object("Spawn", engine::Vector3(0, 0, 20))->transform());
+        engine::SceneObject* fireman =
+            c.spawnerCanMakeOne ? MakeFireman(templates) : templates.CreateObject("Not a fireman");
+        level->firemen->template_ = &fireman->transform();
+        ButtonShopContainer* crew = MakeShopButton("Crew", true);
+        ButtonShopContainer* speed = MakeShopButton("Speed", false);
+        crew->buttonsToLock = {crew, speed};
+        Step();
+        crew->Add();
+        level->AddFireMan();
+        EXPECT_EQ(SaveLoad::Load().currentFiremen, c.bought ? c.storedCrew + 1 : c.storedCrew);
+        EXPECT_EQ(crew->count, c.shownAfter);
+        EXPECT_EQ(Text(crew->countText), std::to_string(c.shownAfter));
+        EXPECT_EQ(SaveLoad::Load().currentGold, c.bought ? 500 : 1000);
+        EXPECT_TRUE(Available(speed)) << "500 or 1000 left: the other upgrade can still be bought";
+        templates.DestroyImmediate(fireman);
     }
 }
