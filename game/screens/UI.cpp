@@ -127,13 +127,15 @@ void UI::BuyFireFightSpeed() {
 }
 
 void UI::AddTimeToTimer() {
+    // The loss silenced the effects and the level plays on after it, so they come back with it; a
+    // won level stays silent (the success screen is up), lost before or not.
+    const bool resumesAfterLoss = lvl && lvl->LvlFinishedUnsuccess() && !lvl->LvlFinishedSuccess();
     if (lvl) lvl->LvlFinishedUnsuccess(false);
     if (timer) {
         timer->timerEnded = false;
         timer->currentTime += kAddedSeconds;
     }
-    // The loss silenced the effects; the level plays on, so they come back with it.
-    if (sound) sound->object().SetActive(true);
+    if (sound && resumesAfterLoss) sound->object().SetActive(true);
 }
 
 void UI::TurnTutorial(bool on) {

@@ -97,6 +97,34 @@ TEST_F(UITest, ARunningOutTimerLosesTheLevelAndMoreTimeAndANewCountdownCanLoseIt
     EXPECT_EQ(log.Count("unsuccess called"), 2);
 }
 
+TEST_F(UITest, MoreTimeBringsTheEffectsBackOnlyWhenPlayResumesAfterALoss) {
+    struct Case {
+        const char* what;
+        bool lose, win;
+        bool soundAfter;
+    };
+    const Case cases[] = {
+        {"lost", true, false, true},
+        {"won", false, true, false},
+        {"lost, then won", true, true, false},
+        {"still playing", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        e.SetScene(std::make_unique<engine::Scene>(&e));
+        Build(1, 0);
+        Step();
+        if (c.lose) level->LvlFinishedUnsuccess(true);
+        if (c.win) {
+            level->EndLevel();
+            Step();
+        }
+        ASSERT_EQ(sound->object().activeSelf(), !c.lose && !c.win) << "an end silences the effects";
+        ui->AddTimeToTimer();
+        EXPECT_EQ(sound->object().activeSelf(), c.soundAfter);
+    }
+}
+
 TEST_F(UITest, AWinStopsTheTimerAndShowsTheMoneyEarnedBeforeAnyBanking) {
     ui->SwitchToIngame(true);
     Step(kIntroFrames + 10);
