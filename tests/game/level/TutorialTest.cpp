@@ -133,6 +133,33 @@ TEST_F(TutorialTest, TheImageFollowsItsTargetAndHoldsAtTheAreasEdge) {
     }
 }
 
+TEST_F(TutorialTest, OnAScreenTooLowForTheAreaTheImageKeepsToTheAreasMinimum) {
+    // 120 pixels high: the area would run from half the image's height up to 120 less that and the
+    // top band, below its bottom (the canvas scales the image and the band with the screen).
+    engine::Screen::SetSize(600, 120);
+    struct Case {
+        const char* what;
+        Vector3 world;
+    };
+    const Case cases[] = {
+        {"ahead, on screen", {0, 0, 5}},         {"ahead, high up", {0, 30, 5}},
+        {"ahead, far down", {0, -30, 5}},        {"behind, projecting low", {1, -1, -5}},
+        {"behind, projecting high", {1, 1, -5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        target->SetPosition(c.world);
+        Step();
+        const float half = tutorial->fireImg->ScreenRect().height / 2;
+        EXPECT_FLOAT_EQ(tutorial->minY, half);
+        EXPECT_FLOAT_EQ(tutorial->maxY, 120 - half - tutorial->TopMarginPixels());
+        ASSERT_LT(tutorial->maxY, tutorial->minY);
+        EXPECT_NEAR(ImageAt().y, half, 1e-3f) << "the minimum wins over the maximum";
+        EXPECT_GE(ImageAt().x, tutorial->minX - 1e-3f);
+        EXPECT_LE(ImageAt().x, tutorial->maxX + 1e-3f);
+    }
+}
+
 TEST_F(TutorialTest, HandedNoTargetThePointerRemovesItself) {
     struct Case {
         std::string name;
