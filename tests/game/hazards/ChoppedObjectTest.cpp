@@ -203,6 +203,43 @@ TEST_F(ChoppedObjectTest, TutorialDoorsClearTheirEntryAndMoveThePointerOnWhenThe
     }
 }
 
+TEST_F(ChoppedObjectTest, DoorsSharingOneTransformClearEveryEntryOfItWhenOneBursts) {
+    struct Case {
+        std::string name;
+        bool listedTwice;      // the tutorial lists the shared transform in both entries
+        bool secondComponent;  // a second door component on the same object breaks it
+        std::vector<bool> entriesLeft;
+    };
+    const Case cases[] = {
+        {"one door in both entries", true, false, {false, false}},
+        {"two door components on one object", false, true, {false, true}},
+        {"two door components, listed in both entries", true, true, {false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshScene();
+        Tutorial* pointer = AddTutorial();
+        ChoppedObject* shared = MakeDoor(Vector3(0));
+        ChoppedObject* other = MakeDoor(Vector3(5, 0, 0));
+        auto* twin = shared->object().AddComponent<ChoppedObject>();
+        for (ChoppedObject* d : {shared, other, twin}) {
+            d->tutorial = true;
+            d->lvl = level;
+        }
+        pointer->doors = {&shared->transform(), c.listedTwice ? &shared->transform() : &other->transform()};
+        Step();
+        pointer->target = pointer->safeZone;
+        (c.secondComponent ? twin : shared)->DestroyChoppedObject();
+        EXPECT_TRUE(Broken(*shared));
+        ASSERT_EQ(pointer->doors.size(), 2u);
+        for (size_t i = 0; i < 2; ++i)
+            EXPECT_EQ(static_cast<bool>(pointer->doors[i]), c.entriesLeft[i]) << "entry " << i;
+        // The pointer moved on past the broken door: to the other door, or past both to the cat.
+        EXPECT_EQ(pointer->target.Get(),
+                  c.entriesLeft[1] ? &other->transform() : &level->cats[0]->transform());
+    }
+}
+
 TEST_F(ChoppedObjectTest, AShatteringTutorialDoorVanishesWithoutMovingThePointerOn) {
     Tutorial* pointer = AddTutorial();
     ChoppedObject* crate = MakeCrate(Vector3(0));

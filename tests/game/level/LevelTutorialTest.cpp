@@ -123,6 +123,33 @@ TEST_F(LevelTutorialTest, BetweenOneAndTwoHostagesReachedThePointerWaitsForTheSe
     EXPECT_EQ(level->TutorialTarget(), tutorial->safeZone.Get());
 }
 
+TEST_F(LevelTutorialTest, WithASingleHostageOrCatTheFirstStepKeepsThePointerOnItsTarget) {
+    struct Case {
+        const char* what;
+        bool cat;
+    };
+    for (const Case& c : {Case{"one hostage", false}, Case{"one cat", true}}) {
+        SCOPED_TRACE(c.what);
+        level->hostages.resize(c.cat ? 2 : 1);
+        level->cats.resize(c.cat ? 1 : 2);
+        level->tuthostageCount = level->tutcatsCount = 0;
+        engine::Transform* only = c.cat ? &cats[0]->transform() : &hostages[0]->transform();
+        tutorial->Initialize(only);
+        if (c.cat)
+            level->NextCat();
+        else
+            level->NextHostage();
+        EXPECT_EQ(Target(), only) << "no second one to point at";
+        Step();
+        ASSERT_TRUE(tutorial) << "the pointer stays";
+        if (c.cat)
+            level->NextCat();
+        else
+            level->NextHostage();
+        EXPECT_EQ(Target(), tutorial->safeZone.Get());
+    }
+}
+
 TEST_F(LevelTutorialTest, WithoutATutorialTheCountersOnlyCountAndRemovalsSkipThePointer) {
     level->tutorial = nullptr;
     tutorial->target = nullptr;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "ScreensTest.h"
 
 using namespace firebrigade;
@@ -30,10 +32,23 @@ TEST_F(TimerTest, TheDisplayRoundsToTheMillisecondAndShowsMinutesAndSeconds) {
         const char* shown;
     };
     const Case cases[] = {
-        {75.4f, "01:15"},    {59.9996f, "01:00"},   {0, "00:00"},
-        {59.98f, "00:59"},   {59.9994f, "00:59"},   {61.5f, "01:01"},
-        {599.0f, "09:59"},   {3599.9996f, "00:00"},  // whole hours drop out
-        {-0.0004f, "00:00"}, {-1.5f, "00:-01"},
+        {75.4f, "01:15"},
+        {59.9996f, "01:00"},
+        {0, "00:00"},
+        {59.98f, "00:59"},
+        {59.9994f, "00:59"},
+        {61.5f, "01:01"},
+        {599.0f, "09:59"},
+        {3599.9996f, "00:00"},  // whole hours drop out
+        {-0.0004f, "00:00"},
+        {-1.5f, "00:-01"},
+        // Values no countdown should reach, shown without undefined arithmetic.
+        {1e9f, "46:40"},
+        {std::numeric_limits<float>::max(), "00:00"},
+        {std::numeric_limits<float>::lowest(), "00:00"},
+        {std::numeric_limits<float>::infinity(), "00:00"},
+        {-std::numeric_limits<float>::infinity(), "00:00"},
+        {std::numeric_limits<float>::quiet_NaN(), "00:00"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Timer::Format(c.seconds), c.shown) << c.seconds;

@@ -97,6 +97,52 @@ TEST_F(UITest, ARunningOutTimerLosesTheLevelAndMoreTimeAndANewCountdownCanLoseIt
     EXPECT_EQ(log.Count("unsuccess called"), 2);
 }
 
+TEST_F(UITest, TheMenuAndTheTutorialOverlaySwitchWithPlayAndTheIntroStartsEitherWay) {
+    struct Case {
+        const char* what;
+        bool overlay;  // the level has a tutorial overlay
+        bool inGame;
+    };
+    const Case cases[] = {
+        {"to play, with an overlay", true, true},
+        {"to the menu, with an overlay", true, false},
+        {"to play, without an overlay", false, true},
+        {"to the menu, without an overlay", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        e.SetScene(std::make_unique<engine::Scene>(&e));
+        Build(1, 0);
+        engine::SceneObject* overlay = nullptr;
+        if (c.overlay) {
+            overlay = Object("Tutorial Overlay", engine::Vector3(0), &ui->transform());
+            overlay->SetActive(!c.inGame);  // the other way round first
+            ui->tutorial = overlay;
+        }
+        ui->menuGO->SetActive(c.inGame);
+        Step();
+        ui->SwitchToIngame(c.inGame);
+        EXPECT_EQ(Shown(ui->menuGO), !c.inGame);
+        if (overlay) {
+            EXPECT_EQ(overlay->activeSelf(), c.inGame);
+        }
+        EXPECT_TRUE(Shown(ui->inGameGO)) << "the intro runs in every case";
+        EXPECT_TRUE(ui->ReadySetGo->object().activeSelf());
+        Step(kIntroFrames);
+        EXPECT_EQ(timer->RunningSequenceCount(), 1) << "and starts the countdown";
+
+        ui->TurnTutorial(!c.inGame);
+        if (overlay) {
+            EXPECT_EQ(overlay->activeSelf(), !c.inGame);
+        }
+        ui->TurnTutorial(c.inGame);
+        if (overlay) {
+            EXPECT_EQ(overlay->activeSelf(), c.inGame);
+        }
+        EXPECT_EQ(Shown(ui->menuGO), !c.inGame) << "the overlay's switch leaves the menu alone";
+    }
+}
+
 TEST_F(UITest, MoreTimeBringsTheEffectsBackOnlyWhenPlayResumesAfterALoss) {
     struct Case {
         const char* what;

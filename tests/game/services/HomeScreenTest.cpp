@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -201,4 +203,60 @@ TEST_F(HomeScreenTest, ItsHandlersGoWithItAndALaterInitialisationDoesNotSubscrib
     sdk.InitializeSdk();
     Frames(1);  // nothing calls into the destroyed component
     EXPECT_EQ(log.Count("Ad SDK initialised"), 2);
+}
+
+TEST_F(HomeScreenTest, AFailedDisplayIsLoggedAndLoadsTheNextAdAtOnce) {
+    struct Case {
+        const char* what;
+        std::string unit;
+        std::function<void(HomeScreen&)> show;
+        const char* logged;
+        const char* started;
+    };
+    const Case cases[] = {
+        {"interstitial", HomeScreen::InterstitialAdUnitId(),
+         [](HomeScreen& h) { h.ShowInterstitial("level_end"); },
+         "Interstitial failed to display with error code: 503", "interstitial_started"},
+        {"rewarded", HomeScreen::RewardedAdUnitId(), [](HomeScreen& h) { h.ShowRewardedAd("more_time"); },
+         "Rewarded ad failed to display with error code: 503", "rewarded_started"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start();
+        sdk.settings().failDisplays = 1;
+        const int attempts = sdk.Unit(c.unit)->loadAttempts;
+        c.show(*home);
+        Frames(1);
+        EXPECT_EQ(sdk.showing(), engine::AdMediation::Showing::Nothing);
+        EXPECT_EQ(log.Count(c.logged), 1);
+        EXPECT_EQ(sdk.Unit(c.unit)->loadAttempts, attempts + 1) << "loaded again without a delay";
+        Frames(1);
+        EXPECT_TRUE(c.unit == HomeScreen::RewardedAdUnitId() ? sdk.IsRewardedAdReady(c.unit)
+                                                             : sdk.IsInterstitialReady(c.unit));
+        const std::vector<std::string> names = GameEventNames();
+        EXPECT_EQ(std::count(names.begin(), names.end(), c.started), 1)
+            << "a request is reported all the same";
+        engine::DestroyImmediate(&home->object());
+    }
+}
+
+TEST_F(HomeScreenTest, AClickOnARewardedAdIsLoggedAndSetsTheTimeScaleBack) {
+    Start();
+    home->ShowRewardedAd("more_time");
+    Frames(1);
+    ASSERT_EQ(sdk.showing(), engine::AdMediation::Showing::Rewarded);
+    e.time().timeScale = 0.25f;
+    const auto card = sdk.AdRect();
+    ASSERT_TRUE(card);
+    const engine::Vector2 p{card->x + 4, 539 - (card->y + 4)};
+    engine::Input::BeginFrame();
+    engine::Input::FeedTouch(7, engine::PointerEvent::Type::Down, p);
+    e.Tick(0.1f);
+    engine::Input::BeginFrame();
+    engine::Input::FeedTouch(7, engine::PointerEvent::Type::Up, p);
+    e.Tick(0.1f);
+    Frames(1);
+    EXPECT_EQ(log.Count("Rewarded ad clicked"), 1);
+    EXPECT_EQ(e.time().timeScale, 1);
+    EXPECT_EQ(sdk.showing(), engine::AdMediation::Showing::Rewarded) << "a click closes nothing";
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <string>
 
 #include "blockmap/scene/animators/JuicyAnimator.h"
 #include "blockmap/scene/animators/VimbleAnimator.h"
@@ -111,6 +113,34 @@ TEST_F(AnimatorTest, BaseBuildsUpAlongX) {
         for (const Transform* b : blocks)
             EXPECT_TRUE(Shown(b));
     }
+}
+
+// Frames of changing length, one longer than a frame may count and one with the clock stopped: every
+// pass runs at -0.01 plus the scaled frame times so far, and a block shows in the first pass whose
+// progress is above its normalised x.
+TEST_F(AnimatorTest, UnderVaryingFrameTimesEveryPassRunsAtTheSummedScaledClock) {
+    auto* animator = AddAnimator<VimbleAnimator>();
+    const auto blocks = Build({{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}});  // x 0 … 1
+    struct Frame {
+        float seconds;
+        float timeScale;
+    };
+    const Frame frames[] = {{0.05f, 1},     {0.3f, 1},  {0.2f, 0},  {0.0001f, 1}, {0.9f, 1},
+                            {0.036f, 0.5f}, {0.15f, 1}, {0.02f, 1}, {0.3f, 1},    {0.3f, 1}};
+    animator->Play();
+    float clock = -VimbleAnimator::TIME_GAP;
+    bool finished = false;
+    for (const Frame& f : frames) {
+        engine.time().timeScale = f.timeScale;
+        engine.Tick(f.seconds);
+        clock += std::min(f.seconds, engine.time().maxFrameSeconds) * f.timeScale;
+        finished = finished || clock >= 1 + VimbleAnimator::TIME_GAP;  // then the finish step ran
+        SCOPED_TRACE("clock " + std::to_string(clock));
+        EXPECT_EQ(animator->IsPlaying(), !finished);
+        for (size_t i = 0; i < blocks.size(); ++i)
+            EXPECT_EQ(Shown(blocks[i]), finished || clock > static_cast<float>(i) / 4) << "block at x " << i;
+    }
+    EXPECT_TRUE(finished) << "the frames reach the end of the play";
 }
 
 // A block leaves the working list once it is fully shown: the block at x 0 is hidden by the first pass
