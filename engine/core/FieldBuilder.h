@@ -30,6 +30,22 @@ std::string TypeNameOf() {
     else
         return "value";
 }
+// The numbers of a float or float-vector value, for read checks; how many there are.
+template <class F>
+int NumbersOf(const F& v, float* out) {
+    if constexpr (std::is_same_v<F, float>) {
+        out[0] = v;
+        return 1;
+    } else if constexpr (std::is_same_v<F, Vector2> || std::is_same_v<F, Vector3>) {
+        for (int i = 0; i < F::length(); ++i)
+            out[i] = v[i];
+        return F::length();
+    } else {
+        return 0;
+    }
+}
+
+[[noreturn]] void FailOutside(ReadContext& ctx, float value, float min, float max);
 }  // namespace detail
 
 // Collects the fields of an owner type. `Root` is the pointer type the owner is handed in as:
@@ -53,6 +69,9 @@ class FieldBuilder {
         info.write = [member](const void* owner, WriteContext& ctx) -> Json {
             return Codec<F>::Write(static_cast<const C*>(static_cast<const Root*>(owner))->*member, ctx);
         };
+        info.numbers = [member](const void* owner, float* out) {
+            return detail::NumbersOf(static_cast<const C*>(static_cast<const Root*>(owner))->*member, out);
+        };
         info.copy = [member](const void* src, void* dst, CloneContext& ctx) {
             Codec<F>::Copy(static_cast<const C*>(static_cast<const Root*>(src))->*member,
                            static_cast<C*>(static_cast<Root*>(dst))->*member, ctx);
@@ -72,6 +91,21 @@ class FieldBuilder {
     template <class A, class... Args>
     FieldBuilder& With(Args&&... args) {
         if (last_) last_->attributes.push_back(std::make_shared<A>(std::forward<Args>(args)...));
+        return *this;
+    }
+
+    // Refuses, when a file is read, a value of the field declared last (a float, or every number of a
+    // vector) outside min .. max: sizes the drawing cannot use, named with the file and field.
+    FieldBuilder& Within(float min, float max) {
+        if (!last_ || !last_->numbers) return *this;
+        last_->read = [read = last_->read, numbers = last_->numbers, min, max](void* owner, const Json& j,
+                                                                               ReadContext& ctx) {
+            read(owner, j, ctx);
+            float v[4];
+            const int n = numbers(owner, v);
+            for (int i = 0; i < n; ++i)
+                if (!(v[i] >= min && v[i] <= max)) detail::FailOutside(ctx, v[i], min, max);
+        };
         return *this;
     }
 

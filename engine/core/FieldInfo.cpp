@@ -1,8 +1,15 @@
 #include "engine/core/FieldInfo.h"
 
+#include <fmt/format.h>
+
 #include "engine/core/Codec.h"
+#include "engine/core/FieldBuilder.h"
 
 namespace engine {
+
+void detail::FailOutside(ReadContext& ctx, float value, float min, float max) {
+    ctx.Fail(fmt::format("{} is outside the range this field allows, {} .. {}", value, min, max));
+}
 
 void ReadFields(const std::vector<FieldInfo>& fields, void* owner, const Json& object, ReadContext& ctx,
                 const std::string& ownerName) {

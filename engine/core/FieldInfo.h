@@ -22,6 +22,8 @@ struct FieldInfo {
     std::function<void(void* owner, const Json&, ReadContext&)> read;
     std::function<Json(const void* owner, WriteContext&)> write;
     std::function<void(const void* src, void* dst, CloneContext&)> copy;
+    // The value's numbers (a float field, a vector's components) into `out` (room for 4); how many.
+    std::function<int(const void* owner, float* out)> numbers;
 
     template <class A>
     const A* Attribute() const {

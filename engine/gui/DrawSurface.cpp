@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/gui/GuiTexture.h"
@@ -12,6 +13,28 @@ namespace {
 
 ImU32 ToImColor(const Color& c) {
     return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a));
+}
+
+// The GUI library draws arcs with a segment count it works out from the radius, and divides by that
+// count: a radius below about a millionth of a pixel makes it 0 (a crash), and one that is not a
+// number reads outside its table. So shapes are checked here before they go to it.
+bool Finite(float v) {
+    return std::isfinite(v);
+}
+bool Finite(const Rect& r) {
+    return Finite(r.x) && Finite(r.y) && Finite(r.width) && Finite(r.height) && Finite(r.xMax()) &&
+           Finite(r.yMax());
+}
+bool Finite(Vector2 v) {
+    return Finite(v.x) && Finite(v.y);
+}
+// A corner rounded by less than half a pixel looks square: drawn square, without an arc.
+float CornerRounding(float rounding) {
+    return Finite(rounding) && rounding >= 0.5f ? rounding : 0.0f;
+}
+// A circle below a pixel gets a segment count of its own (the automatic one would be 0 or nearly).
+int CircleSegments(float radius) {
+    return radius < 1 ? 8 : 0;
 }
 
 // Code points of UTF-8 text, for the size estimate without a font.
@@ -44,32 +67,34 @@ ImFont* DrawSurface::FontFor(float size) const {
 }
 
 void DrawSurface::FillRect(const Rect& r, const Color& color, float rounding) {
-    if (!list_) return;
-    list_->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.xMax(), r.yMax()), ToImColor(color), rounding);
+    if (!list_ || !Finite(r)) return;
+    list_->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.xMax(), r.yMax()), ToImColor(color),
+                         CornerRounding(rounding));
 }
 
 void DrawSurface::StrokeRect(const Rect& r, const Color& color, float thickness, float rounding) {
-    if (!list_) return;
-    list_->AddRect(ImVec2(r.x, r.y), ImVec2(r.xMax(), r.yMax()), ToImColor(color), rounding, 0, thickness);
+    if (!list_ || !Finite(r) || !Finite(thickness) || thickness <= 0) return;
+    list_->AddRect(ImVec2(r.x, r.y), ImVec2(r.xMax(), r.yMax()), ToImColor(color), CornerRounding(rounding),
+                   0, thickness);
 }
 
 void DrawSurface::FillCircle(Vector2 center, float radius, const Color& color) {
-    if (!list_) return;
-    list_->AddCircleFilled(ImVec2(center.x, center.y), radius, ToImColor(color));
+    if (!list_ || !Finite(center) || !Finite(radius) || radius <= 0) return;
+    list_->AddCircleFilled(ImVec2(center.x, center.y), radius, ToImColor(color), CircleSegments(radius));
 }
 
 void DrawSurface::FillTriangle(Vector2 a, Vector2 b, Vector2 c, const Color& color) {
-    if (!list_) return;
+    if (!list_ || !Finite(a) || !Finite(b) || !Finite(c)) return;
     list_->AddTriangleFilled(ImVec2(a.x, a.y), ImVec2(b.x, b.y), ImVec2(c.x, c.y), ToImColor(color));
 }
 
 void DrawSurface::Line(Vector2 from, Vector2 to, const Color& color, float thickness) {
-    if (!list_) return;
+    if (!list_ || !Finite(from) || !Finite(to) || !Finite(thickness) || thickness <= 0) return;
     list_->AddLine(ImVec2(from.x, from.y), ImVec2(to.x, to.y), ToImColor(color), thickness);
 }
 
 void DrawSurface::Image(const Rect& r, GuiTexture& texture, const Color& tint, Vector2 uvMin, Vector2 uvMax) {
-    if (!list_) return;
+    if (!list_ || !Finite(r) || !Finite(uvMin) || !Finite(uvMax)) return;
     void* handle = texture.DrawHandle();
     if (!handle) return;
     list_->AddImage(handle, ImVec2(r.x, r.y), ImVec2(r.xMax(), r.yMax()), ImVec2(uvMin.x, uvMin.y),
@@ -78,7 +103,7 @@ void DrawSurface::Image(const Rect& r, GuiTexture& texture, const Color& tint, V
 
 void DrawSurface::Text(Vector2 position, std::string_view text, float size, const Color& color) {
     ImFont* font = FontFor(size);
-    if (!list_ || !font || text.empty()) return;
+    if (!list_ || !font || text.empty() || !Finite(position) || !Finite(size) || size <= 0) return;
     list_->AddText(font, size, ImVec2(position.x, position.y), ToImColor(color), text.data(),
                    text.data() + text.size());
 }
@@ -86,7 +111,7 @@ void DrawSurface::Text(Vector2 position, std::string_view text, float size, cons
 void DrawSurface::TextInRect(const Rect& r, std::string_view text, float size, const Color& color,
                              TextAlign horizontal, TextAlign vertical) {
     ImFont* font = FontFor(size);
-    if (!list_ || !font || text.empty()) return;
+    if (!list_ || !font || text.empty() || !Finite(r) || !Finite(size) || size <= 0) return;
     const Vector2 extent = MeasureText(text, size);
     auto place = [](float start, float room, float used, TextAlign a) {
         switch (a) {

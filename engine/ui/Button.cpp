@@ -14,6 +14,7 @@ void Button::Reflect(TypeBuilder& b) {
         .Field("disabledColor", &Button::disabledColor)
         .Field("texture", &Button::texture)
         .Field("rounding", &Button::rounding)
+        .Within(0, kMaxRounding)
         .Field("onPointerDown", &Button::onPointerDown)
         .Field("onPointerUp", &Button::onPointerUp)
         .Field("onClick", &Button::onClick);

@@ -19,7 +19,7 @@ class Button : public Widget {
     Color pressedColor{0.1f, 0.3f, 0.6f, 1};
     Color disabledColor{0.45f, 0.45f, 0.48f, 1};
     Sprite texture;
-    float rounding = 24;  // corner radius in canvas units
+    float rounding = 24;  // corner radius in canvas units; read from a file, 0 .. kMaxRounding
     std::vector<Call> onPointerDown;
     std::vector<Call> onPointerUp;
     std::vector<Call> onClick;

@@ -11,6 +11,7 @@ namespace engine::ui {
 
 void Canvas::Reflect(TypeBuilder& b) {
     b.Field("referenceResolution", &Canvas::referenceResolution)
+        .Within(1, kMaxReferenceSide)
         .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
         .With<RangeAttribute>(0.0f, 1.0f)
         .Field("sortingOrder", &Canvas::sortingOrder);

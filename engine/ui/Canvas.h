@@ -19,6 +19,9 @@ namespace engine::ui {
 
 class Canvas : public Component {
   public:
+    // The screen size the layout is made for; read from a file, each side lies within 1 ..
+    // kMaxReferenceSide pixels (a side far beyond any screen scales everything to nothing).
+    static constexpr float kMaxReferenceSide = 100000;
     Vector2 referenceResolution{1080, 1920};
     float matchWidthOrHeight = 0.5f;
     int sortingOrder = 0;

@@ -11,7 +11,8 @@ void Image::Reflect(TypeBuilder& b) {
     b.Field("color", &Image::color)
         .Field("texture", &Image::texture)
         .Field("preserveAspect", &Image::preserveAspect)
-        .Field("rounding", &Image::rounding);
+        .Field("rounding", &Image::rounding)
+        .Within(0, kMaxRounding);
 }
 
 gui::Rect Image::PictureRect(const gui::Rect& r) const {

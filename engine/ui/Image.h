@@ -12,7 +12,8 @@ class Image : public Widget {
     Color color{1, 1, 1, 1};
     Sprite texture;
     bool preserveAspect = true;
-    float rounding = 0;  // corner radius of a plain colour, in canvas units
+    // Corner radius of a plain colour, in canvas units; read from a file, 0 .. kMaxRounding.
+    float rounding = 0;
 
     static void Reflect(TypeBuilder& b);
 

@@ -30,6 +30,9 @@ class LandscapePlacement;
 
 // Where a widget ended up: its rectangle in screen pixels from the top left, and how many pixels one
 // canvas unit is at its level (the canvas's scale times the local scales down to it).
+// The largest corner radius a file may give a widget, in canvas units.
+constexpr float kMaxRounding = 100000;
+
 struct Placement {
     gui::Rect rect;
     Vector2 unit{1, 1};

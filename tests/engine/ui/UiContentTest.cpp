@@ -175,3 +175,40 @@ TEST_F(UiContentTest, PicturesAreReadFromTheContentFolderAndABadOneNamesItself) 
             << error;
     }
 }
+
+TEST_F(UiContentTest, SizesTheDrawingCannotUseAreRefusedNamingTheField) {
+    struct Case {
+        const char* what;
+        std::string components;  // of one object under the canvas
+        std::string canvasFields;
+        std::string error;  // empty: loads
+    };
+    const Case cases[] = {
+        {"a tiny rounding", R"([{"type": "Image", "fields": {"rounding": 1e-7}}])", "{}", ""},
+        {"a negative rounding", R"([{"type": "Button", "fields": {"rounding": -2}}])", "{}",
+         "component 'Button': field 'rounding': -2 is outside the range this field allows, 0 .. 100000"},
+        {"a rounding past any screen", R"([{"type": "Image", "fields": {"rounding": 1e30}}])", "{}",
+         "field 'rounding': 1e+30 is outside the range"},
+        {"a screen-sized reference", "[]", R"({"referenceResolution": [1080, 1920]})", ""},
+        {"a reference side of 1e38", "[]", R"({"referenceResolution": [1080, 1e38]})",
+         "component 'Canvas': field 'referenceResolution': 1e+38 is outside the range this field allows, 1 "
+         ".. "
+         "100000"},
+        {"a reference side of 0", "[]", R"({"referenceResolution": [0, 1920]})",
+         "field 'referenceResolution': 0 is outside the range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string error = LoadError(
+            R"({"objects": [{"name": "Screens", "components": [{"type": "Canvas",
+            "fields": )" +
+            c.canvasFields + R"(}], "children": [{"name": "Part", "components": )" + c.components + "}]}]}");
+        if (c.error.empty()) {
+            EXPECT_EQ(error, "(loaded)");
+        } else {
+            EXPECT_NE(error.find("screens.json"), std::string::npos) << error;
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
+        runner.scene().Unload();
+    }
+}
