@@ -1,5 +1,7 @@
 #include "engine/ads/AdScreenView.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -35,7 +37,9 @@ void DrawClose(gui::DrawSurface& s, const gui::Rect& r, bool enabled, const std:
         s.Line({c.x - d, c.y - d}, {c.x + d, c.y + d}, kWhite, t);
         s.Line({c.x - d, c.y + d}, {c.x + d, c.y - d}, kWhite, t);
     } else {
-        s.TextInRect(r, countdown, r.height * 0.5f, kWhite, gui::TextAlign::Center, gui::TextAlign::Center);
+        // Made smaller until it fits inside the circle: settings may make a countdown of many digits.
+        const float inset = r.width * 0.15f;
+        FitText(s, {r.x + inset, r.y, r.width - 2 * inset, r.height}, countdown, r.height * 0.5f, kWhite);
     }
 }
 
@@ -45,6 +49,12 @@ std::string Masked(const std::string& key) {
 }
 
 }  // namespace
+
+std::string AdScreenView::SecondsLeft(float seconds) {
+    // Formatted from the double: a countdown of 3e9 s or more does not fit an int.
+    if (!std::isfinite(seconds) || seconds <= 0) return "0";
+    return fmt::format("{:.0f}", std::ceil(static_cast<double>(seconds)));
+}
 
 gui::Rect AdScreenView::CloseRect(int width, int height) {
     const float m = Unit(width, height), size = m * 0.11f, margin = m * 0.03f;
@@ -70,8 +80,8 @@ void AdScreenView::DrawCard(const AdMediation& sdk, const HouseAdCreative& creat
     const HouseAdSettings& set = sdk.settings();
     const float shown = sdk.ShownSeconds();
     const auto close = sdk.CloseButtonRect();
-    const int left = static_cast<int>(std::ceil(std::max(0.0f, set.interstitialCloseAfter - shown)));
-    DrawClose(s, CloseRect(width, height), close.has_value(), std::to_string(left));
+    DrawClose(s, CloseRect(width, height), close.has_value(),
+              SecondsLeft(set.interstitialCloseAfter - shown));
 
     const gui::Rect stripe{0, h * 0.28f, w, m * 0.012f};
     s.FillRect(stripe, creative.accent);
@@ -93,9 +103,8 @@ void AdScreenView::DrawCard(const AdMediation& sdk, const HouseAdCreative& creat
         s.FillRect(bar, {0, 0, 0, 0.45f}, bar.height * 0.5f);
         if (done > 0)
             s.FillRect({bar.x, bar.y, bar.width * done, bar.height}, creative.accent, bar.height * 0.5f);
-        const int secondsLeft = static_cast<int>(std::ceil(std::max(0.0f, length - shown)));
         const std::string note = sdk.rewardGranted() ? "Reward granted: close the ad to carry on"
-                                                     : "Reward in " + std::to_string(secondsLeft) + " s";
+                                                     : "Reward in " + SecondsLeft(length - shown) + " s";
         FitText(s, {bar.x, bar.y - m * 0.09f, bar.width, m * 0.07f}, note, m * 0.045f, kWhite);
     } else {
         FitText(s, {w * 0.1f, h - m * 0.14f, w * 0.8f, m * 0.06f}, "A house ad of Fire Brigade", m * 0.04f,

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -256,4 +257,25 @@ TEST(HouseAdSettingsTest, TheShippedFileLoadsCleanlyAndBadValuesAreNamed) {
         EXPECT_TRUE(log.Contains(bad.string() + ": " + warning)) << warning;
     EXPECT_EQ(fallback.loadLatency, engine::HouseAdSettings{}.loadLatency);
     EXPECT_EQ(fallback.creatives.size(), 1u) << "the default creative";
+}
+
+TEST(AdScreenViewTest, ACountdownShowsItsWholeSecondsLeftHoweverLongItIs) {
+    struct Case {
+        float seconds;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {5, "5"},
+        {4.2f, "5"},
+        {0.001f, "1"},
+        {0, "0"},
+        {-3, "0"},
+        {2147483647.0f, "2147483648"},  // the nearest float above the int range
+        {3e9f, "3000000000"},
+        {std::numeric_limits<float>::max(), "340282346638528859811704183484516925440"},
+        {std::numeric_limits<float>::infinity(), "0"},
+        {std::numeric_limits<float>::quiet_NaN(), "0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(engine::AdScreenView::SecondsLeft(c.seconds), c.shown) << c.seconds;
 }
