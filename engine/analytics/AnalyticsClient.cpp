@@ -60,7 +60,17 @@ std::string Printable(std::string_view text) {
     return out;
 }
 
+// The address as diagnostics show it: not at all when it carries user information.
+std::string ShownUrl(const std::string& url) {
+    if (url.empty()) return "(none)";
+    if (AnalyticsTransport::HasUserInfo(url)) return "(an address with user information, not used)";
+    return Printable(url);
+}
+
 std::string UnusableUrlMessage(const std::string& url, AnalyticsTransport::UrlCheck check) {
+    if (check == AnalyticsTransport::UrlCheck::Credentials)
+        return "Analytics: the server address holds user information (a name or password before an '@'), "
+               "so it is not used and not shown; events stay queued until another is configured";
     if (check == AnalyticsTransport::UrlCheck::Placeholder)
         return url.empty() ? "Analytics: no server address is configured; events stay queued until one is"
                            : "Analytics: no server address is configured (\"" + Printable(url) +
@@ -197,7 +207,7 @@ void AnalyticsClient::Initialize(std::string apiKey) {
         if (logging_)
             Log::Info(
                 fmt::format("Analytics: initialised with key {}, device {}, server {}, {} events waiting",
-                            MaskKey(key_), deviceId_, url_.empty() ? "(none)" : url_, queue_->Pending()));
+                            MaskKey(key_), deviceId_, ShownUrl(url_), queue_->Pending()));
         SayIfNoAddressLocked();
         if (tracking_) LogEventLocked(kSessionBeginEvent, nullptr);
         stop_ = false;

@@ -31,8 +31,18 @@ bool AnalyticsTransport::IsHeaderSafe(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c > 0x20 && c < 0x7f; });
 }
 
+bool AnalyticsTransport::HasUserInfo(std::string_view url) {
+    const size_t scheme = url.find("://");
+    const size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
+    const size_t end = std::min(url.find_first_of("/?#", start), url.size());
+    return url.substr(start, end - start).find('@') != std::string_view::npos;
+}
+
 AnalyticsTransport::UrlCheck AnalyticsTransport::CheckUrl(const std::string& url) {
     if (url.empty()) return UrlCheck::Placeholder;
+    // A name and password in the address would go out as an authorization header of the transport's
+    // making, and into every line that shows the address.
+    if (HasUserInfo(url)) return UrlCheck::Credentials;
     // The host goes into a header, and a URL parser would otherwise take some of these apart on its own
     // terms.
     if (!IsHeaderSafe(url)) return UrlCheck::Refused;

@@ -53,10 +53,13 @@ class AnalyticsTransport {
         Allowed,
         Placeholder,  // empty, or a host under the reserved .invalid domain: no server configured
         Refused,      // not https (or plain http to loopback), or not a well-formed address
+        Credentials,  // user information (a name, a password) before an '@': never sent, never shown
     };
     // The key travels in a header, so the address must be https, or plain http to this machine's
     // loopback interface (tests and local development).
     static UrlCheck CheckUrl(const std::string& url);
+    // Whether the address carries user information: an '@' in its authority, before the path.
+    static bool HasUserInfo(std::string_view url);
     static bool IsAllowedUrl(const std::string& url) { return CheckUrl(url) == UrlCheck::Allowed; }
     // Only visible ASCII characters go into a header value.
     static bool IsHeaderSafe(std::string_view text);

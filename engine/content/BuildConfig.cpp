@@ -1,7 +1,9 @@
 #include "engine/content/BuildConfig.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Application.h"
@@ -25,6 +27,14 @@ bool AllOf(const std::string& text, std::size_t length, bool (*allowed)(char)) {
     return true;
 }
 
+// An '@' in the address's authority: user information, as the analytics transport refuses it too.
+bool HasUserInfo(std::string_view url) {
+    const size_t scheme = url.find("://");
+    const size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
+    const size_t end = std::min(url.find_first_of("/?#", start), url.size());
+    return url.substr(start, end - start).find('@') != std::string_view::npos;
+}
+
 bool IsSdkKeyChar(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
 }
@@ -36,6 +46,8 @@ struct Field {
     std::string BuildConfig::*value;
     const char* form;
     std::function<bool(const std::string&)> valid;
+    // Why a value may not be used at all (it is then dropped), or empty.
+    std::function<std::string(const std::string&)> refusal = [](const std::string&) { return std::string(); };
 };
 
 const std::vector<Field>& Fields() {
@@ -44,7 +56,13 @@ const std::vector<Field>& Fields() {
          "32 hexadecimal digits", [](const std::string& v) { return AllOf(v, 32, IsHex); }},
         {"analytics", "serverUrl", "FIREBRIGADE_ANALYTICS_URL", &BuildConfig::analyticsServerUrl,
          "an http(s) address",
-         [](const std::string& v) { return v.starts_with("https://") || v.starts_with("http://"); }},
+         [](const std::string& v) { return v.starts_with("https://") || v.starts_with("http://"); },
+         [](const std::string& v) {
+             return HasUserInfo(v) ? std::string(
+                                         "holds user information (a name or password before an '@'), which "
+                                         "would be sent and shown")
+                                   : std::string();
+         }},
         {"ads", "sdkKey", "FIREBRIGADE_AD_SDK_KEY", &BuildConfig::adSdkKey, "86 letters, digits and hyphens",
          [](const std::string& v) { return AllOf(v, 86, IsSdkKeyChar); }},
         {"ads", "interstitialAdUnitId", "FIREBRIGADE_AD_UNIT_INTERSTITIAL",
@@ -115,8 +133,15 @@ BuildConfig BuildConfig::Load(const std::filesystem::path& file) {
             config.*field.value = env;
             source = field.environment;
         }
-        const std::string& value = config.*field.value;
-        if (!value.empty() && !field.valid(value)) Log::Warning(source + " is not " + field.form);
+        std::string& value = config.*field.value;
+        if (value.empty()) continue;
+        // Named by where it came from, never by its value (it may hold a secret).
+        if (const std::string why = field.refusal(value); !why.empty()) {
+            Log::Warning(source + " " + why + "; it is not used");
+            value.clear();
+        } else if (!field.valid(value)) {
+            Log::Warning(source + " is not " + field.form);
+        }
     }
     return config;
 }

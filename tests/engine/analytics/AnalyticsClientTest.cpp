@@ -245,6 +245,13 @@ TEST_F(AnalyticsClientTest, PlainHttpGoesOnlyToLoopback) {
         {"https://analytics.example.com/\r\nX-Injected: 1", false},
         {"https://analytics.example.com/a b", false},
         {"https://analytics.example.com/\x7f", false},
+        // A name or password would go out as an authorization header: never.
+        {"http://user:pw@127.0.0.1", false},
+        {"https://user@analytics.example.com", false},
+        {"https://:pw@analytics.example.com/v", false},
+        {"https://@analytics.example.com", false},
+        {"https://analytics.example.com/path@not-a-user", true},
+        {"https://analytics.example.com?to=a@b", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(engine::AnalyticsTransport::IsAllowedUrl(c.url), c.allowed) << c.url;
@@ -293,6 +300,33 @@ TEST_F(AnalyticsClientTest, WithoutAUsableAddressItSaysSoOnceAndMakesNoAttempts)
         EXPECT_EQ(server.EventNames(), (std::vector<std::string>{"a", "b"}));
         client.Shutdown(0ms);
     }
+}
+
+TEST_F(AnalyticsClientTest, AnAddressWithUserInformationIsNeitherUsedNorShown) {
+    TestCollector server;
+    const std::string host = server.Url().substr(std::string("http://").size());
+    for (const std::string& userInfo : {std::string("user:pw@"), std::string("user@"), std::string(":pw@")}) {
+        SCOPED_TRACE(userInfo);
+        engine::LogCapture log;
+        AnalyticsClient client(FastOptions());
+        client.SetLogging(true);
+        client.SetServerUrl("http://" + userInfo + host);
+        client.Initialize(kKey);
+        client.LogEvent("a");
+        EXPECT_FALSE(client.Flush(200ms));
+        EXPECT_GE(client.PendingEvents(), 1u) << "kept on disk";
+        EXPECT_EQ(
+            log.Count("Analytics: the server address holds user information (a name or password before an "
+                      "'@'), so it is not used and not shown; events stay queued until another is "
+                      "configured"),
+            1);
+        for (const auto& line : log.Lines()) {
+            EXPECT_EQ(line.text.find(userInfo), std::string::npos) << line.text;
+            EXPECT_EQ(line.text.find(host), std::string::npos) << line.text;
+        }
+        client.Shutdown(0ms);
+    }
+    EXPECT_TRUE(server.EventNames().empty()) << "nothing reached the server";
 }
 
 TEST_F(AnalyticsClientTest, AKeyNotOfTheDocumentedFormIsNeverSent) {

@@ -97,6 +97,38 @@ TEST_F(BuildConfigTest, ProblemsAreWarningsThatNameTheFieldButNotTheValue) {
     EXPECT_FALSE(log.Contains("not-hex"));
 }
 
+TEST_F(BuildConfigTest, AnAnalyticsAddressWithUserInformationIsDroppedNamingWhereItCameFrom) {
+    struct Case {
+        const char* where;
+        bool environment;
+        const char* address;
+        std::string source;
+    };
+    const Case cases[] = {
+        {"in the file", false, "http://user:s3cret@127.0.0.1:9", "config.json: analytics.serverUrl"},
+        {"in the environment", true, "https://user:s3cret@a.example/v", "FIREBRIGADE_ANALYTICS_URL"},
+        {"a name only", true, "https://s3cret@a.example", "FIREBRIGADE_ANALYTICS_URL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        ::unsetenv("FIREBRIGADE_ANALYTICS_URL");
+        std::string text = Valid();
+        if (c.environment)
+            ::setenv("FIREBRIGADE_ANALYTICS_URL", c.address, 1);
+        else
+            text.replace(text.find("https://a.example"), std::string("https://a.example").size(), c.address);
+        engine::LogCapture log;
+        BuildConfig config = BuildConfig::Load(Write(text));
+        EXPECT_EQ(config.analyticsServerUrl, "");
+        EXPECT_TRUE(log.Contains(c.source +
+                                 " holds user information (a name or password before an '@'), which "
+                                 "would be sent and shown; it is not used"));
+        for (const auto& line : log.Lines())
+            EXPECT_EQ(line.text.find("s3cret"), std::string::npos) << line.text;
+        EXPECT_EQ(config.analyticsApiKey, "0123456789abcdef0123456789ABCDEF") << "the rest is read as before";
+    }
+}
+
 TEST_F(BuildConfigTest, MissingFileLeavesValuesEmptyButEnvironmentStillCounts) {
     engine::LogCapture log;
     ::setenv("FIREBRIGADE_ANALYTICS_URL", "https://env.example", 1);
