@@ -10,6 +10,7 @@
 #include "engine/ads/AdMediation.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioBackend.h"
+#include "engine/content/AssetStore.h"
 #include "engine/content/HeadlessRunner.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
@@ -23,6 +24,7 @@
 #include "game/Registration.h"
 #include "game/flow/SaveLoad.h"
 #include "game/level/Level.h"
+#include "game/screens/ButtonShopContainer.h"
 #include "game/screens/InterstitialBreak.h"
 #include "game/screens/Timer.h"
 #include "game/screens/UI.h"
@@ -293,4 +295,23 @@ TEST_F(ScreensTemplateTest, TheVolumeSliderIsKeptForTheNextRun) {
     Load();  // the next run
     EXPECT_NEAR(runner.scene().Find("Screens/Menu/Volume/Volume Slider")->Find<engine::ui::Slider>()->value,
                 0.25f, 0.01f);
+}
+
+// What a viewer of the file sees, before any component runs, is what a first run shows: the starting
+// crew and hose levels, and shop buttons that 0 coins cannot buy from.
+TEST_F(ScreensTemplateTest, AsWrittenTheShopShowsAFirstRun) {
+    engine::content::AssetStore store(engine::Application::ContentFolder());
+    engine::SceneObject& screens = store.LoadTemplate("templates/screens.json");
+    const GameData first = GameData::Defaults();
+    ASSERT_LT(first.currentGold, ButtonShopContainer::kPrice);
+    const auto buttons = screens.FindAllInChildren<ButtonShopContainer>(true);
+    ASSERT_EQ(buttons.size(), 2u);
+    for (const ButtonShopContainer* b : buttons) {
+        SCOPED_TRACE(b->object().name());
+        ASSERT_TRUE(b->countText && b->locked && b->unlocked);
+        EXPECT_EQ(b->countText->text,
+                  std::to_string(b->fireMen ? first.currentFiremen : first.fireFightSpeed));
+        EXPECT_TRUE(b->locked->activeSelf()) << "the look of a button the money does not cover";
+        EXPECT_FALSE(b->unlocked->activeSelf());
+    }
 }
