@@ -1,5 +1,6 @@
 #pragma once
-// The viewer's line of text at the top of the screen: what is shown and what it costs to draw.
+// The viewer's lines of text at the top of the screen, clear of its corners: what is shown and what
+// it costs to draw.
 
 #include <string>
 
