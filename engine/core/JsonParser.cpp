@@ -53,6 +53,8 @@ class DepthLimitedReader {
     [[noreturn]] bool parse_error(std::size_t position, const std::string&, const Exception& e) {
         Fail(position, e.what());
     }
+    // For what is refused before the library reads; `position` counts from 1.
+    [[noreturn]] void Refuse(std::size_t position, const std::string& what) const { Fail(position, what); }
 
   private:
     struct Frame {
@@ -124,6 +126,10 @@ class DepthLimitedReader {
 Json JsonParser::Parse(std::string_view text, const std::string& name) {
     Json result;
     DepthLimitedReader reader(result, text, name);
+    // The library takes a NUL byte for the end of the input, so anything after one would be ignored;
+    // JSON text holds none (a string spells it \u0000).
+    if (const size_t nul = text.find('\0'); nul != std::string_view::npos)
+        reader.Refuse(nul + 1, "a NUL byte, which JSON text never holds");
     Json::sax_parse(text.begin(), text.end(), &reader);
     return result;
 }

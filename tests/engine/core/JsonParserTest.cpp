@@ -90,6 +90,18 @@ TEST(JsonParser, SyntaxAndNumberErrorsNameTheFileLineAndColumn) {
     };
     for (const auto& [text, message] : cases)
         EXPECT_EQ(Outcome(text).substr(0, std::string(message).size()), message) << text;
+    // The library reads a NUL byte as the end of the input: one after the value, or inside it, would
+    // let what follows go unread.
+    using namespace std::string_literals;
+    const std::pair<std::string, const char*> nulCases[] = {
+        {"{\"objects\": []}\0"s,
+         "x.json: line 1, column 16: invalid JSON (a NUL byte, which JSON text never holds)"},
+        {"{\"objects\": []}\n\0\0garbage"s, "x.json: line 2, column 1: invalid JSON (a NUL byte"},
+        {"{\"a\": \"x\0y\"}"s, "x.json: line 1, column 9: invalid JSON (a NUL byte"},
+        {"\0"s, "x.json: line 1, column 1: invalid JSON (a NUL byte"},
+    };
+    for (const auto& [text, message] : nulCases)
+        EXPECT_EQ(Outcome(text).substr(0, std::string(message).size()), message) << text.size() << " bytes";
     EXPECT_EQ(JsonParser::Parse(" {\"a\": [1, {\"b\": null}]}\n", "x.json")["a"][1].contains("b"), true);
 }
 
