@@ -33,6 +33,19 @@ class CommandLine {
             },
             "NOT EMPTY");
     }
+    // An output that only a file can take (a picture, a recording): not empty, and not "-", which
+    // would otherwise become a file of that name. `what` is "a picture" or the like.
+    static CLI::Validator FileOnly(const std::string& what, const std::string& example) {
+        return CLI::Validator(
+            [what, example](std::string& text) -> std::string {
+                if (text.empty()) return "an empty value names nothing";
+                if (text == "-")
+                    return what + " is written to a file: name " + example + ", not - (standard output)";
+                return {};
+            },
+            "FILE");
+    }
+    static CLI::Validator PictureFile() { return FileOnly("a picture", "a PNG file"); }
 
     // Runs a program's work and turns an allocation that fails anywhere in it into a message and exit
     // status 1, where it would otherwise end the process with an abort.

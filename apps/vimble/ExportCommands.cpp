@@ -10,6 +10,7 @@
 #include "CommandError.h"
 #include "OutputFile.h"
 #include "PaletteFile.h"
+#include "apps/common/CommandLine.h"
 #include "blockmap/core/VimbleMap.h"
 #include "blockmap/core/VimbleMapFile.h"
 #include "blockmap/core/VimblePalette.h"
@@ -177,9 +178,12 @@ ExportCommands::ExportCommands(CLI::App& app, const std::string& defaultPalette)
         files += (files.empty() ? "" : ", ") + e;
     for (const std::string& b : beside)
         files += "; " + b;
-    export_->add_option("-o,--output", output_, "File to write (" + files + ")")->required();
+    export_->add_option("-o,--output", output_, "File to write (" + files + ")")
+        ->required()
+        ->check(CommandLine::NotEmpty());
     export_->add_option("--cell-size", cellSize_, "Edge of a cell in metres, for the mesh formats")
         ->capture_default_str()
+        ->check(CommandLine::FiniteNumber())
         ->check(CLI::Range(0.001f, 1000.0f));
     CLI::Option* merge = export_->add_flag(
         "--merge", merge_, "glTF: one mesh per layer and material, the faces between solid blocks left out");
@@ -192,7 +196,8 @@ ExportCommands::ExportCommands(CLI::App& app, const std::string& defaultPalette)
         app.add_subcommand("import", "Read a .vox model back as a map, a palette index per colour index");
     import_->add_option("file", voxFile_, ".vox file")->required()->check(CLI::ExistingFile);
     import_->add_option("-o,--output", importOutput_, "Map file to write (.vmap: binary, else JSON)")
-        ->required();
+        ->required()
+        ->check(CommandLine::NotEmpty());
 }
 
 bool ExportCommands::Chosen() const {

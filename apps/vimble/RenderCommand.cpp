@@ -7,6 +7,7 @@
 
 #include "MapScene.h"
 #include "OutputFile.h"
+#include "apps/common/CommandLine.h"
 #include "blockmap/scene/Registration.h"
 #include "blockmap/scene/renderer/VimbleRenderer.h"
 #include "engine/core/Engine.h"
@@ -72,10 +73,7 @@ RenderCommand::RenderCommand(CLI::App& app) {
                          "Palette: a content path or a file (default: the default palette)");
     command_->add_option("-o,--output", output_, "PNG file to write")
         ->required()
-        ->check([](const std::string& value) -> std::string {
-            return value == "-" ? "a picture is written to a file: name a PNG file, not - (standard output)"
-                                : "";
-        });
+        ->check(CommandLine::PictureFile());
     command_->add_option("--width", width_, "Picture width in pixels")->check(CLI::Range(16, 8192));
     command_->add_option("--height", height_, "Picture height in pixels")->check(CLI::Range(16, 8192));
     command_->add_option("--camera", camera_, "Where the camera looks from")

@@ -7,10 +7,12 @@
 #include <memory>
 
 #include "GeneratorSettingsFile.h"
+#include "OutputFile.h"
 #include "PaletteFile.h"
 #include "Studio.h"
 #include "StudioScene.h"
 #include "StudioScript.h"
+#include "apps/common/CommandLine.h"
 #include "engine/content/AssetStore.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
@@ -79,8 +81,8 @@ StudioCommand::StudioCommand(CLI::App& app, const std::string& defaultPalette) :
         ->check(CLI::ExistingFile);
     command_->add_option("--seed", seed_, "Seed the shared random generator first, so new seeds repeat")
         ->each([this](const std::string&) { seeded_ = true; });
-    command_->add_option("-o,--output", output_,
-                         "Where Save writes (default: the opened map, else map.json)");
+    command_->add_option("-o,--output", output_, "Where Save writes (default: the opened map, else map.json)")
+        ->check(CommandLine::FileOnly("the map Save writes", "a map file"));
     command_->add_option("--session", session_,
                          "Keep the map being edited in this folder after every change; without a map "
                          "to open, go on from the one kept there");
@@ -91,8 +93,10 @@ StudioCommand::StudioCommand(CLI::App& app, const std::string& defaultPalette) :
     command_->add_flag("--offscreen", window_.offscreen, "Draw without a display");
     command_->add_option("--frames", window_.frames, "Stop after N frames");
     command_->add_option("--frame-time", window_.fixedFrameTime, "Fixed seconds per frame")
+        ->check(CommandLine::FiniteNumber())
         ->check(CLI::Range(0.0f, 1.0f));
-    command_->add_option("--screenshot", window_.screenshotFile, "Write a PNG of one frame");
+    command_->add_option("--screenshot", window_.screenshotFile, "Write a PNG of one frame")
+        ->check(CommandLine::PictureFile());
     command_->add_option("--screenshot-frame", window_.screenshotFrame,
                          "The frame to take (default: the last)");
     command_->add_option("--width", window_.width, "Window width")->check(CLI::Range(640, 8192));
@@ -104,6 +108,10 @@ bool StudioCommand::Chosen() const {
 }
 
 int StudioCommand::Run(engine::content::AssetStore& callerStore) {
+    // Where Save and the picture go is checked before the window opens, so that a bad one is told at
+    // once instead of after an editing session.
+    if (!output_.empty()) OutputFile::Check(output_);
+    if (!window_.screenshotFile.empty()) OutputFile::Check(window_.screenshotFile);
     if (seeded_) engine::Random::Seed(seed_);
     // Read before the window opens, so that a mistake in it is told at once.
     std::vector<vimble::studio::ScriptStep> steps;

@@ -7,6 +7,7 @@
 
 #include "MapScene.h"
 #include "MapViewOverlay.h"
+#include "apps/common/CommandLine.h"
 #include "blockmap/scene/Registration.h"
 #include "blockmap/scene/renderer/VimbleRenderer.h"
 #include "engine/core/Engine.h"
@@ -98,7 +99,8 @@ ViewCommand::ViewCommand(CLI::App& app) {
     command_->add_flag("--develop", develop_, "Build the map in the renderer's editing mode");
     command_->add_flag("--offscreen", offscreen_, "Draw without a display (SDL's offscreen driver)");
     command_->add_option("--frames", frames_, "Stop after N frames (default: run until closed)");
-    command_->add_option("--screenshot", screenshot_, "Write a PNG of the last frame");
+    command_->add_option("--screenshot", screenshot_, "Write a PNG of the last frame")
+        ->check(CommandLine::PictureFile());
     command_->add_option("--width", width_, "Window width in pixels")->check(CLI::Range(16, 8192));
     command_->add_option("--height", height_, "Window height in pixels")->check(CLI::Range(16, 8192));
 }

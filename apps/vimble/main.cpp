@@ -38,6 +38,7 @@
 #include "RenderCommand.h"
 #include "StudioCommand.h"
 #include "ViewCommand.h"
+#include "apps/common/CommandLine.h"
 #include "blockmap/core/Registration.h"
 #include "blockmap/core/VimbleGenerator.h"
 #include "blockmap/core/VimbleMap.h"
@@ -196,7 +197,8 @@ int main(int argc, char** argv) {
     generate
         ->add_option("-o,--output", output,
                      "Map file to write (.vmap: binary, else JSON; - for standard output)")
-        ->required();
+        ->required()
+        ->check(CommandLine::NotEmpty());
 
     CLI::App* info = app.add_subcommand("info", "Print a map's layers, block counts and bounds");
     std::string mapFile;
@@ -208,7 +210,8 @@ int main(int argc, char** argv) {
     convert
         ->add_option("output", convertOut,
                      "Map file to write (.vmap: binary, else JSON; - for standard output)")
-        ->required();
+        ->required()
+        ->check(CommandLine::NotEmpty());
 
     RenderCommand render(app);
     ViewCommand view(app);

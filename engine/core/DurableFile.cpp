@@ -162,6 +162,10 @@ struct Destination {
 
 // False, with the reason, when what lies at the target must not be replaced.
 bool Inspect(const fs::path& file, Destination& d, std::string* error) {
+    if (file.empty()) {
+        Say(error, "cannot write a file without a name: the name is empty");
+        return false;
+    }
     d.target = DurableFile::Target(file);
     d.exists = ::lstat(d.target.c_str(), &d.st) == 0;
     if (!d.exists && errno != ENOENT) {

@@ -106,6 +106,22 @@ TEST_F(VimbleRender, BadArgumentsAndFilesSayWhatIsWrong) {
         {"render " + Path("island.vmap") + " -o " + Path("a.png") + " --width 4", 2, "--width"},
         {"render " + Path("island.vmap"), 2, "--output is required"},
         {"render " + Path("island.vmap") + " -o -", 2, "name a PNG file, not -"},
+        {"render " + Path("island.vmap") + " -o ''", 2, "--output: an empty value names nothing"},
+        {"view " + Path("island.vmap") + " --offscreen --screenshot -", 2, "name a PNG file, not -"},
+        {"studio --offscreen --frames 1 --screenshot -", 2, "name a PNG file, not -"},
+        {"studio --offscreen --frames 1 -o -", 2, "the map Save writes is written to a file"},
+        {"studio --offscreen --frames 1 -o ''", 2, "an empty value names nothing"},
+        {"studio --offscreen --frames 1 --frame-time nan", 2, "'nan' is not a finite number"},
+        // Where Save writes is checked before the window opens.
+        {"studio --offscreen --frames 1 -o " + Path("fifo.png"), 1, "fifo.png is a FIFO, not a regular file"},
+        {"studio --offscreen --frames 1 -o " + Path("folder.png"), 1,
+         "folder.png is a folder, not a regular file"},
+        {"studio --offscreen --frames 1 -o /dev/full", 1,
+         "/dev/full is a character device, not a regular file"},
+        {"studio --offscreen --frames 1 -o " + Path("no/such/folder/m.json"), 1,
+         "m.json: cannot create m.json.tmp: No such file or directory"},
+        {"studio --offscreen --frames 1 --screenshot " + Path("no/such/folder/s.png"), 1,
+         "s.png: cannot create s.png.tmp: No such file or directory"},
         {"render " + Path("missing.vmap") + " -o " + Path("a.png"), 2, "missing.vmap"},
         {"render " + Path("island.vmap") + " --palette " + Path("not-a-palette.json") + " -o " +
              Path("a.png"),
@@ -126,7 +142,7 @@ TEST_F(VimbleRender, BadArgumentsAndFilesSayWhatIsWrong) {
         EXPECT_EQ(run.status, c.status) << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
         // An output that cannot be written is found before the map loads, and named once.
-        if (c.message.find("not a regular file") != std::string::npos) {
+        if (c.message.find("not a regular file") != std::string::npos && c.args.starts_with("render")) {
             EXPECT_EQ(run.output.find("loading"), std::string::npos) << run.output;
             const std::string name = c.message.substr(0, c.message.find(' '));
             EXPECT_EQ(run.output.find(name), run.output.rfind(name)) << run.output;

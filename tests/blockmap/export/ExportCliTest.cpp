@@ -256,6 +256,11 @@ TEST_F(ExportCli, BadRequestsSayWhatIsWrong) {
         {"export {map} --instance -o {dir}/x.vox", 2,
          "--instance lays out the meshes of glTF files; .vox files"},
         {"export {map} --merge --instance -o {dir}/x.glb", 2, "--merge excludes --instance"},
+        // A range check alone lets "nan" through.
+        {"export {map} --format gltf --cell-size nan -o {dir}/x.glb", 2, "'nan' is not a finite number"},
+        {"export {map} --format gltf --cell-size inf -o {dir}/x.glb", 2, "'inf' is not a finite number"},
+        {"export {map} --format gltf -o ''", 2, "an empty value names nothing"},
+        {"import {map} -o ''", 2, "an empty value names nothing"},
     };
     ::mkfifo((dir / "pipe.obj").c_str(), 0600);
     std::filesystem::create_directory(dir / "folder.mtl");
