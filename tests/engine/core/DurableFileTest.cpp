@@ -216,6 +216,13 @@ TEST_F(DurableFileTest, WriteReplacesWhatIsThereOrRefusesWhatIsNotAFile) {
             EXPECT_TRUE(fs::is_symlink(Path("out"))) << c.what;
         }
     }
+    // No name names no file (it is not the working folder's ".tmp").
+    std::string foretold, error;
+    EXPECT_FALSE(DurableFile::CheckWrite("", &foretold));
+    EXPECT_FALSE(DurableFile::Write("", "new", DurableFile::kDefaultMode, &error));
+    EXPECT_EQ(error, "cannot write a file without a name: the name is empty");
+    EXPECT_EQ(foretold, error);
+    EXPECT_FALSE(fs::exists(".tmp"));
 }
 
 TEST_F(DurableFileTest, ReplacedFileKeepsItsModeAndNewFileGetsTheOneAsked) {
