@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,19 @@ class CommandLine {
                 return {};
             },
             "FINITE");
+    }
+    // Before a range check, which names any text it cannot read as a number "not in range".
+    static CLI::Validator WholeNumber() {
+        return CLI::Validator(
+            [](std::string& text) -> std::string {
+                char* end = nullptr;
+                errno = 0;
+                (void)std::strtoll(text.c_str(), &end, 10);
+                if (text.empty() || end == text.c_str() || *end != '\0' || errno == ERANGE)
+                    return "'" + text + "' is not a whole number";
+                return {};
+            },
+            "WHOLE");
     }
     static CLI::Validator NotEmpty() {
         return CLI::Validator(

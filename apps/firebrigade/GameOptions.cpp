@@ -13,6 +13,7 @@ void AddRunOptions(CLI::App& app, GameOptions& o) {
     app.add_flag("--offscreen", o.window.offscreen, "draw without a display (for screenshots)");
     app.add_option("--frames", o.frames,
                    "number of frames to run (headless default: 600; window: until closed)")
+        ->check(CommandLine::WholeNumber())
         ->check(CLI::Range(0, 1000000000));
     app.add_option("--frame-time", o.frameTime,
                    "seconds per frame (headless default 1/60; window default: real time)")
@@ -22,9 +23,10 @@ void AddRunOptions(CLI::App& app, GameOptions& o) {
 
 void AddPictureOptions(CLI::App& app, GameOptions& o, std::vector<std::string>& cueTexts) {
     app.add_option("--screenshot", o.window.screenshotFile, "write a PNG of one frame to FILE")
-        ->check(CommandLine::NotEmpty());
+        ->check(CommandLine::PictureFile());
     app.add_option("--screenshot-frame", o.window.screenshotFrame,
                    "the frame to take (default: the last one)")
+        ->check(CommandLine::WholeNumber())
         ->check(CLI::Range(1, 1000000000));
     app.add_option("--screenshot-at", cueTexts,
                    "write a PNG when something happens: MOMENT[+SECONDS]=FILE, MOMENT one of menu, play, "
@@ -36,9 +38,14 @@ void AddPlaceOptions(CLI::App& app, GameOptions& o) {
     app.add_option("--quality", o.window.quality,
                    "drawing quality step: 0 best (1024 shadow map), 1 (512), 2 (256), 3 no shadows; "
                    "default: chosen from the frame times")
+        ->check(CommandLine::WholeNumber())
         ->check(CLI::Range(0, 3));
-    app.add_option("--width", o.window.width, "window width in pixels")->check(CLI::Range(64, 8192));
-    app.add_option("--height", o.window.height, "window height in pixels")->check(CLI::Range(64, 8192));
+    app.add_option("--width", o.window.width, "window width in pixels")
+        ->check(CommandLine::WholeNumber())
+        ->check(CLI::Range(64, 8192));
+    app.add_option("--height", o.window.height, "window height in pixels")
+        ->check(CommandLine::WholeNumber())
+        ->check(CLI::Range(64, 8192));
     app.add_option("--data-dir", o.dataDir,
                    "folder for saved progress and queued analytics (default: per-user)")
         ->check(CommandLine::NotEmpty());
@@ -51,6 +58,7 @@ void AddPlayOptions(CLI::App& app, GameOptions& o) {
                  "let the game play by itself: the screens' buttons, and the fire engine to the fires");
     app.add_option("--autopilot-wait", o.autopilotWait,
                    "seconds of play before the autopilot steers (to watch the timer run out)")
+        ->check(CommandLine::FiniteNumber())
         ->check(CLI::Range(0.0f, 100000.0f));
     app.add_option("--autopilot-pause", o.autopilotPause,
                    "real seconds the autopilot waits on a screen before pressing its button (default 0.4)")
@@ -60,9 +68,11 @@ void AddPlayOptions(CLI::App& app, GameOptions& o) {
     app.add_flag("--autopilot-shop", o.autopilotShop,
                  "buy firemen and faster fire fighting in the menu with the banked money");
     app.add_option("--record", o.recordFile,
-                   "write what the player does to FILE, to be played again with --replay");
+                   "write what the player does to FILE, to be played again with --replay")
+        ->check(CommandLine::FileOnly("a recording", "a file"));
     app.add_option("--start-level", o.startLevel,
                    "start at level N from a fresh progress (the data folder must hold none)")
+        ->check(CommandLine::WholeNumber())
         ->check(CLI::Range(1, 1000));
     app.add_option("--replay", o.replayFile,
                    "play a recording back frame for frame, headless or in a window");
@@ -77,8 +87,11 @@ int CheckCombinations(const GameOptions& o, const std::vector<std::string>& cueT
         return CommandLine::kBadArguments;
     }
     if (o.headless && (!o.window.screenshotFile.empty() || !cueTexts.empty())) {
-        std::fprintf(stderr,
-                     "firebrigade: --screenshot needs drawing; use --offscreen instead of --headless\n");
+        const char* option = !o.window.screenshotFile.empty() && !cueTexts.empty()
+                                 ? "--screenshot and --screenshot-at need"
+                             : cueTexts.empty() ? "--screenshot needs"
+                                                : "--screenshot-at needs";
+        std::fprintf(stderr, "firebrigade: %s drawing; use --offscreen instead of --headless\n", option);
         return CommandLine::kBadArguments;
     }
     return -1;
@@ -100,6 +113,14 @@ int ParseGameOptions(int argc, char** argv, GameOptions& options) {
         std::string error;
         if (!options.cues.Add(text, &error)) {
             std::fprintf(stderr, "firebrigade: --screenshot-at %s\n", error.c_str());
+            return CommandLine::kBadArguments;
+        }
+        if (options.cues.cues().back().file == "-") {
+            std::fprintf(
+                stderr,
+                "firebrigade: --screenshot-at '%s': a picture is written to a file: name a PNG file, "
+                "not - (standard output)\n",
+                text.c_str());
             return CommandLine::kBadArguments;
         }
     }

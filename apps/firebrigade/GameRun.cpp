@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "engine/ads/AdMediation.h"
 #include "engine/analytics/AnalyticsClient.h"
@@ -12,6 +13,7 @@
 #include "engine/content/HeadlessRunner.h"
 #include "engine/core/Application.h"
 #include "engine/core/ContentError.h"
+#include "engine/core/DurableFile.h"
 #include "engine/core/Log.h"
 #include "engine/gui/ScopedHook.h"
 #include "engine/input/Input.h"
@@ -93,8 +95,27 @@ int GameRun::SetUpReplay() {
     return -1;
 }
 
+// The files the run will write, asked about before anything loads or is saved: a picture or a
+// recording that cannot be written fails at once, not after the level has loaded or been played.
+int GameRun::CheckOutputs() const {
+    std::vector<std::string> outputs;
+    if (!options_.window.screenshotFile.empty()) outputs.push_back(options_.window.screenshotFile);
+    for (const auto& cue : options_.cues.cues())
+        outputs.push_back(cue.file);
+    if (!options_.recordFile.empty()) outputs.push_back(options_.recordFile);
+    for (const std::string& file : outputs) {
+        std::string error;
+        if (!engine::DurableFile::CheckWrite(file, &error)) {
+            std::fprintf(stderr, "firebrigade: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    return -1;
+}
+
 // -1 when the run can start; otherwise the exit status, the reason printed.
 int GameRun::SetUp() {
+    if (const int status = CheckOutputs(); status >= 0) return status;
     engine::platform::UseDataFolder(options_.dataDir);
     if (!options_.contentDir.empty()) engine::Application::SetContentFolder(options_.contentDir);
     if (!options_.replayFile.empty())

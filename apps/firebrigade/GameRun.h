@@ -61,6 +61,7 @@ class GameRun final : public engine::platform::FrameApp {
 
   private:
     explicit GameRun(GameOptions options);
+    int CheckOutputs() const;
     int SetUpReplay();
     int SetUp();
     void AttachPlayers();

@@ -30,6 +30,7 @@
 #include "engine/content/AssetStore.h"
 #include "engine/content/SceneLoader.h"
 #include "engine/core/Application.h"
+#include "engine/core/DurableFile.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/input/Screen.h"
@@ -206,13 +207,19 @@ static int Run(int argc, char** argv) {
     app.add_option("file", file, "scene or template file under the content folder (default: a demo scene)");
     app.add_flag("--offscreen", options.offscreen, "draw without a display (SDL offscreen driver, EGL)");
     app.add_option("--frames", options.frames, "stop after N frames (default: run until closed)")
+        ->check(CommandLine::WholeNumber())
         ->check(CLI::Range(1, 1000000000));
     app.add_option("--screenshot", options.screenshotFile, "write a PNG of one frame")
-        ->check(CommandLine::NotEmpty());
+        ->check(CommandLine::PictureFile());
     app.add_option("--screenshot-frame", options.screenshotFrame, "the frame to take (default: the last one)")
+        ->check(CommandLine::WholeNumber())
         ->check(CLI::Range(1, 1000000000));
-    app.add_option("--width", options.width, "window width in pixels")->check(CLI::Range(16, 8192));
-    app.add_option("--height", options.height, "window height in pixels")->check(CLI::Range(16, 8192));
+    app.add_option("--width", options.width, "window width in pixels")
+        ->check(CommandLine::WholeNumber())
+        ->check(CLI::Range(16, 8192));
+    app.add_option("--height", options.height, "window height in pixels")
+        ->check(CommandLine::WholeNumber())
+        ->check(CLI::Range(16, 8192));
     app.add_option("--frame-time", options.fixedFrameTime, "fixed seconds per frame (default: real time)")
         ->check(CommandLine::FiniteNumber())
         ->check(CLI::Range(0.0001f, 1.0f));
@@ -222,6 +229,12 @@ static int Run(int argc, char** argv) {
     app.add_flag("--prepare-destructables", prepare,
                  "prepare the EditorDestructable objects of the template FILE and write it back");
     if (const int status = CommandLine::Parse(app, argc, argv); status >= 0) return status;
+    // A picture that cannot be written fails before anything loads, not after the frames.
+    if (std::string error;
+        !options.screenshotFile.empty() && !DurableFile::CheckWrite(options.screenshotFile, &error)) {
+        std::fprintf(stderr, "viewer: %s\n", error.c_str());
+        return 1;
+    }
     platform::UseDataFolder();
     if (!contentDir.empty()) Application::SetContentFolder(contentDir);
     if (prepare) {

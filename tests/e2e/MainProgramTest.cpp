@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -71,7 +73,21 @@ TEST(MainProgram, BadArgumentsAndBrokenContentFailWithAMessage) {
         {"--screenshot-frame -5", 2, "--screenshot-frame"},
         {"--no-such-option", 2, "no-such-option"},
         {"--headless --screenshot x.png", 2, "--screenshot needs drawing"},
-        {"--headless --screenshot-at menu=x.png", 2, "--screenshot needs drawing"},
+        {"--headless --screenshot-at menu=x.png", 2, "--screenshot-at needs drawing"},
+        {"--headless --screenshot x.png --screenshot-at menu=y.png", 2,
+         "--screenshot and --screenshot-at need drawing"},
+        {"--start-level abc", 2, "--start-level: 'abc' is not a whole number"},
+        {"--frames many", 2, "--frames: 'many' is not a whole number"},
+        {"--width 1e3", 2, "--width: '1e3' is not a whole number"},
+        {"--headless --frames 5 --autopilot-wait nan", 2, "'nan' is not a finite number"},
+        // A picture or a recording goes to a file: "-" would be a file called "-".
+        {"--offscreen --frames 5 --screenshot -", 2,
+         "--screenshot: a picture is written to a file: name a PNG file, not -"},
+        {"--offscreen --frames 5 --screenshot-at menu=-", 2,
+         "--screenshot-at 'menu=-': a picture is written to a file: name a PNG file, not -"},
+        {"--headless --frames 5 --record -", 2,
+         "--record: a recording is written to a file: name a file, not -"},
+        {"--headless --frames 5 --record ''", 2, "--record: an empty value names nothing"},
         {"--offscreen --screenshot-at soon=x.png", 2, "'soon=x.png': no moment called 'soon'"},
         {"--offscreen --screenshot-at won+later=x.png", 2, "'later' is not a number of seconds"},
         {"--offscreen --screenshot-at won+-1=x.png", 2, "'-1' is not a number of seconds"},
@@ -98,6 +114,40 @@ TEST(MainProgram, BadArgumentsAndBrokenContentFailWithAMessage) {
                             " --data-dir " + TempDir("d").string());
     EXPECT_NE(r.output.find("scene 0 opened: Boot"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("ran 600 frames"), std::string::npos) << r.output;
+}
+
+// The files a run writes are asked about first: one that cannot be written fails before the first
+// scene loads and before anything is saved.
+TEST(MainProgram, OutputsThatCannotBeWrittenFailBeforeAnythingLoads) {
+    const fs::path dir = TempDir("outputs");
+    fs::create_directory(dir / "folder.png");
+    ASSERT_EQ(::mkfifo((dir / "fifo.rec").c_str(), 0600), 0);
+    struct Case {
+        std::string args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"--offscreen --screenshot " + (dir / "no/such/folder/x.png").string(),
+         "x.png: cannot create x.png.tmp: No such file or directory"},
+        {"--offscreen --screenshot-at menu=" + (dir / "no/such/folder/m.png").string(),
+         "m.png: cannot create m.png.tmp: No such file or directory"},
+        {"--offscreen --screenshot-at menu=" + (dir / "folder.png").string(),
+         "is a folder, not a regular file"},
+        {"--headless --record " + (dir / "fifo.rec").string(), "fifo.rec is a FIFO, not a regular file"},
+        {"--headless --record /dev/full", "/dev/full is a character device, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const fs::path data = TempDir("outputs-data");
+        const auto r = e2e::Run("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + kDrawingExe + " " +
+                                c.args + " --start-level 3 --frames 30 --data-dir " + data.string());
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find("firebrigade: "), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("opened"), std::string::npos) << "no scene loaded\n" << r.output;
+        EXPECT_FALSE(fs::exists(data / "gamedata.bin")) << "nothing saved";
+    }
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo.rec"));
 }
 
 TEST(MainProgram, StartsAtTheLevelAskedForFromAFreshDataFolderOnly) {
