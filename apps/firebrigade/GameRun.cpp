@@ -150,9 +150,10 @@ int GameRun::SetUp() {
 // recorder or the replayer.
 void GameRun::AttachPlayers() {
     engine::Engine& engine = runner_->engine();
-    engine.sceneLoadedHooks.push_back([](engine::Scene& s) {
+    engine.sceneLoadedHooks.push_back([this](engine::Scene& s) {
         std::printf("scene %d opened: %s\n", s.buildIndex(), s.name().c_str());
         std::fflush(stdout);
+        options_.cues.SceneReplaced();
     });
     if (options_.autopilot) {
         engine.sceneLoadedHooks.push_back(Autopilot::Attach);
@@ -177,8 +178,12 @@ void GameRun::OpenWindow() {
     engine::platform::WindowOptions window = options_.window;
     window.frames = replayer_ ? static_cast<int>(replayer_->frameCount()) : std::max(options_.frames, 0);
     window.fixedFrameTime = options_.frameTime;
+    // The cues end the run once they are all taken, and the one-frame picture too when one is asked.
     window.stopWhen = [this] {
-        return Diverged() || SceneFailed() || (!options_.cues.empty() && options_.cues.done());
+        const bool picturesDone =
+            !options_.cues.empty() && options_.cues.done() &&
+            (options_.window.screenshotFile.empty() || window_->result().screenshotWritten);
+        return Diverged() || SceneFailed() || picturesDone;
     };
     if (!options_.cues.empty())
         window.screenshotDue = [this] {

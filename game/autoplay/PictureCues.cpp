@@ -94,11 +94,13 @@ bool PictureCues::Holds(Moment moment, const engine::Scene& scene) {
 
 std::string PictureCues::Due(const engine::Scene& scene, float frameSeconds) {
     std::string due;
+    const bool drawn = !sceneReplaced_;  // the scene asked about is the one in the picture
+    sceneReplaced_ = false;
     for (Cue& cue : cues_) {
         if (cue.taken) continue;
         if (cue.since >= 0)
             cue.since += frameSeconds;
-        else if (Holds(cue.moment, scene))
+        else if (drawn && Holds(cue.moment, scene))
             cue.since = 0;
         if (due.empty() && cue.since >= 0 && cue.since + 1e-4f >= cue.delaySeconds) {
             cue.taken = true;

@@ -41,6 +41,10 @@ class PictureCues {
     // Called once per drawn frame with the seconds it took: the file of a cue due now (one per
     // frame; a second one due at the same time follows on the next frame), or empty.
     std::string Due(const engine::Scene& scene, float frameSeconds);
+    // Called when a scene has replaced the one just drawn (scenes change at the end of a frame, after
+    // the drawing): the picture of this frame shows the scene that went, so no moment of the new one
+    // is looked for before its own first frame.
+    void SceneReplaced() { sceneReplaced_ = true; }
 
     bool empty() const { return cues_.empty(); }
     bool done() const;
@@ -56,6 +60,7 @@ class PictureCues {
     std::vector<std::string> texts_;
     const Level* level_ = nullptr;
     size_t hazardsAtStart_ = 0;
+    bool sceneReplaced_ = false;
 };
 
 }  // namespace firebrigade

@@ -1,9 +1,11 @@
+#include <stb_image.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +30,18 @@ std::pair<int, int> PngSize(const fs::path& file) {
                int(header[at + 3]);
     };
     return {be32(16), be32(20)};
+}
+
+// How many different colours a PNG holds (0 when it cannot be read).
+size_t DistinctColours(const fs::path& file) {
+    int w = 0, h = 0, channels = 0;
+    unsigned char* data = stbi_load(file.c_str(), &w, &h, &channels, 3);
+    if (!data) return 0;
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i < size_t(w) * size_t(h); ++i)
+        colours.insert(uint32_t(data[3 * i]) << 16 | uint32_t(data[3 * i + 1]) << 8 | data[3 * i + 2]);
+    stbi_image_free(data);
+    return colours.size();
 }
 
 fs::path TempDir(const std::string& name) {
@@ -199,6 +213,25 @@ TEST(MainProgram, TakesScreenshotsAtTheMomentsOfALevelAndStopsAfterTheLast) {
     EXPECT_NE(late.output.find("the run ended before --screenshot-at success="), std::string::npos)
         << late.output;
     EXPECT_FALSE(fs::exists(dir / "never.png"));
+}
+
+// Pictures of moments and of one frame together: the run goes on until both are taken, and a menu
+// picture right at the start shows the level's menu, not the boot scene before it.
+TEST(MainProgram, MomentsAndTheOneFramePictureAreAllTaken) {
+    const fs::path dir = TempDir("both");
+    const auto r =
+        e2e::Run("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + kDrawingExe +
+                 " --offscreen --frames 40 --frame-time 0.02 --width 96 --height 160 --screenshot " +
+                 (dir / "last.png").string() + " --screenshot-at menu=" + (dir / "menu.png").string() +
+                 " --data-dir " + (dir / "data").string());
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("screenshot written to " + (dir / "last.png").string()), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("screenshot written to " + (dir / "menu.png").string()), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("ran 40 frames"), std::string::npos) << r.output;
+    // The boot scene draws one flat colour; the menu is anything but.
+    EXPECT_GT(DistinctColours(dir / "menu.png"), 20u);
 }
 
 // A machine without a display: a window run carries on headless, a run that has to draw stops.
