@@ -120,6 +120,9 @@ int GameRun::SetUp() {
     if (!options_.contentDir.empty()) engine::Application::SetContentFolder(options_.contentDir);
     if (!options_.replayFile.empty())
         if (const int status = SetUpReplay(); status >= 0) return status;
+    // Told once, at the start, when nothing the game saves can be kept: it plays on all the same. (A
+    // replay has chosen its folder by now: the player's is not made for it.)
+    engine::Application::DataFolderWritable();
     if (options_.startLevel > 0) {
         std::string error;
         if (!PlayRecorder::StartAtLevel(options_.startLevel, &error)) {

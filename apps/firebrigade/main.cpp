@@ -9,7 +9,8 @@
 //               [--start-level N] [--record FILE] [--replay FILE]
 //
 // Exit status: 0 done, 1 when a scene fails to load (the first one, or one the game opens later:
-// the run stops there) or memory runs out, 2 for arguments it cannot use.
+// the run stops there), memory runs out or an output (a picture, a recording) cannot be written, 2
+// for arguments it cannot use.
 
 #include "GameOptions.h"
 #include "GameRun.h"

@@ -47,7 +47,7 @@ std::string LoadOrMakeDeviceId(const fs::path& folder) {
                      (file.ok() ? "not an id" : file.error) + "); making a new one");
     std::string id = RandomId::Hex128();
     std::string error;
-    if (!DurableFile::Write(path, id + "\n", 0600, &error))
+    if (!DurableFile::Write(path, id + "\n", 0600, &error) && !Application::InToldDataFolder(path))
         Log::Warning("Analytics: cannot store the device id (" + error + "); it lasts for this run only");
     return id;
 }
@@ -256,7 +256,10 @@ void AnalyticsClient::LogEventLocked(std::string_view name, const Properties* pr
                 1, fmt::format("the queue is full ({} events), \"{}\" is dropped", queue_->Capacity(), name));
             break;
         case AnalyticsQueue::AppendResult::Failed:
-            CountDropped(1, fmt::format("cannot write \"{}\" to {}", name, queue_->Folder().string()));
+            if (Application::InToldDataFolder(queue_->Folder()))
+                dropped_.fetch_add(1);  // the data folder's own warning said so
+            else
+                CountDropped(1, fmt::format("cannot write \"{}\" to {}", name, queue_->Folder().string()));
             break;
     }
 }

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "engine/analytics/AnalyticsWire.h"
+#include "engine/core/Application.h"
 #include "engine/core/DurableFile.h"
 #include "engine/core/Log.h"
 
@@ -115,7 +116,8 @@ AnalyticsQueue::AnalyticsQueue(fs::path folder, std::size_t capacity)
     : folder_(std::move(folder)), capacity_(std::max<std::size_t>(capacity, 1)) {
     std::error_code ec;
     fs::create_directories(folder_, ec);
-    if (ec) Log::Warning("Analytics: cannot make the queue folder " + folder_.string() + ": " + ec.message());
+    if (ec && !Application::InToldDataFolder(folder_))
+        Log::Warning("Analytics: cannot make the queue folder " + folder_.string() + ": " + ec.message());
     pending_ = CountPendingOnDisk();
 }
 

@@ -1,6 +1,11 @@
 #include "engine/core/Application.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 
@@ -16,6 +21,7 @@ struct Paths {
     std::mutex mutex;
     std::filesystem::path data;
     std::filesystem::path content;
+    std::filesystem::path told;  // the data folder whose problem has been told
 };
 Paths& State() {
     static Paths p;
@@ -38,19 +44,58 @@ std::filesystem::path ContentBesideProgram() {
                  "; using ./content (--content-dir or FIREBRIGADE_CONTENT_DIR choose another)");
     return {};
 }
+
+// Once per folder: what is saved goes there all through a run, and so would the warning.
+void TellDataFolderProblem(Paths& s, const std::string& what) {
+    if (s.told == s.data) return;
+    s.told = s.data;
+    Log::Warning("The data folder " + s.data.string() + " " + what +
+                 ": progress, settings and queued analytics are not kept in this run");
+}
+
+bool MakeDataFolder(Paths& s) {
+    if (s.data.empty()) s.data = Application::kLastResortDataFolder;
+    std::error_code ec;
+    std::filesystem::create_directories(s.data, ec);
+    if (ec) TellDataFolderProblem(s, "cannot be made (" + ec.message() + ")");
+    return !ec;
+}
 }  // namespace
 
 std::string Application::DataFolder() {
     auto& s = State();
     std::lock_guard lock(s.mutex);
-    if (s.data.empty()) s.data = kLastResortDataFolder;
-    std::error_code ec;
-    std::filesystem::create_directories(s.data, ec);
-    if (ec) Log::Warning("Cannot make the data folder " + s.data.string() + ": " + ec.message());
+    MakeDataFolder(s);
     std::string path = s.data.string();
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
+}
+
+bool Application::DataFolderWritable() {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    if (!MakeDataFolder(s)) return false;
+    const std::filesystem::path probe = s.data / (".write-check-" + std::to_string(::getpid()));
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        TellDataFolderProblem(s, std::string("cannot be written (") + std::strerror(errno) + ")");
+        return false;
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+bool Application::InToldDataFolder(const std::filesystem::path& path) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    if (s.told.empty()) return false;
+    const std::filesystem::path folder = s.told.lexically_normal(), file = path.lexically_normal();
+    auto f = folder.begin();
+    for (auto p = file.begin(); f != folder.end() && !f->empty(); ++f, ++p)
+        if (p == file.end() || *p != *f) return false;
+    return true;
 }
 
 void Application::SetDataFolder(const std::filesystem::path& path) {

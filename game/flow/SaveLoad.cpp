@@ -71,7 +71,8 @@ void SaveLoad::Save(int currentLvl, int currentGold, int currentFiremen, int fir
         SaveStream::Encode(GameData(currentLvl, currentGold, currentFiremen, fireFightSpeed, sessionCount));
     std::string error;
     if (!DurableFile::Write(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                            DurableFile::kDefaultMode, &error))
+                            DurableFile::kDefaultMode, &error) &&
+        !engine::Application::InToldDataFolder(path))
         WarnOnce(fmt::format("Cannot save the progress ({}); the previous progress is kept", error));
 }
 

@@ -50,7 +50,8 @@ bool VolumeSlider::Store(float volume) {
     std::string error;
     if (engine::DurableFile::Write(Path(), j.dump() + "\n", engine::DurableFile::kDefaultMode, &error))
         return true;
-    engine::Log::Warning("The effect volume was not stored: " + error);
+    if (!engine::Application::InToldDataFolder(Path()))
+        engine::Log::Warning("The effect volume was not stored: " + error);
     return false;
 }
 

@@ -164,6 +164,28 @@ TEST(MainProgram, OutputsThatCannotBeWrittenFailBeforeAnythingLoads) {
     EXPECT_TRUE(fs::is_fifo(dir / "fifo.rec"));
 }
 
+// A data folder nothing can be written to: one warning says that nothing is kept, and the run plays.
+TEST(MainProgram, AnUnwritableDataFolderIsToldOnceAndTheGamePlaysOn) {
+    const fs::path dir = TempDir("unwritable");
+    std::ofstream(dir / "a-file") << "not a folder";
+    const std::string data = (dir / "a-file" / "data").string();
+    const auto r =
+        e2e::Run(kExe + " --headless --autopilot --frames 3000 --frame-time 0.02 --data-dir " + data);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const std::string told = "[warning] The data folder " + data +
+                             " cannot be made (Not a directory): progress, settings and queued analytics "
+                             "are not kept in this run";
+    EXPECT_NE(r.output.find(told), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find(told), r.output.rfind(told)) << "told once\n" << r.output;
+    size_t warnings = 0;
+    for (size_t at = r.output.find("[warning]"); at != std::string::npos;
+         at = r.output.find("[warning]", at + 1))
+        if (r.output.find(data, at) < r.output.find('\n', at)) ++warnings;
+    EXPECT_EQ(warnings, 1u) << "no other warning names the folder\n" << r.output;
+    EXPECT_NE(r.output.find("scene 2 opened"), std::string::npos) << "the autopilot won level 1\n"
+                                                                  << r.output;
+}
+
 TEST(MainProgram, StartsAtTheLevelAskedForFromAFreshDataFolderOnly) {
     const fs::path data = TempDir("start");
     auto r = e2e::Run(kExe + " --headless --frames 5 --start-level 4 --data-dir " + data.string());

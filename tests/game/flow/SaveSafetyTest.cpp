@@ -256,10 +256,14 @@ TEST_F(SaveSafetyTest, FirstRunInAFolderThatCannotBeWrittenStillPlaysFromTheDefa
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(SaveLoad::Load(), GameData(1, 0, 3, 0, 0));
     SaveLoad::IncreaseMoney(100);
+    // One warning in all, the data folder's own: the saves that fail there add none.
     int warnings = 0;
     for (const auto& line : log.Lines())
-        warnings += line.text.starts_with("Cannot save the progress") ? 1 : 0;
+        warnings += line.level == engine::LogLevel::Warning ? 1 : 0;
     EXPECT_EQ(warnings, 1);
+    EXPECT_TRUE(log.Contains("The data folder " + blocked.string() +
+                             " cannot be made (Not a directory): progress, settings and queued analytics are "
+                             "not kept in this run"));
     // One first session for the run, not one per Load.
     EXPECT_EQ(EventsLogged(), 1u);
     engine::Application::SetDataFolder(folder.Path());
