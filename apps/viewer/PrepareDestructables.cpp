@@ -9,8 +9,10 @@
 
 #include "engine/content/AssetStore.h"
 #include "engine/content/SceneLoader.h"
+#include "engine/core/ContentError.h"
 #include "engine/core/DurableFile.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Json.h"
 #include "engine/core/SceneObject.h"
 #include "game/hazards/Destructable.h"
 #include "game/hazards/EditorDestructable.h"

@@ -5,6 +5,7 @@
 #include "blockmap/core/VimbleGenerator.h"
 #include "engine/content/AssetStore.h"
 #include "engine/content/FileContext.h"
+#include "engine/core/Reflection.h"
 
 void GeneratorSettingsFile::Read(const std::filesystem::path& file,
                                  VimbleMapEditor::Core::VimbleGenerator& generator,

@@ -26,6 +26,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
+#include "engine/core/Reflection.h"
 #include "engine/input/Screen.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Camera.h"

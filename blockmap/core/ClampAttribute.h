@@ -4,7 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "engine/core/Reflection.h"
+#include <string>
+
+#include "engine/core/RangeAttribute.h"
 
 namespace VimbleMapEditor::Core {
 

@@ -2,7 +2,7 @@
 // Inspector marker: the editor shows the field greyed out, not editable. No effect at run time; no
 // field of the toolkit carries it yet.
 
-#include "engine/core/Reflection.h"
+#include "engine/core/FieldAttribute.h"
 
 namespace VimbleMapEditor::Core {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/core/Reflection.h"
+#include "engine/core/EnumNames.h"
 
 namespace VimbleMapEditor::Core {
 

@@ -2,7 +2,7 @@
 // Inspector marker: the field is stored but not shown (the generator's seed: thousands of bytes that
 // nobody edits by hand). No effect at run time.
 
-#include "engine/core/Reflection.h"
+#include "engine/core/FieldAttribute.h"
 
 namespace VimbleMapEditor::Core {
 

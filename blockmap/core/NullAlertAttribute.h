@@ -1,7 +1,7 @@
 #pragma once
 // Inspector marker: the editor warns while the reference field is empty. No effect at run time.
 
-#include "engine/core/Reflection.h"
+#include "engine/core/FieldAttribute.h"
 
 namespace VimbleMapEditor::Core {
 

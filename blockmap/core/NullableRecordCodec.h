@@ -4,16 +4,20 @@
 // define `void RepairStored(engine::ReadContext&)` to bring values that its stored widths allow but
 // its meaning does not into range (saying so with ReadContext::WarnOnce); it runs once the record's
 // fields are read.
+//
+// The JSON type is a parameter (always engine::Json) so that this header needs only its name: the
+// bodies are compiled where a record is read, written or copied, in files that include Reflection.h.
 
 #include <memory>
 
-#include "engine/core/Reflection.h"
+#include "engine/core/JsonFwd.h"
+#include "engine/core/ReflectionFwd.h"
 
 namespace VimbleMapEditor::Core {
 
-template <class T>
+template <class T, class Json = engine::Json>
 struct NullableRecordCodec {
-    static void Read(const engine::Json& j, std::unique_ptr<T>& v, engine::ReadContext& ctx) {
+    static void Read(const Json& j, std::unique_ptr<T>& v, engine::ReadContext& ctx) {
         if (j.is_null()) {
             v.reset();
             return;
@@ -23,7 +27,7 @@ struct NullableRecordCodec {
         if constexpr (requires(T & t) { t.RepairStored(ctx); }) made->RepairStored(ctx);
         v = std::move(made);
     }
-    static engine::Json Write(const std::unique_ptr<T>& v, engine::WriteContext& ctx) {
+    static Json Write(const std::unique_ptr<T>& v, engine::WriteContext& ctx) {
         if (!v) return nullptr;
         return engine::Codec<T>::Write(*v, ctx);
     }

@@ -3,6 +3,7 @@
 #include "blockmap/core/VimbleGenerator.h"
 #include "blockmap/core/VimbleMap.h"
 #include "blockmap/core/VimblePalette.h"
+#include "engine/core/Reflection.h"
 #include "engine/core/TypeRegistry.h"
 
 namespace VimbleMapEditor::Core {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/core/Reflection.h"
+
 namespace VimbleMapEditor::Core {
 
 namespace {

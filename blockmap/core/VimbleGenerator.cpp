@@ -18,6 +18,7 @@
 #include "blockmap/core/VimblePalette.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Reflection.h"
 
 namespace VimbleMapEditor::Core {
 

@@ -19,7 +19,7 @@
 #include "blockmap/core/VimbleTemplatePivotMode.h"
 #include "blockmap/core/VimbleTemplateScaleMode.h"
 #include "engine/core/Component.h"
-#include "engine/core/Reflection.h"
+#include "engine/core/Math.h"
 
 namespace VimbleMapEditor::Core {
 

@@ -1,6 +1,7 @@
 #include "blockmap/demo/VimbleTestGUI_Animator.h"
 
 #include "blockmap/scene/animators/VimbleAnimator.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/gui/Gui.h"
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Reflection.h"
 #include "engine/gui/Gui.h"
 
 namespace VimbleMapEditor::Test {

@@ -7,7 +7,6 @@
 
 #include "blockmap/core/VimbleGenerator.h"
 #include "engine/core/Component.h"
-#include "engine/core/Reflection.h"
 
 namespace VimbleMapEditor::Test {
 

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "engine/animation/AnimationTrack.h"
-#include "engine/core/Reflection.h"
 
 namespace engine {
 

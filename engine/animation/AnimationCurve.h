@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "engine/animation/Keyframe.h"
-#include "engine/core/Reflection.h"
+#include "engine/core/JsonFwd.h"
+#include "engine/core/ReflectionFwd.h"
 
 namespace engine {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/animation/AnimationCurve.h"
-#include "engine/core/Reflection.h"
+#include "engine/core/EnumNames.h"
 
 namespace engine {
 

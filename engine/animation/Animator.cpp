@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/core/Log.h"
+#include "engine/core/Reflection.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
@@ -40,6 +41,13 @@ AnimatorParameterType KindFor(ConditionMode mode) {
 }
 
 }  // namespace
+
+void Animator::Reflect(TypeBuilder& b) {
+    b.Field("controller", &Animator::controller)
+        .Field("speed", &Animator::speed)
+        .Field("unscaledTime", &Animator::unscaledTime)
+        .Field("keepStateOnDisable", &Animator::keepStateOnDisable);
+}
 
 // --- binding ---------------------------------------------------------------------------------
 

@@ -23,7 +23,6 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
-#include "engine/core/Reflection.h"
 
 namespace engine {
 
@@ -34,12 +33,7 @@ class Animator : public Component {
     bool unscaledTime = false;  // run on real frame time, unaffected by the time scale (screen intros)
     bool keepStateOnDisable = false;
 
-    static void Reflect(TypeBuilder& b) {
-        b.Field("controller", &Animator::controller)
-            .Field("speed", &Animator::speed)
-            .Field("unscaledTime", &Animator::unscaledTime)
-            .Field("keepStateOnDisable", &Animator::keepStateOnDisable);
-    }
+    static void Reflect(TypeBuilder& b);
 
     void OnFrame();
     void OnEnabled();

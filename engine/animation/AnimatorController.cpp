@@ -5,8 +5,16 @@
 #include <set>
 
 #include "engine/core/Log.h"
+#include "engine/core/Reflection.h"
 
 namespace engine {
+
+void AnimatorController::Reflect(AssetBuilder& b) {
+    b.Field("parameters", &AnimatorController::parameters)
+        .Field("states", &AnimatorController::states)
+        .Field("transitions", &AnimatorController::transitions)
+        .Field("defaultState", &AnimatorController::defaultState);
+}
 
 int AnimatorController::FindState(std::string_view stateName) const {
     for (size_t i = 0; i < states.size(); ++i)

@@ -43,12 +43,7 @@ class AnimatorController : public DataAsset {
     // How messages name the controller: its content path, else its name.
     std::string Describe() const;
 
-    static void Reflect(AssetBuilder& b) {
-        b.Field("parameters", &AnimatorController::parameters)
-            .Field("states", &AnimatorController::states)
-            .Field("transitions", &AnimatorController::transitions)
-            .Field("defaultState", &AnimatorController::defaultState);
-    }
+    static void Reflect(AssetBuilder& b);
 
   private:
     mutable bool warned_ = false;

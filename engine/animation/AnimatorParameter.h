@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/core/Reflection.h"
+#include "engine/core/EnumNames.h"
 
 namespace engine {
 

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "engine/animation/AnimationClip.h"
-#include "engine/core/Reflection.h"
 
 namespace engine {
 

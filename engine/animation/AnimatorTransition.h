@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "engine/animation/AnimatorCondition.h"
-#include "engine/core/Reflection.h"
 
 namespace engine {
 

@@ -9,8 +9,13 @@
 #include "engine/audio/AudioClipLibrary.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/core/Reflection.h"
 
 namespace engine {
+
+void AudioClip::Reflect(AssetBuilder& b) {
+    b.Field("library", &AudioClip::library).Field("file", &AudioClip::file);
+}
 
 std::unique_ptr<AudioClip> AudioClip::FromS16(std::string name, int sampleRate, int channels,
                                               std::vector<int16_t> interleaved) {

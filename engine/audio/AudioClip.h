@@ -21,9 +21,7 @@ class AudioClip : public DataAsset {
     std::string library;  // name of a synthesised effect
     std::string file;     // WAV file under the content folder
 
-    static void Reflect(AssetBuilder& b) {
-        b.Field("library", &AudioClip::library).Field("file", &AudioClip::file);
-    }
+    static void Reflect(AssetBuilder& b);
 
     static std::unique_ptr<AudioClip> FromS16(std::string name, int sampleRate, int channels,
                                               std::vector<int16_t> interleaved);

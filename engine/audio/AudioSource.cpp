@@ -3,8 +3,17 @@
 #include <algorithm>
 
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Reflection.h"
 
 namespace engine {
+
+void AudioSource::Reflect(TypeBuilder& b) {
+    b.Field("clip", &AudioSource::clip)
+        .Field("volume", &AudioSource::volume)
+        .With<RangeAttribute>(0.0f, 1.0f)
+        .Field("loop", &AudioSource::loop)
+        .Field("playOnStart", &AudioSource::playOnStart);
+}
 
 AudioMixer* AudioSource::LiveMixer() const {
     AudioMixer* m = AudioSystem::mixer();

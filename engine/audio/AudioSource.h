@@ -13,7 +13,6 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/core/Component.h"
-#include "engine/core/Reflection.h"
 
 namespace engine {
 
@@ -24,13 +23,7 @@ class AudioSource : public Component {
     bool loop = false;
     bool playOnStart = true;
 
-    static void Reflect(TypeBuilder& b) {
-        b.Field("clip", &AudioSource::clip)
-            .Field("volume", &AudioSource::volume)
-            .With<RangeAttribute>(0.0f, 1.0f)
-            .Field("loop", &AudioSource::loop)
-            .Field("playOnStart", &AudioSource::playOnStart);
-    }
+    static void Reflect(TypeBuilder& b);
 
     void OnStart();
     void OnEnabled();

@@ -11,6 +11,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/DurableFile.h"
 #include "engine/core/JsonParser.h"
+#include "engine/core/Reflection.h"
 #include "engine/core/TypeRegistry.h"
 
 namespace engine::content {

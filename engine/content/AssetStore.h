@@ -15,8 +15,9 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "engine/core/ContentError.h"
 #include "engine/core/DataAsset.h"
-#include "engine/core/Reflection.h"
+#include "engine/core/JsonFwd.h"
 #include "engine/core/Scene.h"
 
 namespace engine::content {

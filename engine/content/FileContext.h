@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "engine/content/AssetStore.h"
+#include "engine/core/Json.h"
+#include "engine/core/ReadContext.h"
+#include "engine/core/WriteContext.h"
 
 namespace engine::content {
 

@@ -6,6 +6,7 @@
 
 #include "engine/content/FileContext.h"
 #include "engine/core/Log.h"
+#include "engine/core/Reflection.h"
 #include "engine/core/TypeRegistry.h"
 
 namespace engine::content {

@@ -1,8 +1,8 @@
 #pragma once
 // Codecs: how a field of one C++ type is read from JSON, written to JSON and copied. This header has
 // the codecs of values (bool, integers, floats, strings, enums, vectors, rotations, colours, events)
-// and of std::vector / std::array of anything with a codec; RefCodec.h has references and
-// FieldBuilder.h records with a static Reflect.
+// and of std::vector / std::array of anything with a codec; RefCodec.h has references,
+// FieldBuilder.h records with a static Reflect and EnumNames.h the names of enums.
 
 #include <array>
 #include <cmath>
@@ -14,16 +14,15 @@
 #include <vector>
 
 #include "engine/core/CloneContext.h"
+#include "engine/core/EnumNames.h"
 #include "engine/core/Event.h"
 #include "engine/core/Json.h"
 #include "engine/core/Math.h"
 #include "engine/core/ReadContext.h"
+#include "engine/core/ReflectionFwd.h"
 #include "engine/core/WriteContext.h"
 
 namespace engine {
-
-template <class T, class = void>
-struct Codec;
 
 namespace detail {
 std::string JsonTypeName(const Json& j);
@@ -31,26 +30,7 @@ std::string JsonTypeName(const Json& j);
 Vector3 ReadVector3(const Json& j, ReadContext& ctx);
 // A number that fits a float (a larger one would become infinite); `what` names the expected value.
 float ReadFloat(const Json& j, ReadContext& ctx, const char* what);
-template <class E>
-struct EnumNames;  // specialised by ENGINE_ENUM_NAMES
-template <class E>
-struct EnumIsFlags : std::false_type {};  // specialised by ENGINE_ENUM_FLAGS
 }  // namespace detail
-
-// Registers the names an enum is written with:  ENGINE_ENUM_NAMES(GroundStyle, {{Flat, "Flat"}, ...})
-#define ENGINE_ENUM_NAMES(E, ...)                                                    \
-    template <>                                                                      \
-    struct engine::detail::EnumNames<E> {                                            \
-        static const std::vector<std::pair<E, const char*>>& Get() {                 \
-            static const std::vector<std::pair<E, const char*>> names = __VA_ARGS__; \
-            return names;                                                            \
-        }                                                                            \
-    }
-
-// Marks an enum with names as bit flags: any combination of them is a value, stored as its integer.
-#define ENGINE_ENUM_FLAGS(E) \
-    template <>              \
-    struct engine::detail::EnumIsFlags<E> : std::true_type {}
 
 template <>
 struct Codec<bool> {

@@ -17,13 +17,14 @@
 //   void OnDestroyed();        the component or its object is being destroyed (only after OnCreated)
 //
 // The callbacks must be public: the detection is a requires-expression, which cannot see private
-// members. Fields that content files set are declared with a static Reflect(TypeBuilder&) function
-// (see Reflection.h).
+// members. Fields that content files set are declared with `static void Reflect(engine::TypeBuilder&)`,
+// defined in the type's .cpp, which includes Reflection.h; this header names TypeBuilder.
 
 #include <functional>
 
 #include "engine/core/ComponentCallbacks.h"
 #include "engine/core/Object.h"
+#include "engine/core/ReflectionFwd.h"
 #include "engine/core/Sequence.h"
 
 namespace engine {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,21 +8,29 @@
 #include <vector>
 
 #include "engine/core/ComponentCallbacks.h"
-#include "engine/core/FieldBuilder.h"
-#include "engine/core/FieldInfo.h"
+#include "engine/core/ReflectionFwd.h"
 
 namespace engine {
 
-class Component;
+// A component type declares its reflected fields with `static void Reflect(TypeBuilder&)`.
+template <class T>
+concept HasComponentReflect = requires(TypeBuilder& b) {
+    T::Reflect(b);
+};
 
 // Describes one component type: its name in content files, its lifecycle callbacks, how to make one,
-// its reflected fields and its editor metadata.
+// its reflected fields and its editor metadata. The fields are FieldInfo records (FieldInfo.h, which
+// whoever reads them includes); they are collected when the record is made, in ComponentType.cpp, so
+// that a file that only makes components needs none of the reflection machinery.
 class ComponentType {
   public:
+    using CreateFn = std::unique_ptr<Component> (*)();
+    using ReflectFn = void (*)(TypeBuilder&);
+
     std::string name;
     const std::type_info* cppType = nullptr;
     ComponentCallbacks callbacks;
-    std::function<std::unique_ptr<Component>()> create;  // empty for abstract types
+    CreateFn create = nullptr;  // null for abstract types
     std::vector<FieldInfo>& Fields() { return fields_; }
     const std::vector<FieldInfo>& Fields() const { return fields_; }
     const FieldInfo* FindField(std::string_view fieldName) const;
@@ -52,23 +59,25 @@ class ComponentType {
     template <class T>
     static ComponentType& Of();
 
-    ComponentType() = default;
+    ComponentType();
+    ~ComponentType();
     ComponentType(const ComponentType&) = delete;
     ComponentType& operator=(const ComponentType&) = delete;
 
   private:
+    // Makes the record of a C++ type, kept for the life of the process; `reflect` (null for a type
+    // without reflected fields) declares its fields.
+    static ComponentType& Make(const std::type_info& cppType, const ComponentCallbacks& callbacks,
+                               CreateFn create, ReflectFn reflect);
+
     std::vector<FieldInfo> fields_;
 };
 
 template <class T>
 ComponentType& ComponentType::Of() {
     // Made once and kept for the life of the process.
-    static ComponentType& type = *[] {
-        auto* made = new ComponentType;
-        ComponentType& t = *made;
-        t.cppType = &typeid(T);
-        t.name = typeid(T).name();
-        auto& cb = t.callbacks;
+    static ComponentType& type = []() -> ComponentType& {
+        ComponentCallbacks cb;
         if constexpr (requires(T & c) { c.OnCreated(); })
             cb.OnCreated = [](Component& c) { static_cast<T&>(c).OnCreated(); };
         if constexpr (requires(T & c) { c.OnEnabled(); })
@@ -99,13 +108,12 @@ ComponentType& ComponentType::Of() {
             };
         if constexpr (requires(T & c, const Collision& o) { c.OnContactEnd(o); })
             cb.OnContactEnd = [](Component& c, const Collision& o) { static_cast<T&>(c).OnContactEnd(o); };
+        CreateFn create = nullptr;
         if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
-            t.create = [] { return std::unique_ptr<Component>(new T()); };
-        if constexpr (HasComponentReflect<T>) {
-            TypeBuilder b(t.Fields());
-            T::Reflect(b);
-        }
-        return made;
+            create = [] { return std::unique_ptr<Component>(new T()); };
+        ReflectFn reflect = nullptr;
+        if constexpr (HasComponentReflect<T>) reflect = [](TypeBuilder& b) { T::Reflect(b); };
+        return Make(typeid(T), cb, create, reflect);
     }();
     return type;
 }

@@ -9,10 +9,9 @@
 
 #include "engine/core/Codec.h"
 #include "engine/core/FieldInfo.h"
+#include "engine/core/ReflectionFwd.h"
 
 namespace engine {
-
-class Component;
 
 namespace detail {
 template <class T>
@@ -49,7 +48,8 @@ int NumbersOf(const F& v, float* out) {
 }  // namespace detail
 
 // Collects the fields of an owner type. `Root` is the pointer type the owner is handed in as:
-// Component for components, the record type itself for records.
+// Component for components (TypeBuilder), DataAsset for data assets (AssetBuilder), the record type
+// itself for records.
 template <class Root>
 class FieldBuilder {
   public:
@@ -116,14 +116,8 @@ class FieldBuilder {
     FieldInfo* last_ = nullptr;
 };
 
-using TypeBuilder = FieldBuilder<Component>;
-
 template <class T>
 concept HasReflect = requires(FieldBuilder<T>& b) {
-    T::Reflect(b);
-};
-template <class T>
-concept HasComponentReflect = requires(TypeBuilder& b) {
     T::Reflect(b);
 };
 

@@ -199,7 +199,3 @@ T* Component::Find() const {
 }
 
 }  // namespace engine
-
-// Fields of components may hold Refs to objects, whose codec needs SceneObject complete: it comes
-// last, so that whoever has the object model has the whole of reflection.
-#include "engine/core/Reflection.h"

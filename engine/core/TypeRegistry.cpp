@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/Transform.h"
+
 namespace engine {
 
 TypeRegistry& TypeRegistry::Get() {

@@ -1,5 +1,6 @@
 #include "engine/navigation/DestinationFollower.h"
 
+#include "engine/core/Reflection.h"
 #include "engine/navigation/PathAgent.h"
 
 namespace engine {

@@ -4,7 +4,6 @@
 // it is destroyed) the agent keeps its last destination.
 
 #include "engine/core/Component.h"
-#include "engine/core/Reflection.h"
 #include "engine/core/Transform.h"
 
 namespace engine {

@@ -1,5 +1,6 @@
 #include "engine/navigation/NavSurface.h"
 
+#include "engine/core/Reflection.h"
 #include "engine/navigation/NavigationSystem.h"
 
 namespace engine {

@@ -7,7 +7,6 @@
 // in code.
 
 #include "engine/core/Component.h"
-#include "engine/core/Reflection.h"
 #include "engine/navigation/NavMeshBuildSettings.h"
 
 namespace engine {

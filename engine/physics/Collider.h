@@ -15,7 +15,7 @@
 // (fields set after AddComponent included) is in the next step and the next query.
 
 #include "engine/core/Component.h"
-#include "engine/core/Reflection.h"
+#include "engine/core/ComponentType.h"
 #include "engine/physics/ShapeGeometry.h"
 
 namespace engine {

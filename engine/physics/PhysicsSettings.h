@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "engine/core/JsonFwd.h"
 #include "engine/core/Math.h"
-#include "engine/core/Reflection.h"
 
 namespace engine {
 

@@ -6,7 +6,6 @@
 // It listens to the collisions of its own object (and of its body's, for a collider on a child).
 
 #include "engine/core/Component.h"
-#include "engine/core/Reflection.h"
 
 namespace engine {
 

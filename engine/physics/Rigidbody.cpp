@@ -1,5 +1,6 @@
 #include "engine/physics/Rigidbody.h"
 
+#include "engine/core/Reflection.h"
 #include "engine/physics/PhysicsWorld.h"
 
 namespace engine {

@@ -8,7 +8,7 @@
 // fall asleep: a body driven by setting its velocity every step must never be left behind.
 
 #include "engine/core/Component.h"
-#include "engine/core/Reflection.h"
+#include "engine/core/Math.h"
 
 namespace engine {
 

@@ -1,5 +1,6 @@
 #include "engine/render/Light.h"
 
+#include "engine/core/Reflection.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/RenderList.h"
 

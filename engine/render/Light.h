@@ -8,7 +8,7 @@
 // not. A shadow takes `shadowStrength` of this light's share away; ambient light stays.
 
 #include "engine/core/Component.h"
-#include "engine/core/Reflection.h"
+#include "engine/core/Math.h"
 
 namespace engine::render {
 

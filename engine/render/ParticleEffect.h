@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/core/Reflection.h"
+#include "engine/core/EnumNames.h"
 #include "engine/render/ParticleSettings.h"
 
 namespace engine::render {

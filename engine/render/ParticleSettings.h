@@ -3,7 +3,6 @@
 // the whole effect grows and shrinks with its transform's scale.
 
 #include "engine/core/Math.h"
-#include "engine/core/Reflection.h"
 
 namespace engine::render {
 

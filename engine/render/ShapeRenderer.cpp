@@ -1,5 +1,6 @@
 #include "engine/render/ShapeRenderer.h"
 
+#include "engine/core/Reflection.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/RenderList.h"
 

@@ -4,7 +4,7 @@
 // blended, after everything opaque. Below a StaticGroup the group draws it from prepared buffers.
 
 #include "engine/core/Component.h"
-#include "engine/core/Reflection.h"
+#include "engine/core/Math.h"
 #include "engine/render/PrimitiveMesh.h"
 
 namespace engine::render {

@@ -34,7 +34,6 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/core/Reflection.h"
 #include "engine/render/StaticChunk.h"
 
 namespace engine::render {

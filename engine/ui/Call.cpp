@@ -1,5 +1,6 @@
 #include "engine/ui/Call.h"
 
+#include "engine/core/Reflection.h"
 #include "engine/core/TypeRegistry.h"
 
 namespace engine::ui {

@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/JsonFwd.h"
 #include "engine/core/Object.h"
-#include "engine/core/Reflection.h"
+#include "engine/core/ReflectionFwd.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Operations.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Reflection.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Screen.h"
 #include "engine/ui/UiSystem.h"

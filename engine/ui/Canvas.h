@@ -12,7 +12,6 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/core/Reflection.h"
 #include "engine/ui/Widget.h"
 
 namespace engine::ui {

@@ -8,6 +8,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 
+#include "engine/core/Reflection.h"
+
 namespace engine::ui {
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "engine/core/EnumNames.h"
 #include "engine/gui/DrawSurface.h"
 #include "engine/ui/Widget.h"
 

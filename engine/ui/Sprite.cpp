@@ -6,6 +6,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/DurableFile.h"
+#include "engine/core/Reflection.h"
 
 namespace engine::ui {
 namespace {
@@ -59,4 +60,8 @@ void engine::Codec<engine::ui::Sprite>::Read(const Json& j, engine::ui::Sprite& 
     } catch (const ContentError& e) {
         ctx.Fail(e.what());
     }
+}
+
+engine::Json engine::Codec<engine::ui::Sprite>::Write(const engine::ui::Sprite& v, WriteContext&) {
+    return v.path.empty() ? Json(nullptr) : Json(v.path);
 }

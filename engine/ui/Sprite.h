@@ -8,7 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/Reflection.h"
+#include "engine/core/JsonFwd.h"
+#include "engine/core/ReflectionFwd.h"
 #include "engine/gui/GuiTexture.h"
 
 namespace engine::ui {
@@ -28,8 +29,6 @@ struct Sprite {
 template <>
 struct engine::Codec<engine::ui::Sprite> {
     static void Read(const Json& j, engine::ui::Sprite& v, ReadContext& ctx);
-    static Json Write(const engine::ui::Sprite& v, WriteContext&) {
-        return v.path.empty() ? Json(nullptr) : Json(v.path);
-    }
+    static Json Write(const engine::ui::Sprite& v, WriteContext& ctx);
     static void Copy(const engine::ui::Sprite& s, engine::ui::Sprite& d, CloneContext&) { d = s; }
 };

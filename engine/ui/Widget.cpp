@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/core/Reflection.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/LandscapePlacement.h"

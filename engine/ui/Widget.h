@@ -19,7 +19,6 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/core/Reflection.h"
 #include "engine/gui/Rect.h"
 #include "engine/ui/PointerHandler.h"
 

@@ -21,7 +21,6 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/core/Reflection.h"
 #include "game/crew/Joystick.h"
 #include "game/flow/GameData.h"
 

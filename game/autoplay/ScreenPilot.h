@@ -17,7 +17,6 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/core/Reflection.h"
 #include "game/flow/GameData.h"
 
 namespace engine {

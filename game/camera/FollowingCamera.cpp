@@ -1,5 +1,6 @@
 #include "game/camera/FollowingCamera.h"
 
+#include "engine/core/Reflection.h"
 #include "engine/core/SceneObject.h"
 #include "game/flow/SaveLoad.h"
 #include "game/level/Level.h"

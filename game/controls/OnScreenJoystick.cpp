@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Reflection.h"
 #include "engine/gui/DrawSurface.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"

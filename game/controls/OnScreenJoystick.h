@@ -10,7 +10,6 @@
 #include <optional>
 
 #include "engine/core/Math.h"
-#include "engine/core/Reflection.h"
 #include "game/crew/Joystick.h"
 
 namespace firebrigade {

@@ -1,6 +1,7 @@
 #include "game/crew/CharacterAnimator.h"
 
 #include "engine/core/Math.h"
+#include "engine/core/Reflection.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "game/crew/CharacterController.h"

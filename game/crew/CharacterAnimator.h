@@ -7,7 +7,6 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/core/Component.h"
-#include "engine/core/Reflection.h"
 #include "engine/core/Sequence.h"
 #include "engine/core/Transform.h"
 

@@ -4,7 +4,6 @@
 // within 0.25 of the slot only while the engine rests, and is not driven while his puppet is down.
 
 #include "engine/core/Component.h"
-#include "engine/core/Reflection.h"
 #include "engine/core/Transform.h"
 #include "engine/navigation/PathAgent.h"
 #include "engine/physics/Puppet.h"

@@ -4,11 +4,16 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Reflection.h"
 #include "engine/core/Scene.h"
 #include "game/flow/SaveLoad.h"
 #include "game/services/AnalyticsInitializer.h"
 
 namespace firebrigade {
+
+void LoadSystem::Reflect(engine::TypeBuilder& b) {
+    b.Field("ChangeOrder", &LoadSystem::ChangeOrder).Field("order", &LoadSystem::order);
+}
 
 int LoadSystem::SceneFor(int wanted, int sceneCount) {
     if (wanted >= 1 && wanted < sceneCount) return wanted;

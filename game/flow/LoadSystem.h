@@ -5,7 +5,6 @@
 // would count and save a session in every frame; the engine logs why and the boot scene stays.
 
 #include "engine/core/Component.h"
-#include "engine/core/Reflection.h"
 #include "game/flow/GameData.h"
 
 namespace firebrigade {
@@ -29,9 +28,7 @@ class LoadSystem : public engine::Component {
     // when the list is shorter). Never 0: the boot scene would count the session again, forever.
     static int SceneFor(int wanted, int sceneCount);
 
-    static void Reflect(engine::TypeBuilder& b) {
-        b.Field("ChangeOrder", &LoadSystem::ChangeOrder).Field("order", &LoadSystem::order);
-    }
+    static void Reflect(engine::TypeBuilder& b);
 };
 
 }  // namespace firebrigade

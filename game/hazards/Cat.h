@@ -9,7 +9,6 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/core/Math.h"
-#include "engine/core/Reflection.h"
 #include "engine/core/Sequence.h"
 #include "game/hazards/HazardReports.h"
 

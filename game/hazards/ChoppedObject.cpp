@@ -1,6 +1,7 @@
 #include "game/hazards/ChoppedObject.h"
 
 #include "engine/core/Random.h"
+#include "engine/core/Reflection.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collision.h"

@@ -7,7 +7,7 @@
 // pointer on. A locked obstacle (`lockedShatter`) loses its physics and its chopping when a body on
 // layer 8 touches it.
 
-#include "engine/core/Reflection.h"
+#include "engine/core/Component.h"
 #include "game/crew/Choppable.h"
 #include "game/hazards/HazardReports.h"
 

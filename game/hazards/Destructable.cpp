@@ -1,5 +1,6 @@
 #include "game/hazards/Destructable.h"
 
+#include "engine/core/Reflection.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/core/Reflection.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Rigidbody.h"
 

@@ -4,7 +4,6 @@
 // `prepare-destructables` command runs both operations on a template file and writes it back.
 
 #include "engine/core/Component.h"
-#include "engine/core/Reflection.h"
 
 namespace firebrigade {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "engine/core/Reflection.h"
+#include "engine/core/Component.h"
 #include "engine/core/Sequence.h"
 #include "engine/core/Transform.h"
 #include "game/hazards/HazardReports.h"

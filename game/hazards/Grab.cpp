@@ -1,5 +1,6 @@
 #include "game/hazards/Grab.h"
 
+#include "engine/core/Reflection.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"

@@ -5,7 +5,6 @@
 // zone. Every fireman of the crew is a carrier (templates/fireman.json).
 
 #include "engine/core/Component.h"
-#include "engine/core/Reflection.h"
 #include "engine/core/SceneObject.h"
 
 namespace engine {

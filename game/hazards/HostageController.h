@@ -5,7 +5,7 @@
 // seconds later (kinematic, this component gone).
 
 #include "engine/animation/Animator.h"
-#include "engine/core/Reflection.h"
+#include "engine/core/Component.h"
 #include "engine/core/Sequence.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Puppet.h"

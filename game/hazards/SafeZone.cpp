@@ -1,5 +1,7 @@
 #include "game/hazards/SafeZone.h"
 
+#include "engine/core/Reflection.h"
+
 namespace firebrigade {
 
 void SafeZone::Reflect(engine::TypeBuilder& b) {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/core/Event.h"
-#include "engine/core/Reflection.h"
 #include "engine/core/Transform.h"
 #include "game/hazards/HazardReports.h"
 

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/core/Reflection.h"
 
 namespace VimbleMapEditor::Core {
 class VimbleMap;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/Reflection.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Label.h"
 #include "game/flow/SaveLoad.h"

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "engine/ads/AdMediation.h"
+#include "engine/core/Reflection.h"
 #include "engine/core/Time.h"
 #include "game/level/Level.h"
 #include "game/services/HomeScreen.h"

@@ -1,6 +1,7 @@
 #include "game/screens/RewardedOffer.h"
 
 #include "engine/ads/AdMediation.h"
+#include "engine/core/Reflection.h"
 #include "engine/ui/Button.h"
 #include "game/services/HomeScreen.h"
 

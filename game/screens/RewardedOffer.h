@@ -11,7 +11,6 @@
 
 #include "engine/ads/AdCallback.h"
 #include "engine/core/Component.h"
-#include "engine/core/Reflection.h"
 #include "engine/ui/Call.h"
 
 namespace engine::ui {

@@ -1,6 +1,7 @@
 #include "game/screens/ShowDebugger.h"
 
 #include "engine/ads/AdMediation.h"
+#include "engine/core/Reflection.h"
 #include "engine/core/Time.h"
 
 namespace firebrigade {

@@ -3,7 +3,6 @@
 // of game time opens the ad SDK's mediation debugger, once per hold.
 
 #include "engine/core/Component.h"
-#include "engine/core/Reflection.h"
 #include "engine/ui/PointerHandler.h"
 
 namespace firebrigade {

@@ -1,5 +1,6 @@
 #include "game/screens/TaskPanel.h"
 
+#include "engine/core/Reflection.h"
 #include "game/screens/TaskView.h"
 
 namespace firebrigade {

@@ -2,7 +2,6 @@
 // The three task counters of a screen: fires, cats and hostages left.
 
 #include "engine/core/Component.h"
-#include "engine/core/Reflection.h"
 
 namespace firebrigade {
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/Reflection.h"
 #include "engine/ui/Label.h"
 
 namespace firebrigade {

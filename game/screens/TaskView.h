@@ -5,7 +5,6 @@
 // tick shows and the number's label is hidden (it is still kept up to date).
 
 #include "engine/core/Component.h"
-#include "engine/core/Reflection.h"
 #include "engine/core/SceneObject.h"
 
 namespace engine::ui {

@@ -13,7 +13,6 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
-#include "engine/core/Reflection.h"
 #include "engine/core/Sequence.h"
 
 namespace engine::ui {

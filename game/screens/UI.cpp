@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/animation/Animator.h"
+#include "engine/core/Reflection.h"
 #include "engine/ui/Label.h"
 #include "game/flow/SaveLoad.h"
 #include "game/level/Level.h"

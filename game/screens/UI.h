@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/core/Reflection.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Sequence.h"
 

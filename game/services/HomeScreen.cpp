@@ -5,6 +5,7 @@
 
 #include "engine/content/BuildConfig.h"
 #include "engine/core/Log.h"
+#include "engine/core/Reflection.h"
 #include "engine/core/Time.h"
 #include "game/services/AnalyticsInitializer.h"
 

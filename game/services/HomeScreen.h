@@ -14,7 +14,6 @@
 #include "engine/ads/AdCallback.h"
 #include "engine/ads/AdMediation.h"
 #include "engine/core/Component.h"
-#include "engine/core/Reflection.h"
 
 namespace firebrigade {
 

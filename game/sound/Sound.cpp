@@ -1,6 +1,7 @@
 #include "game/sound/Sound.h"
 
 #include "engine/audio/OneShotPlayer.h"
+#include "engine/core/Reflection.h"
 #include "engine/ui/Slider.h"
 
 namespace firebrigade {

@@ -9,7 +9,6 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Component.h"
-#include "engine/core/Reflection.h"
 
 namespace engine::ui {
 class Slider;

@@ -6,6 +6,7 @@
 #include "engine/core/DurableFile.h"
 #include "engine/core/JsonParser.h"
 #include "engine/core/Log.h"
+#include "engine/core/Reflection.h"
 #include "engine/ui/Slider.h"
 
 namespace firebrigade {

@@ -9,7 +9,6 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
-#include "engine/core/Reflection.h"
 
 namespace engine::ui {
 class Slider;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "blockmap/scene/renderer/VimbleRenderer.h"
+#include "engine/core/Reflection.h"
 #include "engine/core/SceneObject.h"
 
 namespace VimbleMapEditor::Core {

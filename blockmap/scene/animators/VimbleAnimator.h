@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/core/Reflection.h"
 #include "engine/core/Sequence.h"
 #include "engine/core/Transform.h"
 

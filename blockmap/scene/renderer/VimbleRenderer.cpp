@@ -12,6 +12,7 @@
 #include "blockmap/scene/placement/BlockPlacement.h"
 #include "blockmap/scene/placement/DestroyChildren.h"
 #include "blockmap/scene/special/VBlock.h"
+#include "engine/core/Reflection.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/PhysicsWorld.h"

@@ -28,7 +28,6 @@
 #include "blockmap/scene/index/VimbleBlockIndex.h"
 #include "blockmap/scene/renderer/VimbleRendererMode.h"
 #include "engine/core/Component.h"
-#include "engine/core/Reflection.h"
 #include "engine/core/SceneObject.h"
 
 namespace engine {

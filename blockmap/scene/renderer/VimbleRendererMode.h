@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/core/Reflection.h"
+#include "engine/core/EnumNames.h"
 
 namespace VimbleMapEditor::Core {
 

@@ -6,6 +6,7 @@
 #include "blockmap/core/VimbleBlock.h"
 #include "blockmap/scene/placement/DestroyChildren.h"
 #include "blockmap/scene/renderer/VimbleRenderer.h"
+#include "engine/core/Reflection.h"
 #include "engine/core/Scene.h"
 
 namespace VimbleMapEditor::Core {

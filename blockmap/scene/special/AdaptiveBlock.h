@@ -12,7 +12,6 @@
 #include "blockmap/core/Vector3Int.h"
 #include "blockmap/scene/special/AdaptiveData.h"
 #include "blockmap/scene/special/VBlock.h"
-#include "engine/core/Reflection.h"
 
 namespace VimbleMapEditor::Core {
 

@@ -9,7 +9,6 @@
 
 #include "blockmap/core/TemplateRef.h"
 #include "blockmap/scene/special/AdaptivePosition.h"
-#include "engine/core/Reflection.h"
 
 namespace VimbleMapEditor::Core {
 

@@ -3,7 +3,6 @@
 
 #include "blockmap/scene/special/CombineElementMode.h"
 #include "engine/core/Component.h"
-#include "engine/core/Reflection.h"
 
 namespace VimbleMapEditor::Core {
 
@@ -11,7 +10,7 @@ class CombineElement : public engine::Component {
   public:
     CombineElementMode CombineMode = CombineElementMode::Combine;
 
-    static void Reflect(engine::TypeBuilder& b) { b.Field("CombineMode", &CombineElement::CombineMode); }
+    static void Reflect(engine::TypeBuilder& b);
 };
 
 }  // namespace VimbleMapEditor::Core

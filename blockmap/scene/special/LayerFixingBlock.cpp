@@ -5,6 +5,7 @@
 #include "blockmap/core/VimbleMap.h"
 #include "blockmap/scene/renderer/VimbleRenderer.h"
 #include "engine/core/Log.h"
+#include "engine/core/Reflection.h"
 #include "engine/core/Scene.h"
 
 namespace VimbleMapEditor::Core {

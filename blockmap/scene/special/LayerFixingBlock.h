@@ -8,7 +8,6 @@
 
 #include "blockmap/scene/special/CompareMode.h"
 #include "blockmap/scene/special/VBlock.h"
-#include "engine/core/Reflection.h"
 
 namespace VimbleMapEditor::Core {
 

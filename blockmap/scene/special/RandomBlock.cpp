@@ -8,6 +8,7 @@
 #include "blockmap/scene/placement/BlockPlacement.h"
 #include "blockmap/scene/placement/DestroyChildren.h"
 #include "engine/core/Random.h"
+#include "engine/core/Reflection.h"
 #include "engine/core/Scene.h"
 
 namespace VimbleMapEditor::Core {

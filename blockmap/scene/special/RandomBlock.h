@@ -10,7 +10,6 @@
 
 #include "blockmap/core/TemplateRef.h"
 #include "blockmap/scene/special/VBlock.h"
-#include "engine/core/Reflection.h"
 
 namespace VimbleMapEditor::Core {
 

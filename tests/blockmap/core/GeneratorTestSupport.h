@@ -10,6 +10,7 @@
 #include "blockmap/core/VimbleMap.h"
 #include "engine/content/AssetStore.h"
 #include "engine/content/FileContext.h"
+#include "engine/core/Reflection.h"
 
 namespace generator_test {
 

@@ -9,6 +9,8 @@
 #include "blockmap/core/VimbleMapDigest.h"
 #include "blockmap/core/VimblePalette.h"
 #include "engine/content/AssetStore.h"
+#include "engine/core/ContentError.h"
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 

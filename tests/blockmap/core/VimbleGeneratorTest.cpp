@@ -14,6 +14,7 @@
 #include "blockmap/core/VimbleMapDigest.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Reflection.h"
 
 using namespace generator_test;
 

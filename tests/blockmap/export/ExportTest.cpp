@@ -28,6 +28,7 @@
 #include "blockmap/export/ObjWriter.h"
 #include "blockmap/export/VoxFile.h"
 #include "engine/core/ContentError.h"
+#include "engine/core/Reflection.h"
 
 using namespace VimbleMapEditor;
 using namespace export_test;

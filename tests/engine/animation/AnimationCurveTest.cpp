@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/animation/AnimationCurve.h"
+#include "engine/core/Reflection.h"
 
 using namespace engine;
 

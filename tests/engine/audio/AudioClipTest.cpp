@@ -12,6 +12,8 @@
 #include "engine/audio/Registration.h"
 #include "engine/content/AssetStore.h"
 #include "engine/core/Application.h"
+#include "engine/core/ContentError.h"
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 
 using namespace engine;

@@ -5,6 +5,7 @@
 
 #include "engine/content/HeadlessRunner.h"
 #include "engine/core/Log.h"
+#include "engine/core/Reflection.h"
 #include "engine/core/TypeRegistry.h"
 
 using namespace engine;

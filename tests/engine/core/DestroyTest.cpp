@@ -2,6 +2,7 @@
 
 #include "Recorder.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Reflection.h"
 
 using namespace engine;
 using testing_support::Journal;

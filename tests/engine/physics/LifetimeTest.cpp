@@ -1,5 +1,6 @@
 #include "PhysicsTestScene.h"
 
+#include "engine/core/Reflection.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
 

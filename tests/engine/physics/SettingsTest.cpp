@@ -5,7 +5,9 @@
 #include <fstream>
 
 #include "engine/core/Application.h"
+#include "engine/core/ContentError.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsSettings.h"
 #include "engine/physics/PhysicsWorld.h"

@@ -7,6 +7,7 @@
 #include "blockmap/scene/special/RandomBlock.h"
 #include "blockmap/scene/special/VBlock.h"
 #include "engine/core/Log.h"
+#include "engine/core/Reflection.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/StaticGroup.h"
 #include "tests/blockmap/scene/SceneTestSupport.h"

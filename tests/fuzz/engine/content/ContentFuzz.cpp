@@ -14,6 +14,7 @@
 #include "engine/content/AssetStore.h"
 #include "engine/content/SceneLoader.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "game/Registration.h"
 
