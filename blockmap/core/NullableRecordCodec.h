@@ -4,21 +4,17 @@
 // define `void RepairStored(engine::ReadContext&)` to bring values that its stored widths allow but
 // its meaning does not into range (saying so with ReadContext::WarnOnce); it runs once the record's
 // fields are read.
-//
-// The JSON type is a parameter (always engine::Json) so that this header needs only its name: the
-// bodies are compiled where a record is read, written or copied, in files that include Reflection.h.
 
 #include <memory>
 
-#include "engine/core/JsonFwd.h"
-#include "engine/core/ReflectionFwd.h"
+#include "engine/core/Codec.h"
 
 namespace VimbleMapEditor::Core {
 
-template <class T, class Json = engine::Json>
+template <class T>
 struct NullableRecordCodec {
-    static void Read(const Json& j, std::unique_ptr<T>& v, engine::ReadContext& ctx) {
-        if (j.is_null()) {
+    static void Read(const engine::Json& j, std::unique_ptr<T>& v, engine::ReadContext& ctx) {
+        if (engine::detail::IsNull(j)) {
             v.reset();
             return;
         }
@@ -27,9 +23,11 @@ struct NullableRecordCodec {
         if constexpr (requires(T & t) { t.RepairStored(ctx); }) made->RepairStored(ctx);
         v = std::move(made);
     }
-    static Json Write(const std::unique_ptr<T>& v, engine::WriteContext& ctx) {
-        if (!v) return nullptr;
-        return engine::Codec<T>::Write(*v, ctx);
+    static void Write(const std::unique_ptr<T>& v, engine::Json& out, engine::WriteContext& ctx) {
+        if (v)
+            engine::Codec<T>::Write(*v, out, ctx);
+        else
+            engine::detail::SetNull(out);
     }
     static void Copy(const std::unique_ptr<T>& src, std::unique_ptr<T>& dst, engine::CloneContext& ctx) {
         if (!src) {

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "blockmap/core/VimblePalette.h"
+#include "engine/core/Json.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/ShapeRenderer.h"

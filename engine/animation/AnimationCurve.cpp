@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Json.h"
 #include "engine/core/Reflection.h"
 
 namespace engine {
@@ -77,8 +78,10 @@ void Codec<AnimationCurve>::Read(const Json& j, AnimationCurve& v, ReadContext& 
     v = AnimationCurve(std::move(keys));
 }
 
-Json Codec<AnimationCurve>::Write(const AnimationCurve& v, WriteContext& ctx) {
-    return Json{{"keys", Codec<std::vector<Keyframe>>::Write(v.keys(), ctx)}};
+void Codec<AnimationCurve>::Write(const AnimationCurve& v, Json& out, WriteContext& ctx) {
+    Json keys;
+    Codec<std::vector<Keyframe>>::Write(v.keys(), keys, ctx);
+    out = Json{{"keys", std::move(keys)}};
 }
 
 }  // namespace engine

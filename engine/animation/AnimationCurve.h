@@ -48,7 +48,7 @@ class AnimationCurve {
 template <>
 struct Codec<AnimationCurve> {
     static void Read(const Json& j, AnimationCurve& v, ReadContext& ctx);
-    static Json Write(const AnimationCurve& v, WriteContext& ctx);
+    static void Write(const AnimationCurve& v, Json& out, WriteContext& ctx);
     static void Copy(const AnimationCurve& s, AnimationCurve& d, CloneContext&) { d = s; }
 };
 

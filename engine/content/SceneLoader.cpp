@@ -265,9 +265,9 @@ Json WriteObject(const SceneObject& o, FileWriteContext& ctx) {
     if (o.layer() != 0) out["layer"] = o.layer();
     if (o.editorFlags() != EditorFlags::None) out["flags"] = static_cast<uint32_t>(o.editorFlags());
     const Transform& t = o.transform();
-    out["position"] = Codec<Vector3>::Write(t.localPosition(), ctx);
-    out["rotation"] = Codec<Quaternion>::Write(t.localRotation(), ctx);
-    out["scale"] = Codec<Vector3>::Write(t.localScale(), ctx);
+    Codec<Vector3>::Write(t.localPosition(), out["position"], ctx);
+    Codec<Quaternion>::Write(t.localRotation(), out["rotation"], ctx);
+    Codec<Vector3>::Write(t.localScale(), out["scale"], ctx);
     Json comps = Json::array();
     for (const auto& c : o.components()) {
         if (c.get() == &o.transform()) continue;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/Json.h"
+
 namespace engine {
 
 namespace detail {
@@ -52,6 +54,112 @@ float ReadFloat(const Json& j, ReadContext& ctx, const char* what) {
     return static_cast<float>(d);
 }
 
+double ReadDouble(const Json& j, ReadContext& ctx) {
+    if (!j.is_number()) Expected(ctx, "a number", j);
+    const double d = j.get<double>();
+    if (!std::isfinite(d)) ctx.Fail("number is not finite");
+    return d;
+}
+
+int64_t ReadSigned(const Json& j, ReadContext& ctx, int64_t min, int64_t max) {
+    if (!j.is_number_integer()) Expected(ctx, "an integer", j);
+    if (j.is_number_unsigned()) {
+        const auto u = j.get<uint64_t>();
+        if (u > static_cast<uint64_t>(max)) ctx.Fail("integer out of range");
+        return static_cast<int64_t>(u);
+    }
+    const auto i = j.get<int64_t>();
+    if (i < min || i > max) ctx.Fail("integer out of range");
+    return i;
+}
+
+uint64_t ReadUnsigned(const Json& j, ReadContext& ctx, uint64_t max) {
+    if (!j.is_number_integer()) Expected(ctx, "an integer", j);
+    if (j.is_number_unsigned()) {
+        const auto u = j.get<uint64_t>();
+        if (u > max) ctx.Fail("integer out of range");
+        return u;
+    }
+    const auto i = j.get<int64_t>();
+    if (i < 0 || static_cast<uint64_t>(i) > max) ctx.Fail("integer out of range");
+    return static_cast<uint64_t>(i);
+}
+
+bool IsNull(const Json& j) {
+    return j.is_null();
+}
+bool IsString(const Json& j) {
+    return j.is_string();
+}
+bool IsInteger(const Json& j) {
+    return j.is_number_integer();
+}
+bool IsArray(const Json& j) {
+    return j.is_array();
+}
+bool IsObject(const Json& j) {
+    return j.is_object();
+}
+bool IsReference(const Json& j) {
+    return j.is_object() && (j.contains("ref") || j.contains("asset"));
+}
+size_t Size(const Json& j) {
+    return j.size();
+}
+const Json& At(const Json& j, size_t index) {
+    return j[index];
+}
+Json& At(Json& j, size_t index) {
+    return j[index];
+}
+const std::string& StringOf(const Json& j) {
+    return j.get_ref<const std::string&>();
+}
+
+void SetNull(Json& out) {
+    out = nullptr;
+}
+void SetBool(Json& out, bool v) {
+    out = v;
+}
+void SetSigned(Json& out, int64_t v) {
+    out = v;
+}
+void SetUnsigned(Json& out, uint64_t v) {
+    out = v;
+}
+void SetFloat(Json& out, double v) {
+    out = v;
+}
+void SetString(Json& out, const char* text) {
+    out = text;
+}
+void SetString(Json& out, const std::string& text) {
+    out = text;
+}
+void SetFloats(Json& out, const float* values, size_t count) {
+    out = Json::array();
+    for (size_t i = 0; i < count; ++i)
+        out.push_back(values[i]);
+}
+void SetArray(Json& out, size_t size) {
+    out = Json::array();
+    out.get_ref<Json::array_t&>().resize(size);
+}
+void SetReference(Json& out, WriteContext& ctx, const Object* target) {
+    out = ctx.ReferenceTo(target);
+}
+
 }  // namespace detail
+
+void Codec<bool>::Read(const Json& j, bool& v, ReadContext& ctx) {
+    if (!j.is_boolean()) detail::Expected(ctx, "true or false", j);
+    v = j.get<bool>();
+}
+
+void Codec<std::string>::Read(const Json& j, std::string& v, ReadContext& ctx) {
+    if (!j.is_string()) detail::Expected(ctx, "a string", j);
+    v = j.get<std::string>();
+}
 
 }  // namespace engine

@@ -66,8 +66,8 @@ class FieldBuilder {
         info.read = [member](void* owner, const Json& j, ReadContext& ctx) {
             Codec<F>::Read(j, static_cast<C*>(static_cast<Root*>(owner))->*member, ctx);
         };
-        info.write = [member](const void* owner, WriteContext& ctx) -> Json {
-            return Codec<F>::Write(static_cast<const C*>(static_cast<const Root*>(owner))->*member, ctx);
+        info.write = [member](const void* owner, Json& out, WriteContext& ctx) {
+            Codec<F>::Write(static_cast<const C*>(static_cast<const Root*>(owner))->*member, out, ctx);
         };
         info.numbers = [member](const void* owner, float* out) {
             return detail::NumbersOf(static_cast<const C*>(static_cast<const Root*>(owner))->*member, out);
@@ -136,10 +136,12 @@ const std::vector<FieldInfo>& RecordFields() {
 template <class T>
 struct Codec<T, std::enable_if_t<HasReflect<T> && !std::is_base_of_v<Component, T>>> {
     static void Read(const Json& j, T& v, ReadContext& ctx) {
-        if (!j.is_object()) detail::Expected(ctx, "an object", j);
+        if (!detail::IsObject(j)) detail::Expected(ctx, "an object", j);
         ReadFields(RecordFields<T>(), &v, j, ctx, "");
     }
-    static Json Write(const T& v, WriteContext& ctx) { return WriteFields(RecordFields<T>(), &v, ctx); }
+    static void Write(const T& v, Json& out, WriteContext& ctx) {
+        WriteFields(RecordFields<T>(), &v, out, ctx);
+    }
     static void Copy(const T& s, T& d, CloneContext& ctx) { CopyFields(RecordFields<T>(), &s, &d, ctx); }
 };
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/Codec.h"
 #include "engine/core/FieldBuilder.h"
+#include "engine/core/Json.h"
 
 namespace engine {
 
@@ -35,12 +36,18 @@ void ReadFields(const std::vector<FieldInfo>& fields, void* owner, const Json& o
 }
 
 Json WriteFields(const std::vector<FieldInfo>& fields, const void* owner, WriteContext& ctx) {
-    Json out = Json::object();
+    Json out;
+    WriteFields(fields, owner, out, ctx);
+    return out;
+}
+
+void WriteFields(const std::vector<FieldInfo>& fields, const void* owner, Json& out, WriteContext& ctx) {
+    out = Json::object();
     for (const auto& f : fields) {
-        Json v = f.write(owner, ctx);
+        Json v;
+        f.write(owner, v, ctx);
         out[f.name] = std::move(v);
     }
-    return out;
 }
 
 void CopyFields(const std::vector<FieldInfo>& fields, const void* src, void* dst, CloneContext& ctx) {

@@ -7,7 +7,7 @@
 
 #include "engine/core/CloneContext.h"
 #include "engine/core/FieldAttribute.h"
-#include "engine/core/Json.h"
+#include "engine/core/JsonFwd.h"
 #include "engine/core/ReadContext.h"
 #include "engine/core/WriteContext.h"
 
@@ -20,7 +20,7 @@ struct FieldInfo {
     std::string typeName;
     std::vector<std::shared_ptr<const FieldAttribute>> attributes;
     std::function<void(void* owner, const Json&, ReadContext&)> read;
-    std::function<Json(const void* owner, WriteContext&)> write;
+    std::function<void(const void* owner, Json& out, WriteContext&)> write;  // sets `out` to the value
     std::function<void(const void* src, void* dst, CloneContext&)> copy;
     // The value's numbers (a float field, a vector's components) into `out` (room for 4); how many.
     std::function<int(const void* owner, float* out)> numbers;
@@ -37,6 +37,7 @@ struct FieldInfo {
 void ReadFields(const std::vector<FieldInfo>& fields, void* owner, const Json& object, ReadContext& ctx,
                 const std::string& ownerName);
 Json WriteFields(const std::vector<FieldInfo>& fields, const void* owner, WriteContext& ctx);
+void WriteFields(const std::vector<FieldInfo>& fields, const void* owner, Json& out, WriteContext& ctx);
 void CopyFields(const std::vector<FieldInfo>& fields, const void* src, void* dst, CloneContext& ctx);
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/ContentError.h"
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -15,6 +16,15 @@ void ReadContext::WarnOnce(const std::string& kind, const std::string& message) 
     if (std::find(warned_.begin(), warned_.end(), kind) != warned_.end()) return;
     warned_.push_back(kind);
     Log::Warning(Where() + ": " + message);
+}
+
+void ReadContext::DeferReference(const Json& value, std::function<void(Object*, ReadContext&)> assign) {
+    Defer([this, copy = Json(value), readAt = location, assign = std::move(assign)] {
+        auto saved = location;
+        location = readAt;
+        assign(ResolveReference(copy), *this);
+        location = saved;
+    });
 }
 
 std::string ReadContext::Where() const {

@@ -28,30 +28,25 @@ T* CastReference(Object* o, ReadContext& ctx) {
 template <class T>
 struct Codec<Ref<T>> {
     static void Read(const Json& j, Ref<T>& v, ReadContext& ctx) {
-        if (j.is_null()) {
+        if (detail::IsNull(j)) {
             v = nullptr;
             return;
         }
-        if (!j.is_object() || (!j.contains("ref") && !j.contains("asset")))
-            detail::Expected(ctx, "null, {\"ref\": id} or {\"asset\": path}", j);
-        auto location = ctx.location;
+        if (!detail::IsReference(j)) detail::Expected(ctx, "null, {\"ref\": id} or {\"asset\": path}", j);
         Ref<T>* target = &v;
-        Json copy = j;
-        ctx.Defer([target, copy, location, &ctx] {
-            auto saved = ctx.location;
-            ctx.location = location;
-            *target = detail::CastReference<T>(ctx.ResolveReference(copy), ctx);
-            ctx.location = saved;
+        ctx.DeferReference(j, [target](Object* resolved, ReadContext& at) {
+            *target = detail::CastReference<T>(resolved, at);
         });
     }
-    static Json Write(const Ref<T>& v, WriteContext& ctx) {
+    static void Write(const Ref<T>& v, Json& out, WriteContext& ctx) {
         T* t = v.Get();
-        if (t == nullptr) return nullptr;
-        if constexpr (std::is_base_of_v<Component, T>) {
+        if (t == nullptr) {
+            detail::SetNull(out);
+        } else if constexpr (std::is_base_of_v<Component, T>) {
             // a component is referenced through its object and found again by type
-            return ctx.ReferenceTo(&t->object());
+            detail::SetReference(out, ctx, &t->object());
         } else {
-            return ctx.ReferenceTo(t);
+            detail::SetReference(out, ctx, t);
         }
     }
     static void Copy(const Ref<T>& s, Ref<T>& d, CloneContext& ctx) {

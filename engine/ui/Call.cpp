@@ -1,5 +1,6 @@
 #include "engine/ui/Call.h"
 
+#include "engine/core/Json.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/TypeRegistry.h"
 
@@ -128,14 +129,13 @@ void engine::Codec<engine::ui::Call>::Read(const Json& j, engine::ui::Call& v, R
     });
 }
 
-engine::Json engine::Codec<engine::ui::Call>::Write(const engine::ui::Call& v, WriteContext& ctx) {
-    Json out = Json::object();
-    out["target"] = Codec<Ref<SceneObject>>::Write(v.target, ctx);
+void engine::Codec<engine::ui::Call>::Write(const engine::ui::Call& v, Json& out, WriteContext& ctx) {
+    out = Json::object();
+    Codec<Ref<SceneObject>>::Write(v.target, out["target"], ctx);
     if (!v.component.empty()) out["component"] = v.component;
     out["operation"] = v.operation;
     if (!std::holds_alternative<std::monostate>(v.argument))
         out["argument"] = engine::ui::WriteArgument(v.argument);
-    return out;
 }
 
 void engine::Codec<engine::ui::Call>::Copy(const engine::ui::Call& s, engine::ui::Call& d,

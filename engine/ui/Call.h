@@ -42,6 +42,6 @@ void InvokeAll(const std::vector<Call>& calls);
 template <>
 struct engine::Codec<engine::ui::Call> {
     static void Read(const Json& j, engine::ui::Call& v, ReadContext& ctx);
-    static Json Write(const engine::ui::Call& v, WriteContext& ctx);
+    static void Write(const engine::ui::Call& v, Json& out, WriteContext& ctx);
     static void Copy(const engine::ui::Call& s, engine::ui::Call& d, CloneContext& ctx);
 };

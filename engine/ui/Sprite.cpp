@@ -6,6 +6,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/DurableFile.h"
+#include "engine/core/Json.h"
 #include "engine/core/Reflection.h"
 
 namespace engine::ui {
@@ -62,6 +63,6 @@ void engine::Codec<engine::ui::Sprite>::Read(const Json& j, engine::ui::Sprite& 
     }
 }
 
-engine::Json engine::Codec<engine::ui::Sprite>::Write(const engine::ui::Sprite& v, WriteContext&) {
-    return v.path.empty() ? Json(nullptr) : Json(v.path);
+void engine::Codec<engine::ui::Sprite>::Write(const engine::ui::Sprite& v, Json& out, WriteContext&) {
+    out = v.path.empty() ? Json(nullptr) : Json(v.path);
 }

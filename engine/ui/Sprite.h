@@ -29,6 +29,6 @@ struct Sprite {
 template <>
 struct engine::Codec<engine::ui::Sprite> {
     static void Read(const Json& j, engine::ui::Sprite& v, ReadContext& ctx);
-    static Json Write(const engine::ui::Sprite& v, WriteContext& ctx);
+    static void Write(const engine::ui::Sprite& v, Json& out, WriteContext& ctx);
     static void Copy(const engine::ui::Sprite& s, engine::ui::Sprite& d, CloneContext&) { d = s; }
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/animation/AnimationCurve.h"
+#include "engine/core/Json.h"
 #include "engine/core/Reflection.h"
 
 using namespace engine;
@@ -100,7 +101,9 @@ TEST(AnimationCurve, ReadsAndWritesItsContentForm) {
 
     NoWriteContext wctx;
     AnimationCurve back;
-    Codec<AnimationCurve>::Read(Codec<AnimationCurve>::Write(c, wctx), back, ctx);
+    Json written;
+    Codec<AnimationCurve>::Write(c, written, wctx);
+    Codec<AnimationCurve>::Read(written, back, ctx);
     EXPECT_EQ(back, c);
 }
 

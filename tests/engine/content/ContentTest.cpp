@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "engine/content/HeadlessRunner.h"
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/TypeRegistry.h"
