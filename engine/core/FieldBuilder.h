@@ -1,6 +1,7 @@
 #pragma once
 // Collects the reflected fields of a type; see Reflection.h for how a type declares them.
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -44,7 +45,29 @@ int NumbersOf(const F& v, float* out) {
     }
 }
 
-[[noreturn]] void FailOutside(ReadContext& ctx, float value, float min, float max);
+// Reads, writes and copies the member `F C::*` of an owner handed in as a `Root` pointer.
+template <class Root, class C, class F>
+struct MemberAccess {
+    static F C::*Member(const FieldInfo& field) {
+        F C::*member;
+        std::memcpy(&member, field.member.data(), sizeof member);
+        return member;
+    }
+    static void Read(const FieldInfo& field, void* owner, const Json& j, ReadContext& ctx) {
+        Codec<F>::Read(j, static_cast<C*>(static_cast<Root*>(owner))->*Member(field), ctx);
+    }
+    static void Write(const FieldInfo& field, const void* owner, Json& out, WriteContext& ctx) {
+        Codec<F>::Write(static_cast<const C*>(static_cast<const Root*>(owner))->*Member(field), out, ctx);
+    }
+    static void Copy(const FieldInfo& field, const void* src, void* dst, CloneContext& ctx) {
+        const auto member = Member(field);
+        Codec<F>::Copy(static_cast<const C*>(static_cast<const Root*>(src))->*member,
+                       static_cast<C*>(static_cast<Root*>(dst))->*member, ctx);
+    }
+    static int Numbers(const FieldInfo& field, const void* owner, float* out) {
+        return NumbersOf(static_cast<const C*>(static_cast<const Root*>(owner))->*Member(field), out);
+    }
+};
 }  // namespace detail
 
 // Collects the fields of an owner type. `Root` is the pointer type the owner is handed in as:
@@ -60,30 +83,17 @@ class FieldBuilder {
     template <class C, class F>
     FieldBuilder& Field(std::string name, F C::*member) {
         static_assert(std::is_base_of_v<Root, C> || std::is_same_v<Root, C>);
+        using Access = detail::MemberAccess<Root, C, F>;
+        static_assert(sizeof member == sizeof(FieldInfo::member));
         FieldInfo info;
-        info.name = name;
+        info.name = std::move(name);
         info.typeName = detail::TypeNameOf<F>();
-        info.read = [member](void* owner, const Json& j, ReadContext& ctx) {
-            Codec<F>::Read(j, static_cast<C*>(static_cast<Root*>(owner))->*member, ctx);
-        };
-        info.write = [member](const void* owner, Json& out, WriteContext& ctx) {
-            Codec<F>::Write(static_cast<const C*>(static_cast<const Root*>(owner))->*member, out, ctx);
-        };
-        info.numbers = [member](const void* owner, float* out) {
-            return detail::NumbersOf(static_cast<const C*>(static_cast<const Root*>(owner))->*member, out);
-        };
-        info.copy = [member](const void* src, void* dst, CloneContext& ctx) {
-            Codec<F>::Copy(static_cast<const C*>(static_cast<const Root*>(src))->*member,
-                           static_cast<C*>(static_cast<Root*>(dst))->*member, ctx);
-        };
-        for (auto& existing : fields_)
-            if (existing.name == name) {
-                existing = std::move(info);
-                last_ = &existing;
-                return *this;
-            }
-        fields_.push_back(std::move(info));
-        last_ = &fields_.back();
+        info.read = &Access::Read;
+        info.write = &Access::Write;
+        info.copy = &Access::Copy;
+        info.numbers = &Access::Numbers;
+        std::memcpy(info.member.data(), &member, sizeof member);
+        last_ = &AddField(fields_, std::move(info));
         return *this;
     }
 
@@ -98,14 +108,9 @@ class FieldBuilder {
     // vector) outside min .. max: sizes the drawing cannot use, named with the file and field.
     FieldBuilder& Within(float min, float max) {
         if (!last_ || !last_->numbers) return *this;
-        last_->read = [read = last_->read, numbers = last_->numbers, min, max](void* owner, const Json& j,
-                                                                               ReadContext& ctx) {
-            read(owner, j, ctx);
-            float v[4];
-            const int n = numbers(owner, v);
-            for (int i = 0; i < n; ++i)
-                if (!(v[i] >= min && v[i] <= max)) detail::FailOutside(ctx, v[i], min, max);
-        };
+        last_->bounded = true;
+        last_->min = min;
+        last_->max = max;
         return *this;
     }
 

@@ -3,13 +3,26 @@
 #include <fmt/format.h>
 
 #include "engine/core/Codec.h"
-#include "engine/core/FieldBuilder.h"
 #include "engine/core/Json.h"
 
 namespace engine {
 
-void detail::FailOutside(ReadContext& ctx, float value, float min, float max) {
-    ctx.Fail(fmt::format("{} is outside the range this field allows, {} .. {}", value, min, max));
+FieldInfo& AddField(std::vector<FieldInfo>& fields, FieldInfo field) {
+    for (auto& existing : fields)
+        if (existing.name == field.name) {
+            existing = std::move(field);
+            return existing;
+        }
+    fields.push_back(std::move(field));
+    return fields.back();
+}
+
+void FieldInfo::CheckBounds(const void* owner, ReadContext& ctx) const {
+    float v[4];
+    const int n = numbers(*this, owner, v);
+    for (int i = 0; i < n; ++i)
+        if (!(v[i] >= min && v[i] <= max))
+            ctx.Fail(fmt::format("{} is outside the range this field allows, {} .. {}", v[i], min, max));
 }
 
 void ReadFields(const std::vector<FieldInfo>& fields, void* owner, const Json& object, ReadContext& ctx,
@@ -31,7 +44,7 @@ void ReadFields(const std::vector<FieldInfo>& fields, void* owner, const Json& o
                      (known.empty() ? " (it has no fields)" : " (known: " + known + ")"));
         }
         ReadContext::Scope scope(ctx, "field '" + it.key() + "'");
-        field->read(owner, it.value(), ctx);
+        field->Read(owner, it.value(), ctx);
     }
 }
 
@@ -45,14 +58,14 @@ void WriteFields(const std::vector<FieldInfo>& fields, const void* owner, Json& 
     out = Json::object();
     for (const auto& f : fields) {
         Json v;
-        f.write(owner, v, ctx);
+        f.Write(owner, v, ctx);
         out[f.name] = std::move(v);
     }
 }
 
 void CopyFields(const std::vector<FieldInfo>& fields, const void* src, void* dst, CloneContext& ctx) {
     for (const auto& f : fields)
-        f.copy(src, dst, ctx);
+        f.Copy(src, dst, ctx);
 }
 
 }  // namespace engine

@@ -18,11 +18,11 @@ void ReadContext::WarnOnce(const std::string& kind, const std::string& message) 
     Log::Warning(Where() + ": " + message);
 }
 
-void ReadContext::DeferReference(const Json& value, std::function<void(Object*, ReadContext&)> assign) {
-    Defer([this, copy = Json(value), readAt = location, assign = std::move(assign)] {
+void ReadContext::DeferReference(const Json& value, void* field, AssignReference assign) {
+    Defer([this, copy = Json(value), readAt = location, field, assign] {
         auto saved = location;
         location = readAt;
-        assign(ResolveReference(copy), *this);
+        assign(field, ResolveReference(copy), *this);
         location = saved;
     });
 }

@@ -20,9 +20,10 @@ class ReadContext {
     virtual Object* ResolveReference(const Json& value) = 0;
     // Runs `fn` once every object of the file exists (references may point forward).
     virtual void Defer(std::function<void()> fn) = 0;
-    // Resolves a reference value once every object of the file exists and hands the target to
-    // `assign`, with the location where the value was read (for its messages).
-    void DeferReference(const Json& value, std::function<void(Object* target, ReadContext& ctx)> assign);
+    // Resolves a reference value once every object of the file exists and hands what it names to
+    // `assign(field, target, ctx)`, with the location where the value was read (for its messages).
+    using AssignReference = void (*)(void* field, Object* target, ReadContext& ctx);
+    void DeferReference(const Json& value, void* field, AssignReference assign);
     [[noreturn]] void Fail(const std::string& message) const;
     // Logs a warning at the current location the first time `kind` comes up while this file is read:
     // one line per kind of repair and file, naming the first place it was made.

@@ -33,9 +33,8 @@ struct Codec<Ref<T>> {
             return;
         }
         if (!detail::IsReference(j)) detail::Expected(ctx, "null, {\"ref\": id} or {\"asset\": path}", j);
-        Ref<T>* target = &v;
-        ctx.DeferReference(j, [target](Object* resolved, ReadContext& at) {
-            *target = detail::CastReference<T>(resolved, at);
+        ctx.DeferReference(j, &v, [](void* field, Object* target, ReadContext& at) {
+            *static_cast<Ref<T>*>(field) = detail::CastReference<T>(target, at);
         });
     }
     static void Write(const Ref<T>& v, Json& out, WriteContext& ctx) {
