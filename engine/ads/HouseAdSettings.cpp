@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Application.h"
+#include "engine/core/Json.h"
 #include "engine/core/JsonParser.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Sprite.h"

@@ -8,6 +8,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/ContentError.h"
+#include "engine/core/Json.h"
 #include "engine/core/JsonParser.h"
 #include "engine/core/Log.h"
 

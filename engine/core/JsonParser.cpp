@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/DurableFile.h"
+#include "engine/core/Json.h"
 
 namespace engine {
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "engine/core/ContentError.h"
-#include "engine/core/Json.h"
+#include "engine/core/JsonFwd.h"
 
 namespace engine {
 

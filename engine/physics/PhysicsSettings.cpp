@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "engine/core/Application.h"
+#include "engine/core/Json.h"
 #include "engine/core/JsonParser.h"
 #include "engine/core/Log.h"
 

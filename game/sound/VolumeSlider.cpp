@@ -4,6 +4,7 @@
 #include <cmath>
 #include "engine/core/Application.h"
 #include "engine/core/DurableFile.h"
+#include "engine/core/Json.h"
 #include "engine/core/JsonParser.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflection.h"

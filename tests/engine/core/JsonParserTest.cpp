@@ -1,3 +1,4 @@
+#include "engine/core/Json.h"
 #include "engine/core/JsonParser.h"
 
 #include <gtest/gtest.h>
