@@ -1,5 +1,6 @@
 #include "engine/ui/LandscapePlacement.h"
 
+#include "engine/core/Reflection.h"
 #include "engine/input/Screen.h"
 
 namespace engine::ui {

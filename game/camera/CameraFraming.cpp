@@ -1,5 +1,6 @@
 #include "game/camera/CameraFraming.h"
 
+#include "engine/core/Reflection.h"
 #include "engine/input/Screen.h"
 #include "engine/render/Camera.h"
 #include "game/camera/FollowingCamera.h"

@@ -14,7 +14,6 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/core/Reflection.h"
 #include "engine/core/SceneObject.h"
 
 namespace engine::render {

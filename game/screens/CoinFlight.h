@@ -6,7 +6,7 @@
 // countSeconds), so the amount is seen going into the badge.
 
 #include "engine/core/Math.h"
-#include "engine/core/Reflection.h"
+#include "engine/core/Object.h"
 #include "engine/ui/Sprite.h"
 #include "engine/ui/Widget.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
-#include "engine/core/Reflection.h"
+#include "engine/core/Object.h"
 #include "engine/core/Transform.h"
 #include "engine/gui/Rect.h"
 #include "engine/ui/Sprite.h"
