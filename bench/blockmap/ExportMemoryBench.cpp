@@ -34,6 +34,7 @@
 #include "engine/content/AssetStore.h"
 #include "engine/content/FileContext.h"
 #include "engine/core/Random.h"
+#include "engine/core/Reflection.h"
 
 extern char** environ;
 
