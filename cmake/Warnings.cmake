@@ -40,8 +40,15 @@ function(fb_test name)
   # In the sanitizer tree the test programs' own code (fixtures and checks) is not optimised, which
   # makes that tree cheaper to build; the sanitizers find the same faults at -O0, the code under test
   # keeps the tree's -O1 (so the fuzz runs keep their speed), and the GCC tree builds the tests optimised.
+  set(env_change "")
   if(FB_SANITIZE)
     target_compile_options(${name} PRIVATE -O0)
+    # Clang 14's leak checker takes some blocks of dynamic thread-local storage (of libraries loaded
+    # at run time, such as a GL driver) for blocks of an old glibc layout and reads a size from them:
+    # whether it crashes at exit depends on where a block lands, so a change anywhere can set it off.
+    # It is told not to follow those blocks; the caller's ASAN_OPTIONS are kept.
+    set(env_change ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::intercept_tls_get_addr=0")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "FB_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "FB_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+                       ${env_change})
 endfunction()
