@@ -6,10 +6,10 @@
 #include <fmt/format.h>
 
 #include <chrono>
-#include <thread>
 
 #include "VectorPeak.h"
 #include "blockmap/core/GroundSmoother.h"
+#include "blockmap/core/UsableCores.h"
 #include "blockmap/core/VimbleGenerator.h"
 #include "blockmap/core/VimbleMap.h"
 #include "engine/core/Random.h"
@@ -113,6 +113,25 @@ void BM_SmoothingFast(benchmark::State& state) {
 BENCHMARK(BM_SmoothingFastOneThread)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_SmoothingFast)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// Each kernel the processor runs, on one thread (all give the same bits).
+void BM_SmoothingKernel(benchmark::State& state) {
+    const auto kernels = GroundSmoother::SupportedKernels();
+    if (static_cast<size_t>(state.range(0)) >= kernels.size()) {
+        state.SkipWithError("the processor does not run this kernel");
+        return;
+    }
+    const GroundSmoother::Kernel kernel = kernels[static_cast<size_t>(state.range(0))];
+    std::vector<float> seedGrid(128 * 128);
+    engine::Random::Seed(1);
+    for (float& v : seedGrid)
+        v = static_cast<float>(engine::Random::Between(0, 256));
+    Timed(
+        state, [&] { return std::make_unique<std::vector<float>>(seedGrid); },
+        [&](std::vector<float>& grid) { GroundSmoother(128, 128, 16.0f, kernel).Smooth(grid, 16, 1, {}); });
+    state.SetLabel(GroundSmoother::KernelName(kernel));
+}
+BENCHMARK(BM_SmoothingKernel)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseManualTime();
+
 // The later stages on a map of about a million ground blocks: cost per block made.
 void LaterStage(benchmark::State& state, int stage) {
     VimbleGenerator gen;
@@ -170,40 +189,47 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     if (figures.fastSeconds > 0 && figures.referenceSeconds > 0) {
-        const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        const auto one = bench_blockmap::MeasureVectorPeak(1, 0.5);
-        const auto all = bench_blockmap::MeasureVectorPeak(cores, 0.5);
+        // The cores this process may run on (its affinity: `taskset` narrows it), as the generator
+        // counts them; its threads and the limit both follow from them.
+        const int cores = UsableCores();
+        const int lanes = GroundSmoother::KernelLanes();
+        const auto one = bench_blockmap::MeasureVectorPeak(1, 0.5, lanes);
+        const auto all = bench_blockmap::MeasureVectorPeak(cores, 0.5, lanes);
         const double adds = static_cast<double>(figures.additions);
-        // The limit: every addition at the adders' full rate on every core (one core's measured rate
-        // times the cores; measuring all cores at once shows how much of that a busy machine leaves).
+        // The limit: every addition at the adders' full rate on every core the process has (one core's
+        // measured rate times the cores; measuring all cores at once shows how much of that a busy
+        // machine leaves), with the vectors the kernel uses.
         const double nominal = one.addsPerSecond * cores;
+        const double limitOne = adds / one.addsPerSecond, limitAll = adds / nominal;
         const auto ratio = [&](double s) { return figures.referenceSeconds / s; };
-        const auto share = [&](double s, double rate) { return 100.0 * adds / s / rate; };
-        fmt::print("\nGround stage at the limits (128 x 128, radius 16, 16 passes, {} blocks, {} kernel):\n",
-                   figures.blocks, GroundSmoother::UsesAvx2() ? "AVX2" : "baseline");
-        fmt::print("  reference                  {:8.2f} ms\n", figures.referenceSeconds * 1e3);
-        fmt::print("  fast stage, 1 thread       {:8.2f} ms  {:5.1f}x the reference\n",
-                   figures.fastOneThreadSeconds * 1e3, ratio(figures.fastOneThreadSeconds));
-        fmt::print("  fast stage, up to {:2} threads {:7.2f} ms  {:5.1f}x the reference\n", cores,
-                   figures.fastSeconds * 1e3, ratio(figures.fastSeconds));
+        fmt::print(
+            "\nGround stage at the limits (128 x 128, radius 16, 16 passes, {} blocks, {} kernel), {} core{} "
+            "(the process's affinity):\n",
+            figures.blocks, GroundSmoother::KernelName(), cores, cores == 1 ? "" : "s");
+        fmt::print("  reference                      {:8.2f} ms\n", figures.referenceSeconds * 1e3);
+        fmt::print(
+            "  fast stage, 1 thread           {:8.2f} ms  {:5.1f}x the reference   (goal >= 30x on 1 core)\n",
+            figures.fastOneThreadSeconds * 1e3, ratio(figures.fastOneThreadSeconds));
+        fmt::print(
+            "  fast stage, up to {:2} threads   {:8.2f} ms  {:5.1f}x the reference   (goal >= 50x on 4 "
+            "cores)\n",
+            cores, figures.fastSeconds * 1e3, ratio(figures.fastSeconds));
         fmt::print("  of which smoothing: {:.2f} ms on 1 thread, {:.2f} ms on up to {} threads\n",
                    figures.smoothingOneThreadSeconds * 1e3, figures.smoothingSeconds * 1e3, cores);
         fmt::print("  float additions the sums must make: {:.4g}\n", adds);
         fmt::print(
-            "  vector adders: {:.1f} G additions/s on 1 thread ({} floats a vector); {} cores: {:.0f} G/s "
-            "nominal, "
-            "{:.0f} G/s measured all at once\n",
-            one.addsPerSecond / 1e9, one.lanes, cores, nominal / 1e9, all.addsPerSecond / 1e9);
-        fmt::print("  arithmetic limit: {:.3f} ms on 1 core, {:.3f} ms on {} cores\n",
-                   adds / one.addsPerSecond * 1e3, adds / nominal * 1e3, cores);
+            "  vector adders: {:.1f} G additions/s on 1 thread ({} floats a vector); {} core{}: {:.0f} G/s "
+            "nominal, {:.0f} G/s measured all at once\n",
+            one.addsPerSecond / 1e9, one.lanes, cores, cores == 1 ? "" : "s", nominal / 1e9,
+            all.addsPerSecond / 1e9);
+        fmt::print("  arithmetic limit: {:.3f} ms on 1 core, {:.3f} ms on {} core{}\n", limitOne * 1e3,
+                   limitAll * 1e3, cores, cores == 1 ? "" : "s");
         fmt::print(
-            "  smoothing on 1 thread reaches {:.0f}% of one core's adders; on {} threads {:.0f}% of all "
-            "cores' "
-            "nominal rate ({:.0f}% of what they gave at once)\n",
-            share(figures.smoothingOneThreadSeconds, one.addsPerSecond), cores,
-            share(figures.smoothingSeconds, nominal), share(figures.smoothingSeconds, all.addsPerSecond));
-        fmt::print("  the whole fast stage on {} threads: {:.1f}% of the nominal limit\n", cores,
-                   share(figures.fastSeconds, nominal));
+            "  smoothing against the limit: {:.2f}x on 1 thread; {:.2f}x on {} thread{} (goal <= 2x on 4 "
+            "cores; "
+            "{:.2f}x of what the adders gave all at once)\n",
+            figures.smoothingOneThreadSeconds / limitOne, figures.smoothingSeconds / limitAll, cores,
+            cores == 1 ? "" : "s", figures.smoothingSeconds / (adds / all.addsPerSecond));
     }
     return 0;
 }

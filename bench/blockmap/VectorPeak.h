@@ -12,7 +12,8 @@ struct VectorPeak {
 };
 
 // Runs a loop of independent vector additions (enough chains to keep every adder busy) on `threads`
-// threads at once for about `seconds`.
-VectorPeak MeasureVectorPeak(int threads, double seconds);
+// threads at once for about `seconds`, with vectors of `lanes` floats (16 or 8) where the processor
+// has them, else of 8.
+VectorPeak MeasureVectorPeak(int threads, double seconds, int lanes);
 
 }  // namespace bench_blockmap

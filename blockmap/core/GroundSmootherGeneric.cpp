@@ -3,6 +3,8 @@
 #include "blockmap/core/GroundSmootherKernel.h"
 
 #define VIMBLE_KERNEL_NAME SmoothRowsGeneric
+#define VIMBLE_KERNEL_LANES 8
 #define VIMBLE_KERNEL_GROUP 4
+#define VIMBLE_KERNEL_QUAD_GROUP 2
 #define VIMBLE_KERNEL_PAIR_GROUP 2
 #include "blockmap/core/GroundSmootherKernel.inl"

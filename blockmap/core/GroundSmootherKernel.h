@@ -19,18 +19,20 @@ struct SmoothPassArgs {
     int32_t offsetCount;
     const int32_t* halfWidth;  // the disc's row di holds the columns -h ... h, h = halfWidth[di + pad]
     const float* counts;       // cells the disc covers inside the grid, per cell, rows of countStride
-    int32_t countStride;       // sizeY rounded up to whole vectors; the extra entries hold 1
+    int32_t countStride;  // sizeY rounded up to whole vectors of the widest kernel; the extra entries hold 1
     int32_t sizeY;
     int32_t stride;
     int32_t pad;
-    int32_t rowBegin, rowEnd;        // rows x of the band (taken two at a time where possible)
-    int32_t vectorBegin, vectorEnd;  // columns of every row of the band, in vectors of 8 cells
+    int32_t rowBegin, rowEnd;    // rows x of the band (taken two at a time where possible)
+    int32_t cellBegin, cellEnd;  // columns of every row of the band, whole vectors of the kernel
 };
 
 void SmoothRowsGeneric(const SmoothPassArgs& args);
 #if defined(__x86_64__) || defined(_M_X64)
 #define VIMBLE_HAS_AVX2_KERNEL 1
 void SmoothRowsAvx2(const SmoothPassArgs& args);
+#define VIMBLE_HAS_AVX512_KERNEL 1
+void SmoothRowsAvx512(const SmoothPassArgs& args);
 #endif
 
 }  // namespace VimbleMapEditor::Core

@@ -1,29 +1,32 @@
 // The smoothing kernel; included by one unit per instruction set, each defining
-// VIMBLE_KERNEL_NAME (the function to define), VIMBLE_KERNEL_GROUP (vectors of 8 cells summed at once
-// in one row) and VIMBLE_KERNEL_PAIR_GROUP (the same for each of two rows summed together). Every
+// VIMBLE_KERNEL_NAME (the function to define), VIMBLE_KERNEL_LANES (floats a vector),
+// VIMBLE_KERNEL_QUAD_GROUP (vectors summed at once in each of four rows summed together; 0 for none),
+// VIMBLE_KERNEL_PAIR_GROUP (the same for two rows) and VIMBLE_KERNEL_GROUP (for one row). Every
 // definition here is internal to the including unit.
 //
-// Each lane of an 8-float vector holds the running sum of one cell. For every disc offset, in the
+// Each lane of a vector holds the running sum of one cell. For every disc offset, in the
 // fixed order, each lane adds exactly the value the straightforward sum adds for its cell next
 // (or +0.0 from the padding), so every lane performs the same float additions in the same order as
-// the one-cell-at-a-time loop: the results are equal bit for bit. Speed comes from doing 8 cells per
-// instruction and several vectors per offset (independent sums hide the adder's latency), and from
-// summing two neighbouring rows together: row x needs source row r at di = r − x, row x + 1 at
-// di = r − x − 1, so walking the source rows upwards and each row's columns left to right keeps both
-// sums in their own order while every loaded vector serves both.
+// the one-cell-at-a-time loop: the results are equal bit for bit. Speed comes from doing a vector of
+// cells per instruction and several vectors per offset (independent sums hide the adder's latency),
+// and from summing neighbouring rows together: row x needs source row r at di = r − x, row x + 1 at
+// di = r − x − 1 and so on, so walking the source rows upwards and each row's columns left to right
+// keeps every row's sum in its own order while every loaded vector serves all the rows whose disc
+// reaches it. Four rows at a time load half as much as two for the same additions; what each source
+// row adds to which of the four is worked out once per call, not once per group.
 
 namespace {
 
-typedef float Lanes __attribute__((vector_size(32)));
-constexpr int kLanes = 8;
+constexpr int kLanes = VIMBLE_KERNEL_LANES;
+typedef float Lanes __attribute__((vector_size(kLanes * sizeof(float))));
 
 template <int N>
 struct Width {
     static constexpr int value = N;
 };
 
-// Vectors travel by reference: returning a 32-byte vector by value from a unit built without AVX
-// would change the calling convention.
+// Vectors travel by reference: returning a wide vector by value from a unit built without the
+// instruction set would change the calling convention.
 inline void AddLanes(Lanes& acc, const float* p) {
     Lanes v;
     __builtin_memcpy(&v, p, sizeof v);
@@ -134,6 +137,153 @@ inline void SmoothPairGroup(const VimbleMapEditor::Core::SmoothPassArgs& a, int 
                      a.counts + static_cast<int64_t>(x + 1) * a.countStride + z, valid);
 }
 
+// Four rows summed together: for each source row the four runs are centred and nested, so the row
+// splits into at most seven stretches, each added to a fixed set of the four rows (bit i: row x + i).
+template <int U, unsigned M>
+inline void AddStretch(Lanes (&acc)[4][U], const float* p, int from, int to) {
+    for (int dj = from; dj <= to; ++dj) {
+        const float* q = p + dj;
+#pragma GCC unroll 8
+        for (int u = 0; u < U; ++u) {
+            Lanes v;
+            __builtin_memcpy(&v, q + kLanes * u, sizeof v);
+            if (M & 1u) acc[0][u] += v;
+            if (M & 2u) acc[1][u] += v;
+            if (M & 4u) acc[2][u] += v;
+            if (M & 8u) acc[3][u] += v;
+        }
+    }
+}
+
+template <int U>
+inline void AddStretchTo(Lanes (&acc)[4][U], const float* p, int from, int to, unsigned rows) {
+    if (from > to) return;
+    switch (rows) {
+        case 1:
+            AddStretch<U, 1u>(acc, p, from, to);
+            break;
+        case 2:
+            AddStretch<U, 2u>(acc, p, from, to);
+            break;
+        case 3:
+            AddStretch<U, 3u>(acc, p, from, to);
+            break;
+        case 4:
+            AddStretch<U, 4u>(acc, p, from, to);
+            break;
+        case 5:
+            AddStretch<U, 5u>(acc, p, from, to);
+            break;
+        case 6:
+            AddStretch<U, 6u>(acc, p, from, to);
+            break;
+        case 7:
+            AddStretch<U, 7u>(acc, p, from, to);
+            break;
+        case 8:
+            AddStretch<U, 8u>(acc, p, from, to);
+            break;
+        case 9:
+            AddStretch<U, 9u>(acc, p, from, to);
+            break;
+        case 10:
+            AddStretch<U, 10u>(acc, p, from, to);
+            break;
+        case 11:
+            AddStretch<U, 11u>(acc, p, from, to);
+            break;
+        case 12:
+            AddStretch<U, 12u>(acc, p, from, to);
+            break;
+        case 13:
+            AddStretch<U, 13u>(acc, p, from, to);
+            break;
+        case 14:
+            AddStretch<U, 14u>(acc, p, from, to);
+            break;
+        case 15:
+            AddStretch<U, 15u>(acc, p, from, to);
+            break;
+        default:
+            break;
+    }
+}
+
+// What source row x + d (d = −pad … pad + 3) adds to rows x … x + 3: at most seven stretches of
+// columns, each with its set of rows. The same for every group of four rows, so worked out once per
+// call.
+struct Stretch {
+    int16_t from, to;
+    uint8_t rows;
+};
+constexpr int kMaxQuadRows = 2 * 64 + 4;  // up to a pad of 64 cells
+
+inline int QuadStretches(const VimbleMapEditor::Core::SmoothPassArgs& a, Stretch* out, int* begin) {
+    const int pad = a.pad;
+    int count = 0;
+    for (int d = -pad; d <= pad + 3; ++d) {
+        begin[d + pad] = count;
+        int h[4];
+        for (int i = 0; i < 4; ++i) {
+            const int di = d - i;
+            h[i] = di >= -pad && di <= pad ? a.halfWidth[di + pad] : -1;
+        }
+        // The distinct widths, widest first.
+        int widths[4];
+        int n = 0;
+        for (int i = 0; i < 4; ++i) {
+            if (h[i] < 0) continue;
+            bool seen = false;
+            for (int k = 0; k < n; ++k)
+                seen = seen || widths[k] == h[i];
+            if (!seen) widths[n++] = h[i];
+        }
+        for (int k = 1; k < n; ++k)
+            for (int m = k; m > 0 && widths[m] > widths[m - 1]; --m) {
+                const int t = widths[m];
+                widths[m] = widths[m - 1];
+                widths[m - 1] = t;
+            }
+        uint8_t rowsOf[4] = {};
+        for (int k = 0; k < n; ++k)
+            for (int i = 0; i < 4; ++i)
+                if (h[i] >= widths[k]) rowsOf[k] = static_cast<uint8_t>(rowsOf[k] | (1u << i));
+        const auto add = [&](int from, int to, uint8_t rows) {
+            if (from <= to) out[count++] = {static_cast<int16_t>(from), static_cast<int16_t>(to), rows};
+        };
+        if (n > 0) {
+            for (int k = 0; k + 1 < n; ++k)
+                add(-widths[k], -widths[k + 1] - 1, rowsOf[k]);
+            add(-widths[n - 1], widths[n - 1], rowsOf[n - 1]);
+            for (int k = n - 2; k >= 0; --k)
+                add(widths[k + 1] + 1, widths[k], rowsOf[k]);
+        }
+    }
+    begin[2 * pad + 4] = count;
+    return count;
+}
+
+// Rows x … x + 3, columns z … z + kLanes·U − 1.
+template <int U>
+inline void SmoothQuadGroup(const VimbleMapEditor::Core::SmoothPassArgs& a, const Stretch* stretches,
+                            const int* begin, int x, int z) {
+    Lanes acc[4][U];
+    for (int i = 0; i < 4; ++i)
+#pragma GCC unroll 8
+        for (int u = 0; u < U; ++u)
+            acc[i][u] = Lanes{};
+    const int pad = a.pad;
+    for (int d = -pad; d <= pad + 3; ++d) {
+        const float* p = a.source + static_cast<int64_t>(x + d + pad) * a.stride + pad + z;
+        for (int k = begin[d + pad]; k < begin[d + pad + 1]; ++k)
+            AddStretchTo<U>(acc, p, stretches[k].from, stretches[k].to, stretches[k].rows);
+    }
+    const int valid = a.sizeY - z;
+    for (int i = 0; i < 4; ++i)
+        StoreAverages<U>(acc[i], a.destination + static_cast<int64_t>(x + i + pad) * a.stride + pad + z,
+                         a.counts + static_cast<int64_t>(x + i) * a.countStride + z, valid);
+}
+
 }  // namespace
 
 namespace VimbleMapEditor::Core {
@@ -141,10 +291,26 @@ namespace VimbleMapEditor::Core {
 void VIMBLE_KERNEL_NAME(const SmoothPassArgs& a) {
     constexpr int G = VIMBLE_KERNEL_GROUP;
     constexpr int P = VIMBLE_KERNEL_PAIR_GROUP;
-    const int vectors = a.vectorEnd;
+    const int vectors = a.cellEnd / kLanes;
+    const int firstVector = a.cellBegin / kLanes;
     int32_t x = a.rowBegin;
+#if VIMBLE_KERNEL_QUAD_GROUP > 0
+    if (x + 3 < a.rowEnd && a.pad <= 64) {
+        Stretch stretches[kMaxQuadRows * 7];
+        int begin[kMaxQuadRows + 1];
+        QuadStretches(a, stretches, begin);
+        for (; x + 3 < a.rowEnd; x += 4) {
+            constexpr int Q = VIMBLE_KERNEL_QUAD_GROUP;
+            int v = firstVector;
+            for (; v + Q <= vectors; v += Q)
+                SmoothQuadGroup<Q>(a, stretches, begin, x, v * kLanes);
+            for (; v < vectors; ++v)
+                SmoothQuadGroup<1>(a, stretches, begin, x, v * kLanes);
+        }
+    }
+#endif
     for (; x + 1 < a.rowEnd; x += 2) {
-        int v = a.vectorBegin;
+        int v = firstVector;
         const auto group = [&](auto width) {
             constexpr int W = decltype(width)::value;
             SmoothPairGroup<W>(a, x, v * kLanes);
@@ -161,7 +327,7 @@ void VIMBLE_KERNEL_NAME(const SmoothPassArgs& a) {
         const float* src = a.source + static_cast<int64_t>(x + a.pad) * a.stride + a.pad;
         float* dst = a.destination + static_cast<int64_t>(x + a.pad) * a.stride + a.pad;
         const float* counts = a.counts + static_cast<int64_t>(x) * a.countStride;
-        int v = a.vectorBegin;
+        int v = firstVector;
         const auto group = [&](auto width) {
             constexpr int W = decltype(width)::value;
             const int z = v * kLanes;

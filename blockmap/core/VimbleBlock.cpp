@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "blockmap/core/VimbleBlockBatch.h"
 #include "engine/core/Reflection.h"
 
 namespace VimbleMapEditor::Core {
@@ -16,6 +17,22 @@ Stored ClampTo(int32_t value) {
 }  // namespace
 
 thread_local uint64_t VimbleBlock::positionWrites_ = 0;
+thread_local uint64_t VimbleBlock::changes_ = 0;
+thread_local VimbleBlock::Change VimbleBlock::changeLog_[VimbleBlock::kChangeLogSize];
+
+VimbleBlock::VimbleBlock(const Vector3Int& position, int32_t index, int32_t rotation)
+    : m_X(ClampTo<int16_t>(position.x)),
+      m_Y(ClampTo<uint16_t>(position.y)),
+      m_Z(ClampTo<int16_t>(position.z)),
+      m_RotZ(static_cast<uint8_t>(std::clamp(rotation, 0, MAX_ROTATION))),
+      m_Index(index) {
+    ++positionWrites_;
+}
+
+void VimbleBlock::LogChange() const {
+    changeLog_[changes_ % kChangeLogSize] = {this, shownAt_.value};
+    ++changes_;
+}
 
 VimbleBlock::VimbleBlock(const VimbleBlock& other)
     : m_X(other.m_X),
@@ -62,17 +79,25 @@ void VimbleBlock::SetPosition(const Vector3Int& position) {
 void VimbleBlock::SetX(int32_t value) {
     m_X = ClampTo<int16_t>(value);
     ++positionWrites_;
+    LogChange();
 }
 void VimbleBlock::SetY(int32_t value) {
     m_Y = ClampTo<uint16_t>(value);
     ++positionWrites_;
+    LogChange();
 }
 void VimbleBlock::SetZ(int32_t value) {
     m_Z = ClampTo<int16_t>(value);
     ++positionWrites_;
+    LogChange();
 }
 void VimbleBlock::SetRotZ(int32_t value) {
     m_RotZ = static_cast<uint8_t>(std::clamp(value, 0, MAX_ROTATION));
+    LogChange();
+}
+void VimbleBlock::SetIndex(int32_t value) {
+    m_Index = value;
+    LogChange();
 }
 
 void VimbleBlock::RepairStored(engine::ReadContext& ctx) {
@@ -81,6 +106,21 @@ void VimbleBlock::RepairStored(engine::ReadContext& ctx) {
                                ", but a block turns by 0 to 3 quarter turns: read as 3 (here and in any "
                                "further block of the file)");
     m_RotZ = static_cast<uint8_t>(MAX_ROTATION);
+}
+
+void* VimbleBlock::operator new(size_t size) {
+    return ::operator new(size);
+}
+
+void VimbleBlock::operator delete(VimbleBlock* block, std::destroying_delete_t) {
+    // A record that a cache showed is gone: another made at the same address must not pass for it.
+    if (block->shownAt_.value != kNotShown) block->LogChange();
+    const bool batched = block->batched_.value != 0;
+    block->~VimbleBlock();
+    if (batched)
+        VimbleBlockBatch::Release(block);
+    else
+        ::operator delete(block);
 }
 
 }  // namespace VimbleMapEditor::Core

@@ -14,6 +14,9 @@
 #include "blockmap/core/ItemCellTable.h"
 #include "blockmap/core/LayerType.h"
 #include "blockmap/core/NullAlertAttribute.h"
+#include "blockmap/core/ThreadTeam.h"
+#include "blockmap/core/UsableCores.h"
+#include "blockmap/core/VimbleBlockBatch.h"
 #include "blockmap/core/VimbleMap.h"
 #include "blockmap/core/VimblePalette.h"
 #include "engine/core/Log.h"
@@ -56,12 +59,36 @@ VimbleLayer& RequireLayer(VimbleMap& map, LayerType type) {
     return *layer;
 }
 
-std::unique_ptr<VimbleBlock> MakeBlock(int32_t x, int32_t y, int32_t z, int32_t index, int32_t rotation) {
-    auto block = std::make_unique<VimbleBlock>();
-    block->SetPosition({x, y, z});
-    block->SetIndex(index);
-    block->SetRotZ(rotation);
-    return block;
+// Below this many blocks a thread of its own costs more than it makes.
+constexpr size_t kMinBlocksPerThread = 16384;
+// Columns handed out to a thread at a time.
+constexpr size_t kColumnGrain = 256;
+
+// Appends the blocks of a stage to `layer` in column order (x, then z): column c gets count[c]
+// blocks, made by put(writer, c) on whichever thread takes the column. The columns' blocks are
+// counted first, so that every column knows its place in the list and the records share one
+// allocation; making them is then split among the team.
+template <class Put>
+void MakeColumns(VimbleLayer& layer, const std::vector<uint32_t>& count, ThreadTeam& team, Put&& put) {
+    std::vector<size_t> start(count.size() + 1, 0);
+    for (size_t c = 0; c < count.size(); ++c)
+        start[c + 1] = start[c] + count[c];
+    const size_t total = start.back();
+    if (total == 0) return;
+    const size_t base = layer.Blocks.size();
+    layer.Blocks.resize(base + total);
+    VimbleBlockBatch batch(total);
+    const int members = static_cast<int>(std::max<size_t>(1, total / kMinBlocksPerThread));
+    try {
+        team.ForEach(members, count.size(), kColumnGrain, [&](size_t first, size_t end) {
+            VimbleBlockBatch::Writer writer(batch, start[first], layer.Blocks.data() + base + start[first]);
+            for (size_t c = first; c < end; ++c)
+                put(writer, c);
+        });
+    } catch (...) {
+        layer.Blocks.resize(base);  // nothing half made stays behind
+        throw;
+    }
 }
 
 }  // namespace
@@ -258,6 +285,7 @@ void VimbleGenerator::Generate_Ground(VimbleMap* map, const ProgressCallback& pr
 
     const int W = SizeX(), D = SizeY();
     RequireSeed(W, D);
+    ThreadTeam team(workerThreads_ > 0 ? workerThreads_ : UsableCores());
     const int32_t lo = std::min(Ground_MinHeight(), Ground_MaxHeight());
     const int32_t hi = std::max(Ground_MinHeight(), Ground_MaxHeight());
     const int32_t E = Ground_Edge();
@@ -293,7 +321,7 @@ void VimbleGenerator::Generate_Ground(VimbleMap* map, const ProgressCallback& pr
         LogProgress(progress, 0, p);
     };
     if (smoothingPath_ == SmoothingPath::Fast) {
-        GroundSmoother(W, D, R).Smooth(a, I, workerThreads_, reportPass);
+        GroundSmoother(W, D, R).Smooth(a, I, workerThreads_, reportPass, &team);
     } else {
         // Both grids start equal (filled and bordered alike); every pass rewrites every destination
         // cell, so the second grid can start as a copy.
@@ -322,24 +350,24 @@ void VimbleGenerator::Generate_Ground(VimbleMap* map, const ProgressCallback& pr
 
     LogProgress(progress, 0, 0.8f);
 
-    std::vector<int32_t> heights(a.size());
-    size_t total = 0;
+    // Halves round to the even neighbour (the default rounding mode).
+    std::vector<uint32_t> heights(a.size());
     int32_t tallest = 0;
     for (size_t i = 0; i < a.size(); ++i) {
-        // Halves round to the even neighbour (the default rounding mode).
-        heights[i] = static_cast<int32_t>(std::nearbyint(a[i]));
-        total += static_cast<size_t>(std::max(heights[i], 0));
-        tallest = std::max(tallest, heights[i]);
+        const auto h = static_cast<int32_t>(std::nearbyint(a[i]));
+        heights[i] = static_cast<uint32_t>(std::max(h, 0));
+        tallest = std::max(tallest, h);
     }
     const std::vector<int32_t> byLevel = LevelTemplates(T, tallest, hi);
-    layer.Blocks.reserve(layer.Blocks.size() + total);
-    for (int x = 0; x < W; ++x)
-        for (int z = 0; z < D; ++z) {
-            const int32_t rotation = m_Ground_RotateTemplate ? (SeedAt(x, z, W) & 3) : 0;
-            const int32_t h = heights[at(x, z)];
-            for (int32_t y = 0; y < h; ++y)
-                layer.Blocks.push_back(MakeBlock(x, y, z, byLevel[static_cast<size_t>(y)], rotation));
-        }
+    // Column c = x * D + z, so the layer runs x, then z, then y from the bottom up.
+    MakeColumns(layer, heights, team, [&](VimbleBlockBatch::Writer& out, size_t c) {
+        const int x = static_cast<int>(c / static_cast<size_t>(D)),
+                  z = static_cast<int>(c % static_cast<size_t>(D));
+        const int32_t rotation = m_Ground_RotateTemplate ? (SeedAt(x, z, W) & 3) : 0;
+        const auto h = static_cast<int32_t>(heights[c]);
+        for (int32_t y = 0; y < h; ++y)
+            out.Put({x, y, z}, byLevel[static_cast<size_t>(y)], rotation);
+    });
 }
 
 // --- water ------------------------------------------------------------------------------------
@@ -369,13 +397,18 @@ void VimbleGenerator::Generate_Water(VimbleMap* map, const ProgressCallback& pro
                 solid[at(b->X(), b->Y(), b->Z())] = 1;
 
     const std::vector<int32_t> byLevel = LevelTemplates(T, H, H);
-    for (int x = 0; x < W; ++x)
-        for (int z = 0; z < D; ++z) {
-            const int32_t rotation = m_Water_RotateTemplate ? (SeedAt(x, z, W) & 3) : 0;
-            for (int32_t y = 0; y < H; ++y)
-                if (!solid[at(x, y, z)])
-                    water.Blocks.push_back(MakeBlock(x, y, z, byLevel[static_cast<size_t>(y)], rotation));
-        }
+    std::vector<uint32_t> count(static_cast<size_t>(W) * static_cast<size_t>(D), 0);
+    for (size_t c = 0; c < count.size(); ++c)
+        for (size_t y = 0; y < static_cast<size_t>(H); ++y)
+            count[c] += solid[c * static_cast<size_t>(H) + y] ? 0u : 1u;
+    ThreadTeam team(workerThreads_ > 0 ? workerThreads_ : UsableCores());
+    MakeColumns(water, count, team, [&](VimbleBlockBatch::Writer& out, size_t c) {
+        const int x = static_cast<int>(c / static_cast<size_t>(D)),
+                  z = static_cast<int>(c % static_cast<size_t>(D));
+        const int32_t rotation = m_Water_RotateTemplate ? (SeedAt(x, z, W) & 3) : 0;
+        for (int32_t y = 0; y < H; ++y)
+            if (!solid[at(x, y, z)]) out.Put({x, y, z}, byLevel[static_cast<size_t>(y)], rotation);
+    });
 }
 
 // --- items ------------------------------------------------------------------------------------
@@ -456,7 +489,7 @@ void VimbleGenerator::Generate_Item(VimbleMap* map, const ProgressCallback& prog
                         cells.SetCode(position, ItemCellTable::GROUND_TAKEN);
                     else if (code == ItemCellTable::WATER)
                         cells.SetCode(position, ItemCellTable::WATER_TAKEN);
-                    items.Blocks.push_back(MakeBlock(x, y, z, templateIndex, rotation));
+                    items.Blocks.push_back(std::make_unique<VimbleBlock>(position, templateIndex, rotation));
                 }
             }
     }

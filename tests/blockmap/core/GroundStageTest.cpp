@@ -233,14 +233,24 @@ TEST(GroundSmoother, EqualsTheStraightforwardSumBitForBit) {
                 grid[static_cast<size_t>(x * c.d + z)] =
                     (x < 2 || z < 2 || x >= c.w - 2 || z >= c.d - 2) ? 0.0f : static_cast<float>(rng() % 256);
         const std::vector<float> expected = ReferencePasses(grid, c.w, c.d, c.radius, c.passes);
-        std::vector<int> seen;
-        GroundSmoother(c.w, c.d, c.radius).Smooth(grid, c.passes, c.threads, [&](int k) {
-            seen.push_back(k);
-        });
-        ASSERT_EQ(grid.size(), expected.size());
-        EXPECT_EQ(std::memcmp(grid.data(), expected.data(), grid.size() * sizeof(float)), 0)
-            << c.w << "x" << c.d << " radius " << c.radius << " passes " << c.passes;
-        EXPECT_EQ(seen.size(), static_cast<size_t>(c.passes));
+        // Every kernel this processor runs, not only the one it picks.
+        for (const GroundSmoother::Kernel kernel : GroundSmoother::SupportedKernels()) {
+            std::vector<float> smoothed = grid;
+            std::vector<int> seen;
+            GroundSmoother(c.w, c.d, c.radius, kernel).Smooth(smoothed, c.passes, c.threads, [&](int k) {
+                seen.push_back(k);
+            });
+            ASSERT_EQ(smoothed.size(), expected.size());
+            EXPECT_EQ(std::memcmp(smoothed.data(), expected.data(), smoothed.size() * sizeof(float)), 0)
+                << GroundSmoother::KernelName(kernel) << ", " << c.w << "x" << c.d << " radius " << c.radius
+                << " passes " << c.passes;
+            EXPECT_EQ(seen, [&] {
+                std::vector<int> all(static_cast<size_t>(c.passes));
+                for (int k = 0; k < c.passes; ++k)
+                    all[static_cast<size_t>(k)] = k;
+                return all;
+            }()) << GroundSmoother::KernelName(kernel);
+        }
     }
 }
 
