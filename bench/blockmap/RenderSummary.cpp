@@ -55,6 +55,14 @@ void Ratio(const Collector& c, const char* what, const std::string& fast, const 
     std::printf("  %-58s %9.0f x    %s\n", what, s->second / f->second, goal);
 }
 
+// How much a block of the bigger build costs against one of the smaller: 1 is linear.
+void PerBlockGrowth(const Collector& c, const char* what, const std::string& big, const std::string& small,
+                    double sizeRatio, const char* goal) {
+    auto b = c.ms.find(big), s = c.ms.find(small);
+    if (b == c.ms.end() || s == c.ms.end() || s->second <= 0) return;
+    std::printf("  %-58s %9.2f      %s\n", what, b->second / s->second / sizeRatio, goal);
+}
+
 void Fps(const Collector& c, const char* what, const std::string& name, const char* goal) {
     auto it = c.ms.find(name);
     if (it == c.ms.end() || it->second <= 0) return;
@@ -71,13 +79,33 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     std::printf("\nSummary\n");
-    Line(collector, "ReloadAll, 100,000 blocks, first build (release)", "BM_ReloadAll_FirstBuild/release:1",
-         "goal <= 100 ms");
-    Line(collector, "ReloadAll, 100,000 blocks, first build (develop, colliders)",
-         "BM_ReloadAll_FirstBuild/release:0", "");
-    Line(collector, "ReloadAll after a one-block edit (release)", "BM_ReloadAll_ReuseAfterOneEdit/release:1",
-         "goal <= 5 ms");
-    Line(collector, "ReloadAll after a one-block edit (develop)", "BM_ReloadAll_ReuseAfterOneEdit/release:0",
+    const std::string first = "BM_ReloadAll_FirstBuild/blocks:";
+    const std::string fresh = "BM_ReloadAll_FirstBuildFreshMemory/blocks:";
+    const std::string edit = "BM_ReloadAll_ReuseAfterOneEdit/blocks:";
+    const struct {
+        const char* arg;
+        const char* label;
+    } sizes[] = {{"25000", "25,000"}, {"100000", "100,000"}, {"400000", "400,000"}};
+    for (const auto& n : sizes) {
+        const std::string what = std::string("ReloadAll, ") + n.label + " blocks, first build (release)";
+        Line(collector, what.c_str(), first + n.arg + "/release:1",
+             std::string(n.arg) == "100000" ? "goal <= 100 ms" : "");
+    }
+    PerBlockGrowth(collector, "  a block at 400,000 against one at 25,000", first + "400000/release:1",
+                   first + "25000/release:1", 16, "goal <= 1.2 (within 20% of linear)");
+    Line(collector, "  the same on memory given back, 25,000 blocks", fresh + "25000", "");
+    Line(collector, "  the same on memory given back, 400,000 blocks", fresh + "400000", "");
+    PerBlockGrowth(collector, "    a block at 400,000 against one at 25,000", fresh + "400000",
+                   fresh + "25000", 16, "");
+    Line(collector, "ReloadAll, 100,000 blocks, first build (develop, colliders)", first + "100000/release:0",
+         "");
+    for (const auto& n : sizes) {
+        const std::string what =
+            std::string("ReloadAll after a one-block edit, ") + n.label + " blocks (release)";
+        Line(collector, what.c_str(), edit + n.arg + "/release:1",
+             std::string(n.arg) == "400000" ? "goal <= 1 ms" : "");
+    }
+    Line(collector, "ReloadAll after a one-block edit, 100,000 blocks (develop)", edit + "100000/release:0",
          "");
     Line(collector, "loading 10,000 adaptive blocks, index", "BM_LoadAdaptiveBlocks/linear:0", "");
     Line(collector, "loading 10,000 adaptive blocks, linear walk", "BM_LoadAdaptiveBlocks/linear:1", "");

@@ -1,7 +1,8 @@
 // The map renderer's building and lookups:
-//   - ReloadAll of a 100,000-block map: the first build (every object made), and a reload after one
-//     block changed its template (every other object reused), in both modes (Develop also makes the
-//     edit colliders);
+//   - ReloadAll of maps of 25,000, 100,000 and 400,000 blocks: the first build (every object made),
+//     whose cost a block should not grow with the map, and a reload after one block changed its
+//     template (every other object reused), whose cost should not grow with the map at all; in
+//     Release mode, and at 100,000 blocks in Develop mode too (it also makes the edit colliders);
 //   - loading 10,000 adaptive blocks in Release mode, each looking up its six neighbours, with the
 //     position index and with the linear walk over the records it replaces; the same lookups alone,
 //     without making objects; and the same load's copies alone, a palette whose grass edge is the
@@ -11,6 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <cmath>
 #include <memory>
 
 #include "blockmap/core/VimbleMap.h"
@@ -64,10 +68,11 @@ struct Bench {
     VimbleRenderer* renderer = nullptr;
 };
 
-// 100 × 100 columns, 10 blocks high: 100,000 blocks in one layer.
-void Fill100k(Bench& b) {
-    for (int x = 0; x < 100; ++x)
-        for (int z = 0; z < 100; ++z)
+// Square of columns 10 blocks high, `blocks` in one layer (25,000: 50 × 50; 100,000: 100 × 100).
+void FillColumns(Bench& b, int blocks) {
+    const int side = static_cast<int>(std::lround(std::sqrt(blocks / 10.0)));
+    for (int x = 0; x < side; ++x)
+        for (int z = 0; z < side; ++z)
             for (int y = 0; y < 10; ++y)
                 b.Block(0, x, y, z, y == 9 ? 0 : 1);
 }
@@ -75,7 +80,7 @@ void Fill100k(Bench& b) {
 // Times ReloadAll(true) of a map in a scene of its own each time, as a map is first loaded; making
 // the scene (`adaptive` as for Bench), filling and setting it up (`prepare`) and ending it go untimed.
 template <class Prepare>
-void TimeFirstLoads(benchmark::State& state, bool adaptive, Prepare prepare) {
+void TimeFirstLoads(benchmark::State& state, bool adaptive, Prepare prepare, bool freshMemory = false) {
     for (auto _ : state) {
         state.PauseTiming();
         auto b = std::make_unique<Bench>(adaptive);
@@ -84,24 +89,49 @@ void TimeFirstLoads(benchmark::State& state, bool adaptive, Prepare prepare) {
         b->renderer->ReloadAll(true);
         state.PauseTiming();
         b.reset();
+        // Memory the process has given back: the first build of a program that starts, without the
+        // freed memory of the run before, which the allocator hands out again without page faults
+        // up to its size limits (so small maps otherwise build on warm memory, big ones on fresh).
+        if (freshMemory) malloc_trim(0);
         state.ResumeTiming();
     }
 }
 
+void PerBlock(benchmark::State& state, int blocks) {
+    state.counters["blocks"] = blocks;
+    state.counters["per block"] = benchmark::Counter(
+        blocks, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void BM_ReloadAll_FirstBuild(benchmark::State& state) {
+    const int blocks = static_cast<int>(state.range(0));
     TimeFirstLoads(state, true, [&](Bench& b) {
-        Fill100k(b);
-        b.renderer->SetMode(static_cast<VimbleRendererMode>(state.range(0)));
+        FillColumns(b, blocks);
+        b.renderer->SetMode(static_cast<VimbleRendererMode>(state.range(1)));
     });
-    state.counters["blocks"] = 100000;
+    PerBlock(state, blocks);
+}
+
+// The same on memory given back to the system after every build: what every build pays in a
+// program that builds one map, whatever its size.
+void BM_ReloadAll_FirstBuildFreshMemory(benchmark::State& state) {
+    const int blocks = static_cast<int>(state.range(0));
+    TimeFirstLoads(
+        state, true,
+        [&](Bench& b) {
+            FillColumns(b, blocks);
+            b.renderer->SetMode(VimbleRendererMode::Release);
+        },
+        true);
+    PerBlock(state, blocks);
 }
 
 void BM_ReloadAll_ReuseAfterOneEdit(benchmark::State& state) {
     Bench b;
-    Fill100k(b);
-    b.renderer->SetMode(static_cast<VimbleRendererMode>(state.range(0)));
+    FillColumns(b, static_cast<int>(state.range(0)));
+    b.renderer->SetMode(static_cast<VimbleRendererMode>(state.range(1)));
     b.renderer->ReloadAll(true);
-    VimbleBlock* edited = b.map(55555, 0);
+    VimbleBlock* edited = b.map(b.map.GetBlockCount() / 2 + 5, 0);
     for (auto _ : state) {
         edited->SetIndex(1 - edited->Index());
         b.renderer->ReloadAll(false);
@@ -156,8 +186,25 @@ void BM_AdaptiveLookups(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ReloadAll_FirstBuild)->ArgName("release")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReloadAll_ReuseAfterOneEdit)->ArgName("release")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloadAll_FirstBuild)
+    ->ArgNames({"blocks", "release"})
+    ->Args({25000, 1})
+    ->Args({100000, 1})
+    ->Args({400000, 1})
+    ->Args({100000, 0})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloadAll_FirstBuildFreshMemory)
+    ->ArgName("blocks")
+    ->Arg(25000)
+    ->Arg(400000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloadAll_ReuseAfterOneEdit)
+    ->ArgNames({"blocks", "release"})
+    ->Args({25000, 1})
+    ->Args({100000, 1})
+    ->Args({400000, 1})
+    ->Args({100000, 0})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadAdaptiveBlocks)->ArgName("linear")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadCopiesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AdaptiveLookups)->ArgName("linear")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

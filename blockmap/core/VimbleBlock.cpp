@@ -29,8 +29,8 @@ VimbleBlock::VimbleBlock(const Vector3Int& position, int32_t index, int32_t rota
     ++positionWrites_;
 }
 
-void VimbleBlock::LogChange() const {
-    changeLog_[changes_ % kChangeLogSize] = {this, shownAt_.value};
+void VimbleBlock::LogChange(bool gone) const {
+    changeLog_[changes_ % kChangeLogSize] = {this, shownAt_.value, gone};
     ++changes_;
 }
 
@@ -114,7 +114,7 @@ void* VimbleBlock::operator new(size_t size) {
 
 void VimbleBlock::operator delete(VimbleBlock* block, std::destroying_delete_t) {
     // A record that a cache showed is gone: another made at the same address must not pass for it.
-    if (block->shownAt_.value != kNotShown) block->LogChange();
+    if (block->shownAt_.value != kNotShown) block->LogChange(true);
     const bool batched = block->batched_.value != 0;
     block->~VimbleBlock();
     if (batched)

@@ -72,6 +72,7 @@ class VimbleBlock {
     struct Change {
         const VimbleBlock* block;  // to compare with: the record may be gone
         uint32_t shownAt;          // the block's ShownAt() when the change was made
+        bool gone;                 // the record was deleted
     };
     static constexpr size_t kChangeLogSize = 512;
     static constexpr uint32_t kNotShown = ~uint32_t(0);
@@ -103,7 +104,7 @@ class VimbleBlock {
         OwnValue& operator=(const OwnValue&) noexcept { return *this; }
     };
 
-    void LogChange() const;
+    void LogChange(bool gone = false) const;
 
     static thread_local uint64_t positionWrites_;
     static thread_local uint64_t changes_;

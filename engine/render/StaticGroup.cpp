@@ -163,6 +163,11 @@ void StaticGroup::Clear() {
     preparedCell_ = preparedChunkSize = -1;
 }
 
+void StaticGroup::Reserve(size_t renderers) {
+    members_.reserve(renderers);
+    renderers_.reserve(renderers);
+}
+
 void StaticGroup::Add(ShapeRenderer& r) {
     r.group_ = this;
     r.groupIndex_ = static_cast<int>(members_.size());

@@ -70,6 +70,9 @@ class StaticGroup final : public Component {
 
     // Brings the chunks up to date with the renderers below; the draw list calls it once per frame.
     void Prepare();
+    // Makes room for `renderers` members in all, for a caller about to add many objects below the group
+    // (a map's blocks), so that the list is not copied again and again as it grows.
+    void Reserve(size_t renderers);
 
     const std::vector<std::unique_ptr<StaticChunk>>& chunks() const { return chunks_; }
     // Every renderer the group draws, in no particular order.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "blockmap/scene/renderer/VimbleRenderer.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
@@ -64,6 +65,8 @@ int32_t VimbleAnimator::SetSpreadAmount(engine::Transform& block, float amount) 
 bool VimbleAnimator::Operate(const PlayState& state, const Entry& entry, float amount01) {
     engine::Transform* block = entry.block.Get();
     if (!block) return true;
+    // Told before every block, as a reload may come between two steps of a play.
+    if (VimbleRenderer* renderer = state.renderer.Get()) renderer->BlockObjectsChanged();
     const engine::Vector3& p = entry.position;
     const engine::Vector3 n(Remap(state.min.x, state.max.x, 0, 1, p.x),
                             Remap(state.min.y, state.max.y, 0, 1, p.y),
@@ -80,6 +83,7 @@ engine::Sequence VimbleAnimator::PlayLogic(bool active, float startTime, float e
     state.min = engine::Vector3(std::numeric_limits<float>::max());
     state.max = engine::Vector3(-std::numeric_limits<float>::max());
     engine::Transform& root = GetMapRoot();
+    state.renderer = root.object().Find<VimbleRenderer>();
     for (int l = 0; l < GetChildCount(root); ++l) {
         engine::Transform& layer = GetChild(root, l);
         for (int b = 0; b < GetChildCount(layer); ++b) {

@@ -20,6 +20,8 @@
 
 namespace VimbleMapEditor::Core {
 
+class VimbleRenderer;
+
 class VimbleAnimator : public engine::Component {
   public:
     static constexpr float TIME_GAP = 0.01f;
@@ -86,6 +88,8 @@ class VimbleAnimator : public engine::Component {
         bool active = true;
         std::vector<Entry> blocks;
         engine::Vector3 min{0}, max{0};
+        // The map renderer on the same object, told that its block objects change under it.
+        engine::Ref<VimbleRenderer> renderer;
     };
 
     void Start(bool active);

@@ -155,38 +155,288 @@ void VimbleRenderer::ReloadAll(bool forceRespawn) {
     ReloadAll(forceRespawn, {});
 }
 
+// Reports the share of the map's blocks passed every kReportEvery blocks.
+struct VimbleRenderer::ReloadProgress {
+    static constexpr int kReportEvery = 4096;
+    const ProgressCallback& callback;
+    float total;
+    int spawned = 0;
+    void Spawned() {
+        if (callback && ++spawned % kReportEvery == 0)
+            callback(std::min(1.0f, static_cast<float>(spawned) / total));
+    }
+};
+
 void VimbleRenderer::ReloadAll(bool forceRespawn, const ProgressCallback& progress) {
     VimbleMap* map = Map();
     if (!map || !Palette() || !InValidScene()) return;
-    if (forceRespawn) DestroyAllChirldrenImmediate(&transform());
-    constexpr int kReportEvery = 4096;
-    const float total = static_cast<float>(std::max(1, map->GetBlockCount()));
-    int spawned = 0;
-    for (int i = 0; i < map->LayerCount(); ++i) {
-        VimbleLayer* layer = (*map)[i];
-        Transform* layerTF = SpawnLayerTF(layer, i);
-        if (!layer) continue;
-        const auto stillThere = [&] {
-            return i < map->LayerCount() && map->Layers()[static_cast<size_t>(i)].get() == layer;
-        };
-        for (int j = 0; j < layer->BlockCount(); ++j) {
-            // A reload mostly reuses objects, and walking a hundred thousand of them is bound by memory:
-            // fetch the objects a few blocks ahead (first the transform, then the object it names).
-            if (const Transform* ahead = layerTF->GetChild(j + 16)) __builtin_prefetch(ahead);
-            if (const Transform* ahead = layerTF->GetChild(j + 8)) __builtin_prefetch(&ahead->object());
-            VimbleBlock* block = layer->Blocks[static_cast<size_t>(j)].get();
-            const size_t countBefore = layer->Blocks.size();
-            SpawnBlockTF(block, layerTF, j, forceRespawn);
-            if (progress && ++spawned % kReportEvery == 0)
-                progress(std::min(1.0f, static_cast<float>(spawned) / total));
-            if (!stillThere()) break;                           // a hook took the layer away
-            if (layer->Blocks.size() == countBefore) continue;  // the common case: hooks moved nothing
-            // A layer-fixing block moved its record (and object) to another layer: the record behind
-            // it now sits at j, so j is visited again.
-            if (j < layer->BlockCount() && layer->Blocks[static_cast<size_t>(j)].get() != block) --j;
+    // Changes made from here on (by load hooks among them) are the next reload's to look at.
+    const uint64_t changesAtStart = VimbleBlock::Changes();
+    ReloadProgress report{progress, static_cast<float>(std::max(1, map->GetBlockCount()))};
+    reloading_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{reloading_};
+    if (forceRespawn || !ReloadChanges(*map, changesAtStart, report)) {
+        shown_.valid = false;  // every block is visited, and every list taken afresh afterwards
+        if (forceRespawn) DestroyAllChirldrenImmediate(&transform());
+        for (int i = 0; i < map->LayerCount(); ++i) {
+            VimbleLayer* layer = (*map)[i];
+            Transform* layerTF = SpawnLayerTF(layer, i);
+            if (layer) WalkBlocks(i, layer, layerTF, 0, forceRespawn, report);
         }
     }
+    RememberShown(*map, changesAtStart);
+    shown_.respawned.clear();
     if (progress) progress(1.0f);
+}
+
+void VimbleRenderer::WalkBlocks(int i, VimbleLayer* layer, Transform* layerTF, int from, bool forceRespawn,
+                                ReloadProgress& progress) {
+    VimbleMap* map = Map();
+    const auto stillThere = [&] {
+        return map && i < map->LayerCount() && map->Layers()[static_cast<size_t>(i)].get() == layer;
+    };
+    // Objects made for a layer's blocks join its static group: room for a renderer each, at once.
+    if (auto* group = layerTF->object().Find<engine::render::StaticGroup>();
+        group && layerTF->childCount() < layer->BlockCount())
+        group->Reserve(group->renderers().size() +
+                       static_cast<size_t>(layer->BlockCount() - layerTF->childCount()));
+    for (int j = from; j < layer->BlockCount(); ++j) {
+        // A reload mostly reuses objects, and walking a hundred thousand of them is bound by memory:
+        // fetch the objects a few blocks ahead (first the transform, then the object it names).
+        if (const Transform* ahead = layerTF->GetChild(j + 16)) __builtin_prefetch(ahead);
+        if (const Transform* ahead = layerTF->GetChild(j + 8)) __builtin_prefetch(&ahead->object());
+        VimbleBlock* block = layer->Blocks[static_cast<size_t>(j)].get();
+        const size_t countBefore = layer->Blocks.size();
+        SpawnBlockTF(block, layerTF, j, forceRespawn);
+        progress.Spawned();
+        if (!stillThere()) break;                   // a hook took the layer away
+        if (layer->Blocks.size() == countBefore) {  // the common case: hooks moved nothing
+            if (block) block->SetShownAt(static_cast<uint32_t>(j));
+            continue;
+        }
+        // A layer-fixing block moved its record (and object) to another layer: the record behind
+        // it now sits at j, so j is visited again.
+        if (j < layer->BlockCount() && layer->Blocks[static_cast<size_t>(j)].get() != block) --j;
+    }
+}
+
+std::vector<VimbleRenderer::ShownTemplate> VimbleRenderer::CurrentTemplates() const {
+    std::vector<ShownTemplate> out;
+    const VimblePalette* palette = Palette();
+    if (!palette) return out;
+    out.reserve(static_cast<size_t>(palette->Count()) + 1);
+    const auto add = [&](const engine::SceneObject* t) {
+        out.push_back({t, t ? t->transform().localScale() : Vector3(0, 0, 0)});
+    };
+    for (int k = 0; k < palette->Count(); ++k)
+        add((*palette)[k]);
+    add(palette->Failback());
+    return out;
+}
+
+bool VimbleRenderer::SettingsAsShown(const VimbleMap& map) const {
+    const Shown& s = shown_;
+    return s.valid && s.map == &map && s.palette == Palette() && s.cell == CellSize() &&
+           s.scale == m_TemplateScale && s.pivot == m_TemplatePivot && s.mode == m_Mode &&
+           VimbleBlock::Changes() - s.changes <= VimbleBlock::kChangeLogSize &&
+           s.templates == CurrentTemplates();
+}
+
+VimbleRenderer::ShownLayer* VimbleRenderer::ShownLayerFor(int layerIndex) {
+    if (!shown_.valid || layerIndex < 0 || static_cast<size_t>(layerIndex) >= shown_.layers.size())
+        return nullptr;
+    return &shown_.layers[static_cast<size_t>(layerIndex)];
+}
+
+void VimbleRenderer::RememberLayer(ShownLayer& shown, const VimbleLayer* layer,
+                                   const Transform* layerTF) const {
+    shown.layer = layer;
+    shown.layerTF = layerTF;
+    shown.records.clear();
+    shown.objects.clear();
+    if (!layer || !layerTF) return;
+    shown.records.resize(layer->Blocks.size());
+    for (size_t j = 0; j < layer->Blocks.size(); ++j)
+        shown.records[j] = layer->Blocks[j].get();
+    shown.objects.assign(layerTF->children().begin(), layerTF->children().end());
+}
+
+void VimbleRenderer::RememberShown(VimbleMap& map, uint64_t changesAtStart) {
+    Shown& s = shown_;
+    const bool keepLayers = s.valid && s.map == &map;
+    s.map = &map;
+    s.palette = Palette();
+    s.cell = CellSize();
+    s.scale = m_TemplateScale;
+    s.pivot = m_TemplatePivot;
+    s.mode = m_Mode;
+    s.templates = CurrentTemplates();
+    s.changes = changesAtStart;
+    if (!keepLayers) s.layers.clear();
+    s.layers.resize(static_cast<size_t>(map.LayerCount()));
+    for (int i = 0; i < map.LayerCount(); ++i) {
+        ShownLayer& shown = s.layers[static_cast<size_t>(i)];
+        const VimbleLayer* layer = map[i];
+        const Transform* layerTF = GetLayerTF(i);
+        // A layer whose lists kept their lengths was brought up to date place by place while it was
+        // visited (ReloadChanges); any other is taken afresh.
+        const bool current = keepLayers && shown.layer == layer && shown.layerTF == layerTF && layer &&
+                             layerTF && shown.records.size() == layer->Blocks.size() &&
+                             shown.objects.size() == static_cast<size_t>(layerTF->childCount());
+        if (!current) RememberLayer(shown, layer, layerTF);
+    }
+    s.valid = true;
+}
+
+namespace {
+
+// Appends to `out` the places below n where the two lists of pointers differ. Equal stretches cost a
+// streaming comparison, which is what a reload after a small edit spends most of its time on.
+template <class Current, class Shown, class Get>
+void Differences(const Current* current, const Shown* shown, size_t n, Get get, std::vector<uint32_t>& out) {
+    constexpr size_t kStretch = 256;
+    for (size_t from = 0; from < n; from += kStretch) {
+        const size_t to = std::min(n, from + kStretch);
+        bool same = true;
+        for (size_t j = from; j < to; ++j)
+            same &= get(current[j]) == shown[j];
+        if (same) continue;
+        for (size_t j = from; j < to; ++j)
+            if (get(current[j]) != shown[j]) out.push_back(static_cast<uint32_t>(j));
+    }
+}
+
+}  // namespace
+
+bool VimbleRenderer::ReloadChanges(VimbleMap& map, uint64_t changesAtStart, ReloadProgress& progress) {
+    if (!SettingsAsShown(map)) return false;
+    const auto& layers = map.Layers();
+    const int layerCount = map.LayerCount();
+
+    // Where the records changed since the last reload stand. A record's ShownAt is where the last
+    // reload found it; a record found anywhere else has moved, and its new place holds another record
+    // than it did, so the lists' comparison below finds it there. Only a record that is where another
+    // renderer last found it (two renderers on one map) has to be searched for.
+    std::vector<std::vector<uint32_t>> pending(static_cast<size_t>(layerCount));
+    constexpr int kMostSearches = 8;
+    int searches = 0;
+    const auto locate = [&](const VimbleBlock::Change& c, int fromLayer, auto&& found) -> bool {
+        if (c.shownAt == VimbleBlock::kNotShown) return true;  // never found by a reload: it is new
+        bool located = false;
+        for (int l = fromLayer; l < layerCount; ++l) {
+            const VimbleLayer* layer = layers[static_cast<size_t>(l)].get();
+            if (!layer || c.shownAt >= layer->Blocks.size()) continue;
+            // A deleted record's place may hold another one at the same address: visited too.
+            if (layer->Blocks[c.shownAt].get() == c.block) {
+                found(l, c.shownAt);
+                located = true;
+            }
+        }
+        // A deleted record found nowhere is gone for good; elsewhere it would be at a place whose record
+        // is not the one shown there.
+        if (located || c.gone) return true;
+        if (++searches > kMostSearches) return false;
+        for (int l = fromLayer; l < layerCount; ++l) {
+            const VimbleLayer* layer = layers[static_cast<size_t>(l)].get();
+            if (!layer) continue;
+            for (size_t j = 0; j < layer->Blocks.size(); ++j)
+                if (layer->Blocks[j].get() == c.block) found(l, static_cast<uint32_t>(j));
+        }
+        return true;
+    };
+    for (uint64_t n = shown_.changes; n < changesAtStart; ++n)
+        if (!locate(VimbleBlock::ChangeAt(n), 0,
+                    [&](int l, uint32_t j) { pending[static_cast<size_t>(l)].push_back(j); }))
+            return false;
+
+    // From here on objects change; a turn the visits cannot follow ends in a full walk from there.
+    std::vector<uint32_t> places;
+    for (int i = 0; i < map.LayerCount(); ++i) {
+        VimbleLayer* layer = map[i];
+        Transform* layerTF = SpawnLayerTF(layer, i);
+        if (!layer) continue;
+        ShownLayer* shown = ShownLayerFor(i);
+        if (!shown || shown->layer != layer || shown->layerTF != layerTF) {
+            WalkBlocks(i, layer, layerTF, 0, false, progress);
+            continue;
+        }
+        // The places to visit: those whose record or object is not the one shown, the new ones at the
+        // end, and those of changed records.
+        places.clear();
+        const size_t count = layer->Blocks.size();
+        const std::vector<Transform*>& children = layerTF->children();
+        Differences(
+            layer->Blocks.data(), shown->records.data(), std::min(count, shown->records.size()),
+            [](const std::unique_ptr<VimbleBlock>& b) { return static_cast<const VimbleBlock*>(b.get()); },
+            places);
+        Differences(
+            children.data(), shown->objects.data(), std::min({count, children.size(), shown->objects.size()}),
+            [](const Transform* t) { return t; }, places);
+        for (size_t j = std::min({shown->records.size(), shown->objects.size(), children.size()}); j < count;
+             ++j)
+            places.push_back(static_cast<uint32_t>(j));
+        const std::vector<uint32_t>& changed = pending[static_cast<size_t>(i)];
+        places.insert(places.end(), changed.begin(), changed.end());
+        for (const auto& [respawnedIn, at] : shown_.respawned)
+            if (respawnedIn == layerTF && at >= 0) places.push_back(static_cast<uint32_t>(at));
+        std::sort(places.begin(), places.end());
+        places.erase(std::unique(places.begin(), places.end()), places.end());
+
+        for (size_t p = 0; p < places.size(); ++p) {
+            const int j = static_cast<int>(places[p]);
+            if (static_cast<size_t>(j) >= layer->Blocks.size()) break;
+            VimbleBlock* block = layer->Blocks[static_cast<size_t>(j)].get();
+            const size_t recordsBefore = layer->Blocks.size();
+            // A place beyond the layer object's children gets a new object at the end.
+            const size_t objectsAfter = children.size() + (static_cast<size_t>(j) < children.size() ? 0 : 1);
+            const int layersBefore = map.LayerCount();
+            const uint64_t changesBefore = VimbleBlock::Changes();
+            SpawnBlockTF(block, layerTF, j, false);
+            progress.Spawned();
+            bool followed = map.LayerCount() == layersBefore && i < map.LayerCount() && map[i] == layer &&
+                            layer->Blocks.size() == recordsBefore && children.size() == objectsAfter;
+            // Records that the hooks changed: those further on are visited in this same reload, as
+            // the walk over every block would.
+            for (uint64_t n = changesBefore; followed && n < VimbleBlock::Changes(); ++n) {
+                const VimbleBlock::Change& c = VimbleBlock::ChangeAt(n);
+                if (c.block == block) continue;
+                followed =
+                    VimbleBlock::Changes() - changesBefore <= VimbleBlock::kChangeLogSize &&
+                    locate(c, i, [&](int l, uint32_t at) {
+                        if (l > i)
+                            pending[static_cast<size_t>(l)].push_back(at);
+                        else if (static_cast<int>(at) > j)
+                            places.insert(std::upper_bound(places.begin() + static_cast<ptrdiff_t>(p) + 1,
+                                                           places.end(), at),
+                                          at);
+                    });
+            }
+            if (!followed) {
+                // The hooks changed the lists (a layer-fixing block moved its record): on from here
+                // as the walk over every block goes, revisiting this place as it does.
+                shown_.valid = false;
+                if (i < map.LayerCount() && map[i] == layer)
+                    WalkBlocks(i, layer, layerTF, j, false, progress);
+                for (int k = i + 1; k < map.LayerCount(); ++k) {
+                    VimbleLayer* next = map[k];
+                    Transform* nextTF = SpawnLayerTF(next, k);
+                    if (next) WalkBlocks(k, next, nextTF, 0, false, progress);
+                }
+                return true;
+            }
+            if (block) block->SetShownAt(static_cast<uint32_t>(j));
+            // Places within the lists as shown are kept up to date here; lists that grew are taken
+            // afresh once the reload is done.
+            if (static_cast<size_t>(j) < shown->records.size())
+                shown->records[static_cast<size_t>(j)] = block;
+            if (static_cast<size_t>(j) < shown->objects.size())
+                shown->objects[static_cast<size_t>(j)] = layerTF->GetChild(j);
+        }
+    }
+    return true;
 }
 
 Transform* VimbleRenderer::SpawnLayerTF(VimbleLayer* layer, int layerIndex) {
@@ -251,6 +501,14 @@ Transform* VimbleRenderer::SpawnBlockTF(VimbleBlock* block, Transform* layerTF, 
         t->MoveToLastSibling();
     }
     if (!fresh) return t;
+    if (!reloading_ && shown_.valid) {
+        // A few places are remembered for the next reload to visit; after many, it visits all.
+        constexpr size_t kMostRemembered = 4096;
+        if (shown_.respawned.size() < kMostRemembered)
+            shown_.respawned.emplace_back(layerTF, index >= 0 ? index : layerTF->childCount() - 1);
+        else
+            shown_.valid = false;
+    }
 
     // Hooks may remove components and children; whatever they destroy is skipped. Most copies have
     // one special block at most: their references sit here, not on the heap.
@@ -356,8 +614,20 @@ VimbleBlock* VimbleRenderer::AddBlock(VimbleLayer* layer, int layerIndex, int pa
     VimbleBlock* added = block.get();
     layer->Blocks.push_back(std::move(block));
     if (indexed) index_.Appended(*map, layerIndex);
-    Transform* t = SpawnBlockTF(added, GetLayerTF(layerIndex), layer->BlockCount() - 1, true);
+    Transform* layerTF = GetLayerTF(layerIndex);
+    ShownLayer* shown = ShownLayerFor(layerIndex);
+    const bool wasShown = shown && shown->layer == layer && shown->layerTF == layerTF && layerTF &&
+                          shown->records.size() + 1 == layer->Blocks.size() &&
+                          shown->objects.size() == static_cast<size_t>(layerTF->childCount());
+    Transform* t = SpawnBlockTF(added, layerTF, layer->BlockCount() - 1, true);
     RespawnEditColliderForBlock(t);
+    if (wasShown && t && layerTF->childCount() == static_cast<int>(shown->objects.size()) + 1 &&
+        layerTF->GetChild(layerTF->childCount() - 1) == t) {
+        // The renderer made both: the lists as shown grow with them.
+        shown->records.push_back(added);
+        shown->objects.push_back(t);
+        added->SetShownAt(static_cast<uint32_t>(layer->BlockCount() - 1));
+    }
     return added;
 }
 
@@ -367,6 +637,21 @@ void VimbleRenderer::RemoveBlock(int layerIndex, int blockIndex) {
     if (!layer) return;
     Transform* t = GetBlockTF(layerIndex, blockIndex);
     if (blockIndex < 0 || !t || blockIndex >= layer->BlockCount()) return;
+    ShownLayer* shown = ShownLayerFor(layerIndex);
+    const auto at = static_cast<size_t>(blockIndex);
+    if (shown && shown->layer == layer && shown->layerTF == t->parent() && at < shown->records.size() &&
+        at < shown->objects.size() && shown->records[at] == layer->Blocks[at].get() &&
+        shown->objects[at] == t) {
+        // Record and object go together: the places behind them move up in the lists as shown too,
+        // and so do the places remembered for the next reload.
+        shown->records.erase(shown->records.begin() + static_cast<ptrdiff_t>(at));
+        shown->objects.erase(shown->objects.begin() + static_cast<ptrdiff_t>(at));
+        auto& respawned = shown_.respawned;
+        for (auto& [in, place] : respawned)
+            if (in == t->parent() && place > blockIndex) --place;
+        std::erase_if(respawned,
+                      [&](const auto& r) { return r.first == t->parent() && r.second == blockIndex; });
+    }
     layer->Blocks.erase(layer->Blocks.begin() + blockIndex);
     scene().DestroyImmediate(&t->object());
 }
@@ -389,7 +674,15 @@ void VimbleRenderer::RespawnBlock(int layerIndex, int blockIndex, VimbleBlock* b
     if (blockIndex < 0 || !t || blockIndex >= layer->BlockCount()) return;
     Transform* layerTF = t->parent();
     scene().DestroyImmediate(&t->object());
-    RespawnEditColliderForBlock(SpawnBlockTF(block, layerTF, blockIndex, true));
+    Transform* fresh = SpawnBlockTF(block, layerTF, blockIndex, true);
+    RespawnEditColliderForBlock(fresh);
+    // The new object takes the old one's place in the lists as shown; the record is the caller's, and
+    // a reload visits it when it is not the one shown there.
+    ShownLayer* shown = ShownLayerFor(layerIndex);
+    const auto at = static_cast<size_t>(blockIndex);
+    if (shown && shown->layerTF == layerTF && at < shown->objects.size() &&
+        layerTF->GetChild(blockIndex) == fresh)
+        shown->objects[at] = fresh;
 }
 
 // --- lookups ----------------------------------------------------------------------------------

@@ -80,11 +80,22 @@ class VimbleRenderer : public engine::Component {
     // match are reused (moved to their place and flagged); with it everything is made afresh. Objects
     // beyond the map's counts are left alone. Nothing happens without map or palette, or while the
     // renderer's object is not in a running engine's scene (a stored template).
+    //
+    // A reload without forceRespawn visits only the blocks that can have changed since the last one:
+    // those whose record changed (its position, rotation or palette index written, the record deleted,
+    // see VimbleBlock's change log), whose place in its layer's list now holds another record, or whose
+    // place among its layer object's children another object; every block when the renderer's
+    // settings, the palette's templates or the map changed, or more records changed than the log
+    // keeps. The layer objects are always visited. Block objects changed by other code (moved,
+    // switched off, renamed, flagged) are put back by a reload only after BlockObjectsChanged().
     void ReloadAll(bool forceRespawn);
     // The same, telling `progress` the share of the map's blocks spawned so far (0 … 1) every few
     // thousand blocks, and 1 at the end.
     using ProgressCallback = std::function<void(float)>;
     void ReloadAll(bool forceRespawn, const ProgressCallback& progress);
+    // Other code changed block objects of this renderer in place (the build-up animators hide and scale
+    // them): the next reload visits every block and puts each back.
+    void BlockObjectsChanged() { shown_.valid = false; }
     engine::Transform* SpawnLayerTF(VimbleLayer* layer, int layerIndex);
     engine::Transform* SpawnBlockTF(VimbleBlock* block, engine::Transform* layerTF, int index,
                                     bool forceRespawn);
@@ -125,6 +136,46 @@ class VimbleRenderer : public engine::Component {
     static void Reflect(engine::TypeBuilder& b);
 
   private:
+    // What the block objects were last made from, for reloads that visit only what changed since.
+    struct ShownLayer {
+        const VimbleLayer* layer = nullptr;
+        const engine::Transform* layerTF = nullptr;
+        std::vector<const VimbleBlock*> records;        // the layer's list as it was
+        std::vector<const engine::Transform*> objects;  // the layer object's children as they were
+    };
+    struct ShownTemplate {
+        const engine::SceneObject* object;
+        engine::Vector3 localScale;
+        bool operator==(const ShownTemplate&) const = default;
+    };
+    struct Shown {
+        bool valid = false;
+        const VimbleMap* map = nullptr;
+        const VimblePalette* palette = nullptr;
+        float cell = 0;
+        VimbleTemplateScaleMode scale{};
+        VimbleTemplatePivotMode pivot{};
+        VimbleRendererMode mode{};
+        std::vector<ShownTemplate> templates;  // every entry, then the fallback
+        std::vector<ShownLayer> layers;
+        uint64_t changes = 0;  // VimbleBlock::Changes() when the last reload began
+        // Places given a fresh object outside a reload (the editing operations, SpawnBlockTF called
+        // directly): the object there may have the address of the one it replaced.
+        std::vector<std::pair<const engine::Transform*, int>> respawned;
+    };
+    struct ReloadProgress;
+
+    std::vector<ShownTemplate> CurrentTemplates() const;
+    bool SettingsAsShown(const VimbleMap& map) const;
+    // Walks the blocks of layer i from `from` on, as a full reload does.
+    void WalkBlocks(int i, VimbleLayer* layer, engine::Transform* layerTF, int from, bool forceRespawn,
+                    ReloadProgress& progress);
+    // The reload that visits what changed; false (having changed nothing) when it cannot tell.
+    bool ReloadChanges(VimbleMap& map, uint64_t changesAtStart, ReloadProgress& progress);
+    void RememberShown(VimbleMap& map, uint64_t changesAtStart);
+    void RememberLayer(ShownLayer& shown, const VimbleLayer* layer, const engine::Transform* layerTF) const;
+    ShownLayer* ShownLayerFor(int layerIndex);
+
     BlockLocation ProbeDevelop(const Vector3Int& pos, int layerIndex, bool visibleLayerOnly);
     // True when the placement changed.
     bool Place(engine::Transform& t, const VimbleBlock* block, const engine::Transform* templateTF) const;
@@ -140,6 +191,8 @@ class VimbleRenderer : public engine::Component {
 
     VimbleBlockIndex index_;
     LookupPath lookupPath_ = LookupPath::Index;
+    Shown shown_;
+    bool reloading_ = false;
 };
 
 }  // namespace VimbleMapEditor::Core
