@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "GeneratorTestSupport.h"
 #include "blockmap/core/VimbleMapDigest.h"
 #include "engine/core/Random.h"
@@ -73,15 +75,19 @@ TEST(GeneratorDigest, FixedSeedsMakeTheSameMapsOnEveryMachine) {
          },
          54368, 19932, 1831, "9945cf3f15051864"},
     };
-    for (const Case& c : cases) {
-        VimbleGenerator gen;
-        c.configure(gen);
-        engine::Random::Seed(c.randomSeed);
-        gen.CalculateSeed();
-        const auto map = gen.Generate();
-        EXPECT_EQ((*map)[0]->BlockCount(), c.ground) << c.what;
-        EXPECT_EQ((*map)[1]->BlockCount(), c.water) << c.what;
-        EXPECT_EQ((*map)[2]->BlockCount(), c.items) << c.what;
-        EXPECT_EQ(MapDigestHex(*map), c.digest) << c.what;
-    }
+    // On one thread and on several: the big map's blocks are then made by three threads at once.
+    for (const int threads : {1, 4})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(threads) + " thread(s)");
+            VimbleGenerator gen;
+            c.configure(gen);
+            gen.SetWorkerThreads(threads);
+            engine::Random::Seed(c.randomSeed);
+            gen.CalculateSeed();
+            const auto map = gen.Generate();
+            EXPECT_EQ((*map)[0]->BlockCount(), c.ground);
+            EXPECT_EQ((*map)[1]->BlockCount(), c.water);
+            EXPECT_EQ((*map)[2]->BlockCount(), c.items);
+            EXPECT_EQ(MapDigestHex(*map), c.digest);
+        }
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
+#include <memory>
 
 #include "blockmap/core/VimbleLayer.h"
 
@@ -70,4 +72,55 @@ TEST(VimbleLayer, IndexingHandsOutTheStoredBlockAndRejectsIndicesOutside) {
     EXPECT_EQ(layer[1], nullptr);
     EXPECT_THROW(layer[2], std::out_of_range);
     EXPECT_THROW(layer[-1], std::out_of_range);
+}
+
+TEST(VimbleBlock, TheChangeLogHoldsWritesThatDecideHowABlockIsShownAndShownBlocksThatGo) {
+    auto shown = std::make_unique<VimbleBlock>();
+    shown->SetShownAt(7);
+    VimbleBlock neverShown;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const VimbleBlock* block;
+        uint32_t shownAt;
+        bool gone;
+        int logged;
+    };
+    const VimbleBlock* shownRecord = shown.get();
+    const Case cases[] = {
+        {"an index", [&] { shown->SetIndex(3); }, shownRecord, 7, false, 1},
+        {"a rotation", [&] { shown->SetRotZ(2); }, shownRecord, 7, false, 1},
+        {"a position, one entry a coordinate",
+         [&] {
+             shown->SetPosition({1, 2, 3});
+         },
+         shownRecord, 7, false, 3},
+        {"a block no reload has shown", [&] { neverShown.SetX(4); }, &neverShown, VimbleBlock::kNotShown,
+         false, 1},
+        {"data: not how the block is shown", [&] { shown->SetData("x"); }, nullptr, 0, false, 0},
+        {"a shown block deleted", [&] { shown.reset(); }, shownRecord, 7, true, 1},
+        {"a block deleted that no reload showed", [&] { std::make_unique<VimbleBlock>().reset(); }, nullptr,
+         0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint64_t before = VimbleBlock::Changes();
+        c.change();
+        ASSERT_EQ(VimbleBlock::Changes() - before, uint64_t(c.logged));
+        if (c.logged == 0) continue;
+        const VimbleBlock::Change& last = VimbleBlock::ChangeAt(VimbleBlock::Changes() - 1);
+        EXPECT_EQ(last.block, c.block);
+        EXPECT_EQ(last.shownAt, c.shownAt);
+        EXPECT_EQ(last.gone, c.gone);
+    }
+}
+
+TEST(VimbleBlock, WhereABlockWasShownStaysWithTheRecordNotItsContents) {
+    VimbleBlock a, b;
+    a.SetShownAt(1);
+    b.SetShownAt(2);
+    const VimbleBlock copy = a;
+    EXPECT_EQ(copy.ShownAt(), VimbleBlock::kNotShown);
+    b = a;
+    EXPECT_EQ(b.ShownAt(), 2u);
 }
