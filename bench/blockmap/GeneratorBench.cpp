@@ -9,6 +9,7 @@
 
 #include "VectorPeak.h"
 #include "blockmap/core/GroundSmoother.h"
+#include "blockmap/core/ThreadTeam.h"
 #include "blockmap/core/UsableCores.h"
 #include "blockmap/core/VimbleGenerator.h"
 #include "blockmap/core/VimbleMap.h"
@@ -112,6 +113,37 @@ void BM_SmoothingFast(benchmark::State& state) {
 }
 BENCHMARK(BM_SmoothingFastOneThread)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_SmoothingFast)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The smoothing on 1, 2, 3 … threads (as many as asked, whatever the cores): how it scales.
+void BM_SmoothingThreads(benchmark::State& state) {
+    std::vector<float> seedGrid(128 * 128);
+    engine::Random::Seed(1);
+    for (float& v : seedGrid)
+        v = static_cast<float>(engine::Random::Between(0, 256));
+    const int threads = static_cast<int>(state.range(0));
+    Timed(
+        state, [&] { return std::make_unique<std::vector<float>>(seedGrid); },
+        [&](std::vector<float>& grid) { GroundSmoother(128, 128, 16.0f).Smooth(grid, 16, threads, {}); });
+}
+BENCHMARK(BM_SmoothingThreads)->DenseRange(1, 4)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The same with the threads started before (a team kept between runs): the part of the above that is
+// starting threads.
+void BM_SmoothingStartedThreads(benchmark::State& state) {
+    std::vector<float> seedGrid(128 * 128);
+    engine::Random::Seed(1);
+    for (float& v : seedGrid)
+        v = static_cast<float>(engine::Random::Between(0, 256));
+    const int threads = static_cast<int>(state.range(0));
+    ThreadTeam team(threads);
+    team.Run(threads, [](int) {});
+    Timed(
+        state, [&] { return std::make_unique<std::vector<float>>(seedGrid); },
+        [&](std::vector<float>& grid) {
+            GroundSmoother(128, 128, 16.0f).Smooth(grid, 16, threads, {}, &team);
+        });
+}
+BENCHMARK(BM_SmoothingStartedThreads)->DenseRange(1, 4)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // Each kernel the processor runs, on one thread (all give the same bits).
 void BM_SmoothingKernel(benchmark::State& state) {

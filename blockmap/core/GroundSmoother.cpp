@@ -184,6 +184,7 @@ void GroundSmoother::Smooth(std::vector<float>& grid, int passes, int threadCoun
 
 void GroundSmoother::Run(std::vector<float>& grid, int passes, ThreadTeam& team, int members,
                          const std::function<void(int)>& beforePass) {
+    if (passes > 0) team.Start(members);  // while the grids are made ready
     const size_t cells = static_cast<size_t>(stride_) * static_cast<size_t>(sizeX_ + 2 * pad_);
     std::vector<float> buffers[2] = {std::vector<float>(cells, 0.0f), std::vector<float>(cells, 0.0f)};
     for (int x = 0; x < sizeX_; ++x)
@@ -198,20 +199,23 @@ void GroundSmoother::Run(std::vector<float>& grid, int passes, ThreadTeam& team,
     base.halfWidth = halfWidth_.data();
     base.counts = counts_.data();
     base.countStride = countStride_;
+    base.sizeX = sizeX_;
     base.sizeY = sizeY_;
     base.stride = stride_;
     base.pad = pad_;
 
     if (passes <= 0) return;
 
-    // Work is shared in units of four rows by the kernel's unit of columns (or what is left), handed
-    // out one at a time in the order pass, row, column. A unit may start once the calling thread has
+    // Work is shared in units of eight rows (two of the kernel's groups of four: a unit reads the
+    // rows within the disc's reach of its own, mostly written by other threads in the pass before, so
+    // taller units read less for the same work) by the kernel's unit of columns (or what is left),
+    // handed out one at a time in the order pass, row, column. A unit may start once the calling thread has
     // reported its pass and the units of the pass before that it reads are done: the rows within the
     // disc's reach of its own (they are also the only units that read what it overwrites, two passes
     // back). So threads run on from the end of one pass into the start of the next, and no thread
     // waits for another as such, only for the work it needs: a thread that the system puts aside holds
     // nothing up unless it is inside a unit whose rows the others reach.
-    constexpr int kUnitRows = 4;
+    constexpr int kUnitRows = 8;
     const int unitCells = choice.unitCells;
     const int unitsPerRow = (countStride_ + unitCells - 1) / unitCells;
     const int bands = (sizeX_ + kUnitRows - 1) / kUnitRows;

@@ -20,7 +20,7 @@ struct SmoothPassArgs {
     const int32_t* halfWidth;  // the disc's row di holds the columns -h ... h, h = halfWidth[di + pad]
     const float* counts;       // cells the disc covers inside the grid, per cell, rows of countStride
     int32_t countStride;  // sizeY rounded up to whole vectors of the widest kernel; the extra entries hold 1
-    int32_t sizeY;
+    int32_t sizeX, sizeY;
     int32_t stride;
     int32_t pad;
     int32_t rowBegin, rowEnd;    // rows x of the band (taken two at a time where possible)

@@ -273,7 +273,11 @@ inline void SmoothQuadGroup(const VimbleMapEditor::Core::SmoothPassArgs& a, cons
         for (int u = 0; u < U; ++u)
             acc[i][u] = Lanes{};
     const int pad = a.pad;
-    for (int d = -pad; d <= pad + 3; ++d) {
+    // Source rows outside the grid are padding: adding their +0.0 changes no sum, so they are left out
+    // (the sums start at +0.0 and never become −0.0, for which adding +0.0 would make a difference).
+    const int first = -x > -pad ? -x : -pad;
+    const int last = a.sizeX - 1 - x < pad + 3 ? a.sizeX - 1 - x : pad + 3;
+    for (int d = first; d <= last; ++d) {
         const float* p = a.source + static_cast<int64_t>(x + d + pad) * a.stride + pad + z;
         for (int k = begin[d + pad]; k < begin[d + pad + 1]; ++k)
             AddStretchTo<U>(acc, p, stretches[k].from, stretches[k].to, stretches[k].rows);

@@ -1,9 +1,11 @@
 #pragma once
 // A few threads that work together on one job at a time, the calling thread among them, for work
-// that comes in steps of a millisecond or less (the generator's smoothing passes, then its blocks):
-// starting threads for every step, or waking sleeping ones, would cost as much as the step. Threads
-// are started when a job first asks for them and then wait for the next job without sleeping (they
-// pause, then yield to other programs), so a team lives only as long as the work that needs it.
+// that comes in steps of a millisecond or less (the generator's smoothing passes, then its blocks).
+// Starting threads for every step would cost as much as the step, and a busy machine schedules a new
+// thread late, so the threads belong to the process: started when a team first needs them, they wait
+// between jobs (pausing, then yielding for a couple of milliseconds, then asleep) and serve whichever
+// team runs next. A team that finds them serving another team at the same time starts threads of its
+// own for its lifetime.
 //
 // A member that the system puts aside before it joins a job holds nothing up: a job is open until the
 // calling thread has done its part, and a member that comes later skips it. So a job must hand out
@@ -11,10 +13,9 @@
 
 #include <atomic>
 #include <cstddef>
-#include <exception>
 #include <functional>
+#include <memory>
 #include <thread>
-#include <vector>
 
 namespace VimbleMapEditor::Core {
 
@@ -27,15 +28,17 @@ class ThreadTeam {
     ThreadTeam& operator=(const ThreadTeam&) = delete;
 
     int capacity() const { return capacity_; }
+    // Makes sure the threads for `members` members are there, for work that comes a little later.
+    void Start(int members);
 
     // Runs job(member) on up to `members` members at once (member 0 is the calling thread, the
     // others join as they come) and returns when every member that joined is done. Threads that cannot
-    // be started leave the team smaller. The job must not throw on a member other than 0 (the program
-    // ends if it does); what it throws on member 0 comes out of Run once the others are done.
+    // be started leave the team smaller. What the job throws comes out of Run once every member is
+    // done: member 0's first, else the first another member threw.
     void Run(int members, const std::function<void(int)>& job);
 
     // body(begin, end) for consecutive ranges of at most `grain` of 0 … count − 1, shared among up to
-    // `members` members; body must not throw.
+    // `members` members. After a throw the other members take no further ranges.
     void ForEach(int members, size_t count, size_t grain, const std::function<void(size_t, size_t)>& body);
 
     // Waits for `ready` without sleeping: pauses first, then yields the processor. The pauses last some
@@ -56,17 +59,14 @@ class ThreadTeam {
     }
 
   private:
-    void Grow(int members);
-    void Serve(int member);
+    struct Workers;
+    // The process's workers, and whether a team has them.
+    static Workers& Shared(std::atomic<bool>*& taken);
 
     int capacity_;
-    std::vector<std::thread> threads_;
-    const std::function<void(int)>* job_ = nullptr;
-    int jobMembers_ = 0;
-    std::atomic<uint64_t> generation_{0};
-    std::atomic<uint64_t> open_{0};  // the generation of the job members may join; 0 when none
-    std::atomic<int> inside_{0};
-    std::atomic<bool> stopping_{false};
+    std::atomic<bool>* sharedTaken_ = nullptr;  // set while the process's workers serve this team
+    std::unique_ptr<Workers> own_;
+    Workers* workers_ = nullptr;
 };
 
 }  // namespace VimbleMapEditor::Core

@@ -44,6 +44,12 @@ class VimbleBlockBatch {
             ++made_;
         }
 
+        // Leaves the next place (and entry of `out`) empty.
+        void Skip() noexcept {
+            ++next_;
+            ++out_;
+        }
+
       private:
         VimbleBlockBatch& batch_;
         size_t next_;

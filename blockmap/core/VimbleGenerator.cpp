@@ -443,6 +443,20 @@ void VimbleGenerator::Generate_Item(VimbleMap* map, const ProgressCallback& prog
     ItemCellTable cells(W, D, (*map)[static_cast<int>(LayerType::Ground)],
                         (*map)[static_cast<int>(LayerType::Water)]);
 
+    struct Placement {
+        Vector3Int position;
+        int32_t index, rotation;
+    };
+    // Column c = x * D + z, as the rules walk them.
+    const size_t columns = static_cast<size_t>(W) * static_cast<size_t>(D);
+    std::vector<uint8_t> drawn(columns);
+    std::vector<float> drawQ(columns), drawW(columns);
+    const size_t runs = (columns + kColumnGrain - 1) / kColumnGrain;
+    std::vector<std::vector<Placement>> placedInRun(runs);
+    std::vector<Placement> placed;
+    ThreadTeam team(workerThreads_ > 0 ? workerThreads_ : UsableCores());
+    const int members = static_cast<int>(std::max<size_t>(1, columns / (8 * kColumnGrain)));
+
     for (size_t i = 0; i < m_Items.size(); ++i) {
         const ItemData& rule = m_Items[i];
         const int32_t p = rule.Probability();
@@ -459,40 +473,72 @@ void VimbleGenerator::Generate_Item(VimbleMap* map, const ProgressCallback& prog
         const uint32_t ruleSeed = base * base;
         const float length = static_cast<float>(n) - 0.0001f;
 
+        // The draws, column by column on this thread: each column seeds the shared random source
+        // afresh, so the source ends as the last column's seeding left it.
         for (int x = 0; x < W; ++x)
             for (int z = 0; z < D; ++z) {
+                const size_t c = static_cast<size_t>(x) * static_cast<size_t>(D) + static_cast<size_t>(z);
+                drawn[c] = 0;
                 const auto column = cells.Column(x, z);
-                if (!column) continue;
-                const int32_t y0 = std::max(column->low, lo);
-                const int32_t y1 = std::min(column->high + 1, hi);
-                if (y0 > y1) continue;
+                if (!column || std::max(column->low, lo) > std::min(column->high + 1, hi)) continue;
                 const uint32_t b = SeedAt(x, z, W);
                 engine::Random::Seed(static_cast<int32_t>(ruleSeed + b * b));
-                const float q = engine::Random::Unit();
-                const float w = engine::Random::Unit();
-                // Whether the rule places here does not depend on the level.
-                if (p != ItemData::MAX_PROBABILITY && q * 100.0f >= static_cast<float>(p)) continue;
+                drawQ[c] = engine::Random::Unit();
+                drawW[c] = engine::Random::Unit();
+                drawn[c] = 1;
+            }
 
-                float repeated = w * static_cast<float>(n);
-                repeated = std::clamp(repeated - std::floor(repeated / length) * length, 0.0f, length);
-                const int32_t templateIndex = templates[static_cast<size_t>(repeated)];
-                const int32_t rotation = rule.RotateTemplate() ? static_cast<int32_t>(b & 3u) : 0;
+        // Then the columns' levels. A column reads and marks only its own cells (the cell below
+        // included), so runs of columns are shared among the team, each run keeping its placements
+        // in order; the runs join the list in column order.
+        team.ForEach(members, runs, 1, [&](size_t firstRun, size_t endRun) {
+            for (size_t r = firstRun; r < endRun; ++r) {
+                std::vector<Placement>& out = placedInRun[r];
+                out.clear();
+                for (size_t c = r * kColumnGrain; c < std::min(columns, (r + 1) * kColumnGrain); ++c) {
+                    if (!drawn[c]) continue;
+                    // Whether the rule places here does not depend on the level.
+                    const float q = drawQ[c], w = drawW[c];
+                    if (p != ItemData::MAX_PROBABILITY && q * 100.0f >= static_cast<float>(p)) continue;
+                    const int x = static_cast<int>(c / static_cast<size_t>(D));
+                    const int z = static_cast<int>(c % static_cast<size_t>(D));
+                    const auto column = cells.Column(x, z);
+                    const int32_t y0 = std::max(column->low, lo);
+                    const int32_t y1 = std::min(column->high + 1, hi);
+                    const uint32_t b = SeedAt(x, z, W);
 
-                for (int32_t y = y0; y <= y1; ++y) {
-                    const Vector3Int position{x, y, z};
-                    const uint8_t code = cells.Code(position);
-                    if (code >= ItemCellTable::GROUND_TAKEN && !rule.AllowOverlap()) continue;
-                    if (!CheckLocaction(position, code, rule.Location(), cells)) continue;
-                    if (code == ItemCellTable::EMPTY)
-                        cells.SetCode(position, ItemCellTable::EMPTY_TAKEN);
-                    else if (code == ItemCellTable::GROUND)
-                        cells.SetCode(position, ItemCellTable::GROUND_TAKEN);
-                    else if (code == ItemCellTable::WATER)
-                        cells.SetCode(position, ItemCellTable::WATER_TAKEN);
-                    items.Blocks.push_back(std::make_unique<VimbleBlock>(position, templateIndex, rotation));
+                    float repeated = w * static_cast<float>(n);
+                    repeated = std::clamp(repeated - std::floor(repeated / length) * length, 0.0f, length);
+                    const int32_t templateIndex = templates[static_cast<size_t>(repeated)];
+                    const int32_t rotation = rule.RotateTemplate() ? static_cast<int32_t>(b & 3u) : 0;
+
+                    for (int32_t y = y0; y <= y1; ++y) {
+                        const Vector3Int position{x, y, z};
+                        const uint8_t code = cells.Code(position);
+                        if (code >= ItemCellTable::GROUND_TAKEN && !rule.AllowOverlap()) continue;
+                        if (!CheckLocaction(position, code, rule.Location(), cells)) continue;
+                        if (code == ItemCellTable::EMPTY)
+                            cells.SetCode(position, ItemCellTable::EMPTY_TAKEN);
+                        else if (code == ItemCellTable::GROUND)
+                            cells.SetCode(position, ItemCellTable::GROUND_TAKEN);
+                        else if (code == ItemCellTable::WATER)
+                            cells.SetCode(position, ItemCellTable::WATER_TAKEN);
+                        out.push_back({position, templateIndex, rotation});
+                    }
                 }
             }
+        });
+        for (const std::vector<Placement>& run : placedInRun)
+            placed.insert(placed.end(), run.begin(), run.end());
     }
+
+    // The records in bulk, one allocation for the stage.
+    const size_t base = items.Blocks.size();
+    items.Blocks.resize(base + placed.size());
+    VimbleBlockBatch batch(placed.size());
+    VimbleBlockBatch::Writer writer(batch, 0, items.Blocks.data() + base);
+    for (const Placement& p : placed)
+        writer.Put(p.position, p.index, p.rotation);
 }
 
 }  // namespace VimbleMapEditor::Core

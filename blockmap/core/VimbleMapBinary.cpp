@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "blockmap/core/VimbleBlockBatch.h"
 #include "blockmap/core/VimbleMap.h"
 #include "engine/core/ByteReader.h"
 #include "engine/core/ByteWriter.h"
@@ -125,7 +126,10 @@ std::string_view ReadHeader(std::string_view bytes, const std::string& where) {
 void ReadBlocks(MapReader& p, VimbleLayer& layer) {
     const uint32_t count = p.Le<uint32_t>("the block count");
     engine::ByteReader records(p.Take(static_cast<uint64_t>(count) * kRecordSize, "the block records"));
-    layer.Blocks.reserve(count);
+    // The layer's records share one allocation; its length was checked against the bytes above.
+    layer.Blocks.resize(count);
+    VimbleBlockBatch batch(count);
+    VimbleBlockBatch::Writer writer(batch, 0, layer.Blocks.data());
     std::vector<uint32_t> withData;
     for (uint32_t i = 0; i < count; ++i) {
         const auto flags = records.U8("a block record");
@@ -135,7 +139,7 @@ void ReadBlocks(MapReader& p, VimbleLayer& layer) {
         }
         if (!(flags & kPresent)) {
             records.Skip(kRecordSize - 1, "a block record");
-            layer.Blocks.push_back(nullptr);
+            writer.Skip();
             continue;
         }
         const auto rot = records.U8("a block record");
@@ -147,15 +151,12 @@ void ReadBlocks(MapReader& p, VimbleLayer& layer) {
                             rot));
             p.block = -1;
         }
-        auto b = std::make_unique<VimbleBlock>();
-        b->SetRotZ(rot);
         const int16_t x = records.Le<int16_t>("a block record");
         const uint16_t y = records.Le<uint16_t>("a block record");
         const int16_t z = records.Le<int16_t>("a block record");
-        b->SetPosition({x, y, z});
-        b->SetIndex(records.Le<int32_t>("a block record"));
+        const int32_t index = records.Le<int32_t>("a block record");
+        writer.Put({x, y, z}, index, rot);
         if (flags & kHasData) withData.push_back(i);
-        layer.Blocks.push_back(std::move(b));
     }
     for (const uint32_t i : withData) {
         p.block = i;

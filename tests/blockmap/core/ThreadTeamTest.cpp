@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -60,19 +61,36 @@ TEST(ThreadTeam, RunsMembersAtOnceUpToItsCapacity) {
     EXPECT_LE(most.load(), 3);
 }
 
-TEST(ThreadTeam, WhatTheCallingThreadsShareThrowsComesOutAfterTheOthersAreDone) {
-    ThreadTeam team(4);
-    std::atomic<int> finished{0};
-    EXPECT_THROW(team.Run(4,
-                          [&](int member) {
-                              if (member == 0) throw std::runtime_error("stop");
-                              finished.fetch_add(1);
-                          }),
-                 std::runtime_error);
-    // Nobody is left inside the job; the next job runs as usual.
-    std::atomic<int> ran{0};
-    team.Run(1, [&](int) { ran.fetch_add(1); });
-    EXPECT_EQ(ran.load(), 1);
+TEST(ThreadTeam, WhatAnyMemberThrowsComesOutOfTheJobOnceEveryMemberIsDone) {
+    struct Case {
+        const char* what;
+        std::function<void(ThreadTeam&)> job;
+    };
+    const Case cases[] = {
+        {"the calling thread's part",
+         [](ThreadTeam& team) {
+             team.Run(4, [](int member) {
+                 if (member == 0) throw std::runtime_error("stop");
+             });
+         }},
+        // Whichever member takes range 37, the error comes out of ForEach on the calling thread.
+        {"one range of many",
+         [](ThreadTeam& team) {
+             team.ForEach(4, 100, 1, [](size_t begin, size_t) {
+                 std::this_thread::yield();
+                 if (begin == 37) throw std::runtime_error("stop");
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ThreadTeam team(4);
+        EXPECT_THROW(c.job(team), std::runtime_error);
+        // Nobody is left inside the job, and the next one runs as usual.
+        std::atomic<int> ran{0};
+        team.ForEach(4, 50, 1, [&](size_t begin, size_t end) { ran.fetch_add(int(end - begin)); });
+        EXPECT_EQ(ran.load(), 50);
+    }
 }
 
 #if defined(__linux__)
