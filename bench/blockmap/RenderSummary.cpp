@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "blockmap/core/UsableCores.h"
+
 namespace {
 
 // Keeps the time per iteration of every run, by name, and prints as the console does.
@@ -78,7 +80,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
 
-    std::printf("\nSummary\n");
+    // The cores of the process's affinity (`taskset` narrows it): the figures hold for that many.
+    const int cores = VimbleMapEditor::Core::UsableCores();
+    std::printf("\nSummary (%d core%s, the process's affinity)\n", cores, cores == 1 ? "" : "s");
     const std::string first = "BM_ReloadAll_FirstBuild/blocks:";
     const std::string fresh = "BM_ReloadAll_FirstBuildFreshMemory/blocks:";
     const std::string edit = "BM_ReloadAll_ReuseAfterOneEdit/blocks:";
