@@ -67,6 +67,7 @@ VimbleBlock& VimbleBlock::operator=(VimbleBlock&& other) noexcept {
     m_Index = other.m_Index;
     if (this != &other) m_Data = std::move(other.m_Data);
     ++positionWrites_;
+    LogChange();
     return *this;
 }
 

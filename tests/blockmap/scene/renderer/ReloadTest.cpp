@@ -131,6 +131,10 @@ TEST_F(ReloadTest, EachKindOfEditIsVisitedByTheNextReload) {
                  slot = std::make_unique<VimbleBlock>(Vector3Int(9, 0, 9), 1, 2);
              }
          }},
+        {"a record assigned another's contents in place",
+         [](ReloadTest& t) { *(*t.map)(2, 0) = VimbleBlock(Vector3Int(9, 0, 9), 1, 2); }},
+        {"the contents of two records swapped, the lists untouched",
+         [](ReloadTest& t) { std::swap(*(*t.map)(0, 0), *(*t.map)(4, 0)); }},
         {"two records swapped in their list",
          [](ReloadTest& t) { std::swap((*t.map)[0]->Blocks[0], (*t.map)[0]->Blocks[4]); }},
         {"a record moved out of its place",
