@@ -45,10 +45,9 @@
   const options = {
     autopilot: params.get("autopilot") === "1",
     autopilotShop: params.get("autopilot-shop") === "1",
-    // a fixed quality step (0 = the best) instead of the one chosen from measured frame times
-    quality: /^[0-3]$/.test(params.get("quality") || "") ? Number(params.get("quality")) : -1,
-    // the frame-rate line in the console, once a second
-    stats: params.get("stats") === "1",
+    // a fixed quality step (0 = the best, up to the game's last, QualityGovernor::kSteps - 1)
+    // instead of the one chosen from measured frame times
+    quality: /^[0-5]$/.test(params.get("quality") || "") ? Number(params.get("quality")) : -1,
   };
 
   // The drawing buffer follows the device's pixels up to a budget, so that a phone with a dense screen

@@ -21,6 +21,16 @@ Module.preRun = Module.preRun || [];
 // FIREBRIGADE_ANALYTICS_URL and FIREBRIGADE_ANALYTICS_KEY do on the desktop. Nothing from the page's
 // address reaches these.
 Module.preRun.push(function () {
+  // The game's context is made on this canvas by the runtime; it comes through here.
+  const canvas = Module.canvas;
+  if (canvas && !canvas.fbGetContext) {
+    canvas.fbGetContext = canvas.getContext;
+    canvas.getContext = function (type, attributes) {
+      const context = canvas.fbGetContext(type, attributes);
+      if (context && type === "webgl2") keepDrawingState(context);
+      return context;
+    };
+  }
   const config = Module.fbConfig || {};
   const take = (field, variable) => {
     if (typeof config[field] === "string" && config[field]) ENV[variable] = config[field];
@@ -32,11 +42,65 @@ Module.preRun.push(function () {
   ENV.FIREBRIGADE_DATA_DIR = Module.fbStorage.folder;
 });
 
+// Reading drawing state back from WebGL is cheap for most of it, but a few values (the scissor box,
+// the blend functions and equations) are asked of the GPU process, which answers only once it has
+// carried out every drawing command before the question: the frame's code then waits for the GPU
+// to finish the picture instead of going on while it draws. The GUI reads these back every frame to
+// restore them, so the page keeps them itself: the context's own values once at the start, then
+// every change made through the context, and the answers from that record.
+function keepDrawingState(gl) {
+  if (gl.fbKeptState) return;
+  const kept = {
+    [gl.SCISSOR_BOX]: Int32Array.from(gl.getParameter(gl.SCISSOR_BOX)),
+    [gl.BLEND_SRC_RGB]: gl.getParameter(gl.BLEND_SRC_RGB),
+    [gl.BLEND_DST_RGB]: gl.getParameter(gl.BLEND_DST_RGB),
+    [gl.BLEND_SRC_ALPHA]: gl.getParameter(gl.BLEND_SRC_ALPHA),
+    [gl.BLEND_DST_ALPHA]: gl.getParameter(gl.BLEND_DST_ALPHA),
+    [gl.BLEND_EQUATION_RGB]: gl.getParameter(gl.BLEND_EQUATION_RGB),
+    [gl.BLEND_EQUATION_ALPHA]: gl.getParameter(gl.BLEND_EQUATION_ALPHA),
+  };
+  gl.fbKeptState = kept;
+  // (Asking getError whether a call was taken would wait for the GPU too. The program passes these
+  // calls fixed, valid enums; a negative scissor size is the one refusal to follow.)
+  const wrap = (name, record) => {
+    const original = gl[name].bind(gl);
+    gl[name] = function () {
+      original.apply(null, arguments);
+      record.apply(null, arguments);
+    };
+  };
+  wrap("scissor", (x, y, w, h) => { if (w >= 0 && h >= 0) kept[gl.SCISSOR_BOX] = Int32Array.of(x, y, w, h); });
+  wrap("blendFunc", (s, d) => {
+    kept[gl.BLEND_SRC_RGB] = kept[gl.BLEND_SRC_ALPHA] = s;
+    kept[gl.BLEND_DST_RGB] = kept[gl.BLEND_DST_ALPHA] = d;
+  });
+  wrap("blendFuncSeparate", (sr, dr, sa, da) => {
+    kept[gl.BLEND_SRC_RGB] = sr;
+    kept[gl.BLEND_DST_RGB] = dr;
+    kept[gl.BLEND_SRC_ALPHA] = sa;
+    kept[gl.BLEND_DST_ALPHA] = da;
+  });
+  wrap("blendEquation", (m) => { kept[gl.BLEND_EQUATION_RGB] = kept[gl.BLEND_EQUATION_ALPHA] = m; });
+  wrap("blendEquationSeparate", (rgb, a) => {
+    kept[gl.BLEND_EQUATION_RGB] = rgb;
+    kept[gl.BLEND_EQUATION_ALPHA] = a;
+  });
+  const getParameter = gl.getParameter.bind(gl);
+  gl.getParameter = function (name) {
+    if (!(name in kept) || gl.isContextLost()) return getParameter(name);
+    const value = kept[name];
+    return typeof value === "number" ? value : Int32Array.from(value);
+  };
+}
+
 Module.fbStorage = (function () {
   const kFolder = Module.fbDataFolder || "/data";
   let db = null;
-  let stored = new Set();  // the paths the database holds
-  let dirty = false, running = false, scheduled = false, failures = 0;
+  // The paths the database may hold: what the newest committed write left there, and what writes
+  // still running put there. A path gone from the folder is deleted by the next write (deleting one
+  // the database does not hold is harmless).
+  let stored = new Set();
+  let dirty = false, writing = 0, made = 0, scheduled = false, failures = 0, retrying = false;
   let waiters = [];
 
   function settle() {
@@ -67,15 +131,20 @@ Module.fbStorage = (function () {
     return entries;
   }
 
-  function writeBack() {
+  // Stores the folder as it stands in one transaction. Writes after frames go one at a time; a page
+  // being hidden or closed (`now`) starts its write at once, beside one still running: IndexedDB
+  // carries out the transactions of a store in the order they were made, so the newest folder is
+  // the one that stays, and the write is under way before the page can go.
+  function writeBack(now) {
     scheduled = false;
-    if (running) return;
     if (!dirty || !db) {
-      if (!dirty) settle();
+      if (!dirty && writing === 0) settle();
       return;
     }
+    if (writing > 0 && !now) return;  // the running write starts the next one when it is done
     dirty = false;
-    running = true;
+    writing++;
+    const generation = ++made;
     let entries;
     try {
       entries = snapshot();
@@ -107,25 +176,31 @@ Module.fbStorage = (function () {
       const removal = store.delete(path);
       removal.onerror = () => fail(removal.error);
     }
+    entries.forEach((entry, path) => stored.add(path));
     transaction.oncomplete = () => {
-      stored = new Set(entries.keys());
+      // Only the newest write says exactly what the database holds.
+      if (generation === made) stored = new Set(entries.keys());
       finished(null);
     };
     transaction.onabort = () => finished(failed || transaction.error || new Error("the write was aborted"));
   }
 
   function finished(error) {
-    running = false;
+    writing--;
     if (error) {
       // Kept dirty and tried again, later and later: a full or refused storage is not given up on.
       dirty = true;
       failures++;
       console.warn("Fire Brigade: the data folder could not be stored (" + (error.message || error) + "); trying again");
-      setTimeout(writeBack, Math.min(30000, 500 * 2 ** Math.min(failures, 6)));
+      if (!retrying) {
+        retrying = true;
+        setTimeout(() => { retrying = false; writeBack(false); }, Math.min(30000, 500 * 2 ** Math.min(failures, 6)));
+      }
       return;
     }
     failures = 0;
-    if (dirty) writeBack();
+    if (writing > 0) return;
+    if (dirty) writeBack(false);
     else settle();
   }
 
@@ -133,9 +208,9 @@ Module.fbStorage = (function () {
     if (typeof path !== "string" || !(path === kFolder || path.startsWith(kFolder + "/"))) return;
     dirty = true;
     // After the frame that made the change: a frame runs to its end before any timer.
-    if (!scheduled && !running) {
+    if (!scheduled && writing === 0) {
       scheduled = true;
-      setTimeout(writeBack, 0);
+      setTimeout(() => writeBack(false), 0);
     }
   }
 
@@ -185,13 +260,13 @@ Module.fbStorage = (function () {
     folder: kFolder,
     // Resolves once every change made so far is committed to IndexedDB.
     whenDurable() {
-      if (!dirty && !running && !scheduled) return Promise.resolve();
+      if (!dirty && writing === 0 && !scheduled) return Promise.resolve();
       return new Promise((resolve) => waiters.push(resolve));
     },
-    // Starts the write-back now (the page is being hidden or closed).
+    // Starts the write-back now, even beside one still running (the page is being hidden or closed).
     flush() {
-      if (dirty && !running) writeBack();
+      if (dirty) writeBack(true);
     },
-    pending() { return dirty || running || scheduled; },
+    pending() { return dirty || writing > 0 || scheduled; },
   };
 })();

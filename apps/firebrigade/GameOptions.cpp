@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "apps/common/CommandLine.h"
+#include "engine/render/QualityGovernor.h"
 
 namespace {
 
@@ -36,10 +37,11 @@ void AddPictureOptions(CLI::App& app, GameOptions& o, std::vector<std::string>& 
 
 void AddPlaceOptions(CLI::App& app, GameOptions& o) {
     app.add_option("--quality", o.window.quality,
-                   "drawing quality step: 0 best (1024 shadow map), 1 (512), 2 (256), 3 no shadows; "
-                   "default: chosen from the frame times")
+                   "drawing quality step: 0 best (1024 shadow map), 1 (512), 2 (256), 3 no shadows, "
+                   "4 also the 3D view at 3/4 resolution, 5 at half resolution; default: chosen from "
+                   "the frame times")
         ->check(CommandLine::WholeNumber())
-        ->check(CLI::Range(0, 3));
+        ->check(CLI::Range(0, engine::render::QualityGovernor::kSteps - 1));
     app.add_option("--width", o.window.width, "window width in pixels")
         ->check(CommandLine::WholeNumber())
         ->check(CLI::Range(64, 8192));

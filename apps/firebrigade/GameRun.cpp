@@ -232,6 +232,11 @@ void GameRun::Suspend() {
     engine::AnalyticsClient::DefaultInstance().Flush(std::chrono::milliseconds(0));
 }
 
+// The time the page was hidden is not played: the timer goes on from where it stood.
+void GameRun::Resume() {
+    if (window_) window_->Resume();
+}
+
 bool GameRun::HeadlessFrame() {
     const auto goesOn = [this] { return headlessRan_ < headlessFrames_ && !Diverged() && !SceneFailed(); };
     if (!goesOn()) return false;

@@ -56,6 +56,7 @@ class GameRun final : public engine::platform::FrameApp {
     bool Frame() override;
     // The page was hidden: what is queued for analytics goes out now (progress is saved as it is made).
     void Suspend() override;
+    void Resume() override;
     int Shutdown() override;
     Clock::time_point NextFrameDue() const override;
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "engine/core/Engine.h"
 #include "engine/platform/FrameApp.h"
 
 // clang-format off
@@ -19,11 +20,15 @@ EM_JS(void, fb_page_store, (), {
     if (Module.fbStorage) Module.fbStorage.flush();
 });
 
-// The page shows the game once its first frame is drawn, and counts frames (tests, benchmarks).
-EM_JS(void, fb_page_frame, (double frames), {
+// The page shows the game once its first frame is drawn. For tests and benchmarks it counts the
+// frames, the game's own clock (the scaled seconds its timers count down by) and the milliseconds
+// spent in the frames' code (the drawing commands are carried out afterwards, elsewhere).
+EM_JS(void, fb_page_frame, (double frames, double gameSeconds, double frameMs), {
     const page = Module.fbPage;
     if (!page) return;
     page.frames = frames;
+    page.gameSeconds = gameSeconds;
+    page.frameMs = (page.frameMs || 0) + frameMs;
     if (frames === 1) page.ready();
 });
 
@@ -62,11 +67,14 @@ void End() {
 
 void RunFrame(void*) {
     if (!page || page->over || page->suspended) return;
+    const double start = emscripten_get_now();
     if (!page->app->Frame()) {
         End();
         return;
     }
-    fb_page_frame(static_cast<double>(++page->frames));
+    const Engine* engine = Engine::Current();
+    fb_page_frame(static_cast<double>(++page->frames), engine ? engine->time().time : 0.0,
+                  emscripten_get_now() - start);
 }
 
 void SetSound(bool on) {

@@ -97,6 +97,10 @@ bool WindowLoop::Frame() {
     return true;
 }
 
+void WindowLoop::Resume() {
+    last_ = Clock::now();
+}
+
 // Read from the back buffer, so before the swap. False when a picture asked for when something
 // happened cannot be written: the run stops there.
 bool WindowLoop::WritePictures() {
@@ -122,6 +126,7 @@ void WindowLoop::UseQuality() {
     const render::QualityStep& step = render::QualityGovernor::Step(quality_.step());
     renderer_->options.shadows = step.shadows;
     renderer_->options.shadowMapSize = step.shadowMapSize;
+    renderer_->options.resolutionScale = step.resolutionScale;
 }
 
 bool WindowLoop::End() {

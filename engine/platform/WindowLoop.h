@@ -62,6 +62,9 @@ class WindowLoop {
     // One frame. False once the run is over: the frames asked for are done, the window was closed,
     // WindowOptions::stopWhen said so, or a picture could not be written (the reason in error).
     bool Frame();
+    // The run stood still (a hidden page) and goes on: the next frame is timed from now, so the pause
+    // is neither game time nor a slow frame.
+    void Resume();
     // When the next frame is due: a frame's length after this one started in a real-time run with a
     // target frame rate, otherwise at once.
     FrameApp::Clock::time_point NextFrameDue() const { return due_; }

@@ -67,7 +67,8 @@ describe("the game in a phone's browser (portrait 540 x 960)", { concurrency: fa
   let analytics, s;
   before(async () => {
     analytics = await analyticsServer({ cors: "full", allowedOrigin: null });
-    s = await open({ analytics });
+    // Sound from the start: the page is reloaded between tests, with no tap before some of them.
+    s = await open({ analytics, chromiumArgs: ["--autoplay-policy=no-user-gesture-required"] });
     analytics.allowedOrigin = s.origin;
   });
   after(async () => {
@@ -161,19 +162,40 @@ describe("the game in a phone's browser (portrait 540 x 960)", { concurrency: fa
     await s.page.waitForSelector("#loading", { state: "hidden", timeout: 30000 });
   });
 
-  test("hidden, the game stops its frames; shown, it carries on", async () => {
-    const frames = () => s.page.evaluate(() => Module.fbPage.frames);
+  test("hidden, the game stands still (frames, its clock, the sound); shown, it carries on from there", async () => {
+    const state = () => s.page.evaluate(() => {
+      const sound = Module.SDL2 && Module.SDL2.audioContext;
+      return { frames: Module.fbPage.frames, clock: Module.fbPage.gameSeconds, sound: sound ? sound.state : "none",
+               now: performance.now() };
+    });
+    // Hidden and shown as the browser does it: the state, then the event (whose handlers run at once).
     const hide = (hidden) => s.page.evaluate((h) => {
       Object.defineProperty(document, "visibilityState", { value: h ? "hidden" : "visible", configurable: true });
       document.dispatchEvent(new Event("visibilitychange"));
+      return performance.now();
     }, hidden);
-    await poll("frames", async () => (await frames()) > 0);
+    await poll("frames with the sound playing", async () => {
+      const now = await state();
+      return now.frames > 0 && now.sound === "running";
+    });
     await hide(true);
-    const atHide = await frames();
-    await s.page.waitForTimeout(1000);
-    assert.equal(await frames(), atHide);
-    await hide(false);
-    await poll("frames after showing", async () => (await frames()) > atHide + 5, 10000);
+    const atHide = await state();
+    await poll("the sound to stop", async () => (await state()).sound === "suspended", 5000);
+    await s.page.waitForTimeout(1500);
+    const hidden = await state();
+    assert.equal(hidden.frames, atHide.frames, "frames ran while hidden");
+    assert.equal(hidden.clock, atHide.clock, "the game's clock ran while hidden");
+
+    const shownAt = await hide(false);
+    await poll("frames after showing", async () => (await state()).frames > atHide.frames + 5, 10000);
+    await poll("the sound to play again", async () => (await state()).sound === "running", 5000);
+    const shown = await state();
+    // The clock goes on by the frames played since, never by the time the page was away.
+    const played = shown.clock - atHide.clock;
+    assert.ok(played > 0, "the game's clock stands still after showing");
+    assert.ok(played <= (shown.now - shownAt) / 1000 + 0.02,
+              "the clock went on by " + played.toFixed(3) + " s in " + ((shown.now - shownAt) / 1000).toFixed(3) +
+              " s since the page was shown: the hidden time was played");
   });
 
   test("a lost WebGL context starts the game again once; a second loss is said on the screen", async () => {
@@ -292,6 +314,156 @@ describe("the data folder in IndexedDB when a tab closes during a save", () => {
         await s.page.evaluate(() => Module.fbStorage.whenDurable());
       }
       console.log("  after a close mid-save: " + [...seen].join(" and ") + " saves found");
+    } finally {
+      await s.close();
+    }
+  });
+});
+
+// The data folder as the page's IndexedDB holds it (file name -> text), read in the page through the
+// connection `db`. A transaction made now sees every write transaction made before it.
+function readStoredFolder(db) {
+  return new Promise((resolve, reject) => {
+    const files = {};
+    const cursor = db.transaction(["FILE_DATA"], "readonly").objectStore("FILE_DATA").openCursor();
+    cursor.onerror = () => reject(cursor.error);
+    cursor.onsuccess = () => {
+      const c = cursor.result;
+      if (!c) return resolve(files);
+      if (c.value.contents) files[c.key] = new TextDecoder().decode(c.value.contents);
+      c.continue();
+    };
+  });
+}
+
+function openStoredFolder() {
+  return new Promise((resolve, reject) => {
+    const request = indexedDB.open("/data");
+    request.onerror = () => reject(request.error);
+    request.onsuccess = () => resolve(request.result);
+  });
+}
+
+// The stored folder read without starting the game: from another document of the same origin.
+async function storedFolder(page, origin) {
+  await page.goto(origin + "/build.json");
+  await page.evaluate("window.readStoredFolder = " + readStoredFolder + "; window.openStoredFolder = " + openStoredFolder);
+  return page.evaluate(async () => {
+    const db = await openStoredFolder();
+    const files = await readStoredFolder(db);
+    db.close();
+    return files;
+  });
+}
+
+// The session's end in the stored analytics queue (its queue file or a segment the sender took over).
+const hasSessionEnd = (files) => Object.entries(files).some(([name, text]) =>
+  name.startsWith("/data/analytics/") && name.endsWith(".jsonl") && text.includes("client_session_end"));
+
+describe("the page closing for good", { concurrency: false }, () => {
+  let analytics, s;
+  before(async () => {
+    analytics = await analyticsServer({ cors: "full", allowedOrigin: null });
+    s = await open({ analytics });
+    analytics.allowedOrigin = s.origin;
+    // Every request the page makes, and whether it was asked to outlive the page.
+    await s.context.addInitScript(() => {
+      const fetch = window.fetch;
+      window.fbRequests = [];
+      window.fetch = function (resource, init) {
+        window.fbRequests.push({ url: String((resource && resource.url) || resource), keepalive: !!(init && init.keepalive) });
+        return fetch.apply(this, arguments);
+      };
+    });
+  });
+  after(async () => {
+    if (s) await s.close();
+    if (analytics) await analytics.close();
+  });
+  const sessionEnds = () => [...analytics.stored.values()].filter((e) => e.name === "client_session_end");
+  // Everything logged so far is delivered: no segment taken over by the sender, nothing in the queue.
+  const queueEmpty = () => s.page.evaluate(() => {
+    const names = Module.FS.readdir("/data/analytics");
+    return !names.some((n) => n.startsWith("segment-")) &&
+           (!names.includes("queue.jsonl") || Module.FS.stat("/data/analytics/queue.jsonl").size === 0);
+  });
+
+  test("ends the run: finished, the session's end sent to outlive the page, the data folder stored at once", async () => {
+    await s.page.goto(s.url);
+    await s.waitForLine(/scene 1 opened: Level 1/, 60000);
+    await poll("the first events to be delivered", queueEmpty, 30000);
+    const before = await s.page.evaluate(() => window.fbRequests.length);
+    s.lines.length = 0;
+    await s.page.evaluate("window.readStoredFolder = " + readStoredFolder + "; window.openStoredFolder = " + openStoredFolder);
+    await s.page.evaluate(async () => { window.fbProbe = await openStoredFolder(); });
+    // What the browser fires at a tab that closes (and does not go into the back-forward cache). The
+    // folder is read right after the handlers ran: it shows only what they began to store themselves
+    // (a write-back left for a later task would not come before the read, and need not happen at all).
+    const storedAtClose = await s.page.evaluate(() => {
+      window.dispatchEvent(new PageTransitionEvent("pagehide", { persisted: false }));
+      return readStoredFolder(window.fbProbe);
+    });
+    assert.ok(hasSessionEnd(storedAtClose),
+              "the close did not store the data folder: " + Object.keys(storedAtClose).join(", "));
+    await s.waitForLine(/the run ended with status 0/, 10000, { seen: true });
+    const sent = await s.page.evaluate((n) => window.fbRequests.slice(n), before);
+    assert.ok(sent.some((r) => r.url === analytics.url + "/v1/events" && r.keepalive),
+              "no keepalive request to the analytics server after the close: " + JSON.stringify(sent));
+    await poll("the session's end at the server", () => sessionEnds().length === 1, 20000);
+    const frames = await s.page.evaluate(() => Module.fbPage.frames);
+    await s.page.waitForTimeout(500);
+    assert.equal(await s.page.evaluate(() => Module.fbPage.frames), frames, "frames went on after the run ended");
+  });
+
+  test("a tab really closed still delivers the session's end, and the next visit finds the folder stored", async () => {
+    analytics.stored.clear();
+    analytics.receipts.clear();
+    await s.page.goto(s.url);
+    await s.waitForLine(/scene 1 opened: Level 1/, 60000);
+    await poll("the session's end of the run before, sent again, and the new session's events", queueEmpty, 30000);
+    const device = await deviceId(s.page);
+    const ended = sessionEnds().length;
+    await s.page.close({ runBeforeUnload: false });
+    await poll("the session's end of the closed tab at the server", () => sessionEnds().length === ended + 1, 20000);
+    s.page = await s.context.newPage();
+    const stored = await storedFolder(s.page, s.origin);
+    assert.equal((stored["/data/analytics/device-id"] || "").trim(), device);
+    assert.ok(hasSessionEnd(stored), "the closed tab's last state was not stored");
+    for (const [id, count] of analytics.receipts) assert.equal(count, 1, "event " + id + " arrived " + count + " times");
+  });
+});
+
+describe("the web app as the browser judges it for installing", () => {
+  test("the manifest parses without errors, says what it should, and nothing stops an install", async () => {
+    // Outside incognito: the browser offers no install in an incognito context.
+    const s = await open({ profile: true });
+    try {
+      await s.page.goto(s.url);
+      await s.waitForLine(/scene 1 opened: Level 1/, 60000);
+      await poll("the service worker to control the page",
+                 () => s.page.evaluate(() => !!navigator.serviceWorker.controller), 20000);
+      const cdp = await s.context.newCDPSession(s.page);
+      const { url, errors, manifest } = await cdp.send("Page.getAppManifest");
+      assert.equal(url, s.origin + "/manifest.webmanifest");
+      assert.deepEqual(errors, []);
+      assert.equal(manifest.name, "Fire Brigade");
+      assert.equal(manifest.startUrl, s.origin + "/");
+      assert.equal(manifest.scope, s.origin + "/");
+      assert.equal(manifest.display, "kFullscreen");
+      assert.equal(manifest.orientation, "PORTRAIT");
+      // Each icon is a PNG of the size the manifest gives it.
+      const icons = await s.page.evaluate(async (list) => Promise.all(list.map(async (icon) => {
+        const image = await createImageBitmap(await (await fetch(icon.url)).blob());
+        return { sizes: icon.sizes, type: icon.type, drawn: image.width + "x" + image.height };
+      })), manifest.icons);
+      assert.ok(icons.some((i) => i.sizes === "192x192") && icons.some((i) => i.sizes === "512x512"),
+                "no 192 and 512 pixel icons: " + JSON.stringify(icons));
+      for (const icon of icons) {
+        assert.equal(icon.type, "image/png");
+        assert.equal(icon.drawn, icon.sizes);
+      }
+      const { installabilityErrors } = await cdp.send("Page.getInstallabilityErrors");
+      assert.deepEqual(installabilityErrors, []);
     } finally {
       await s.close();
     }

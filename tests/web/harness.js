@@ -99,19 +99,30 @@ function analyticsServer({ cors = "full", allowedOrigin = null }) {
 // A served copy of the site and a browser context shaped like a phone (portrait 540 x 960 by
 // default, touch, the page's viewport rules), or with `touch` false like a computer's (a mouse), with
 // the console's lines collected. `page` is the page's folder in the site ("studio/" for the studio's).
+// `profile`: a browser profile of its own in a temporary folder instead of an incognito-like context
+// (the browser offers to install a web app only outside incognito).
 async function open({ analytics, viewport = { width: 540, height: 960 }, query = "", chromiumArgs = [], touch = true,
-                      page: folder = "" } = {}) {
+                      page: folder = "", profile = false } = {}) {
   const site = copySite(analytics && analytics.url);
   const web = await serve({ root: site, port: 0 });
   const origin = "http://127.0.0.1:" + web.address().port;
   const { chromium } = playwright();
-  const browser = await chromium.launch({
+  const launch = {
     executablePath: "/usr/bin/chromium",
     headless: true,
     args: ["--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
            ...chromiumArgs],
-  });
-  const context = await browser.newContext({ viewport, deviceScaleFactor: 1, hasTouch: touch, isMobile: touch });
+  };
+  const phone = { viewport, deviceScaleFactor: 1, hasTouch: touch, isMobile: touch };
+  let browser, context, profileFolder = null;
+  if (profile) {
+    profileFolder = fs.mkdtempSync(path.join(os.tmpdir(), "fb-profile-"));
+    context = await chromium.launchPersistentContext(profileFolder, { ...launch, ...phone });
+    browser = { close: () => context.close() };
+  } else {
+    browser = await chromium.launch(launch);
+    context = await browser.newContext(phone);
+  }
   const page = await context.newPage();
   const lines = [];
   const watchers = [];
@@ -155,6 +166,7 @@ async function open({ analytics, viewport = { width: 540, height: 960 }, query =
       await browser.close().catch(() => {});
       await session.stopServing();
       fs.rmSync(site, { recursive: true, force: true });
+      if (profileFolder) fs.rmSync(profileFolder, { recursive: true, force: true });
     },
   };
   return session;

@@ -36,13 +36,15 @@ layout(location = 3) in vec4 aRow1;
 layout(location = 4) in vec4 aRow2;
 layout(location = 5) in vec4 aColor;
 uniform mat4 uViewProjection;
+out vec3 vNormal;
+out vec4 vColor;
+#ifdef SHADOWS
 uniform mat4 uShadowMatrix;
 uniform float uShadowNormalOffset;
 uniform vec4 uDepthPlane;
-out vec3 vNormal;
-out vec4 vColor;
 out vec3 vShadowCoord;
 out float vViewDepth;
+#endif
 const vec3 kPosition[{0}] = vec3[{0}]({1});
 const vec3 kNormal[{0}] = vec3[{0}]({2});
 const int kIndex[{3}] = int[{3}]({4});
@@ -59,10 +61,12 @@ void main() {{
     vec3 n = aNormal / max(vec3(dot(c0, c0), dot(c1, c1), dot(c2, c2)), vec3(1e-12));
     vNormal = c0 * n.x + c1 * n.y + c2 * n.z;
     vColor = vec4(aColor.rgb, 1.0);
+#ifdef SHADOWS
     float lengthSquared = dot(vNormal, vNormal);
     vec3 unitNormal = lengthSquared > 0.0 ? vNormal * inversesqrt(lengthSquared) : vec3(0.0);
     vShadowCoord = (uShadowMatrix * vec4(world + unitNormal * uShadowNormalOffset, 1.0)).xyz;
     vViewDepth = dot(uDepthPlane.xyz, world) + uDepthPlane.w;
+#endif
     gl_Position = uViewProjection * vec4(world, 1.0);
 }}
 )",

@@ -37,6 +37,11 @@
     X(FramebufferTexture2D, FRAMEBUFFERTEXTURE2D)       \
     X(CheckFramebufferStatus, CHECKFRAMEBUFFERSTATUS)   \
     X(DrawBuffers, DRAWBUFFERS)                         \
+    X(GenRenderbuffers, GENRENDERBUFFERS)               \
+    X(DeleteRenderbuffers, DELETERENDERBUFFERS)         \
+    X(BindRenderbuffer, BINDRENDERBUFFER)               \
+    X(RenderbufferStorage, RENDERBUFFERSTORAGE)         \
+    X(FramebufferRenderbuffer, FRAMEBUFFERRENDERBUFFER) \
     X(GenTextures, GENTEXTURES)                         \
     X(DeleteTextures, DELETETEXTURES)                   \
     X(BindTexture, BINDTEXTURE)                         \

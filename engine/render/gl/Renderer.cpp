@@ -1,6 +1,7 @@
 #include "engine/render/gl/Renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +25,7 @@ constexpr GLsizei kInstanceStride = sizeof(MeshInstance);
 constexpr GLsizei kParticleStride = sizeof(ParticleInstance);
 static_assert(sizeof(MeshInstance) == 52 && sizeof(ParticleInstance) == 20, "instance records are packed");
 constexpr int kShadowTextureUnit = 1;  // unit 0 stays the GUI's
+constexpr int kViewTextureUnit = 2;
 
 // Slope-scaled depth offset of the shadow map's casters, with the normal offset of the lookups
 // (in map texels) and a constant bias (in texels of the world's depth): together they keep lit faces
@@ -54,11 +56,17 @@ Renderer::Renderer(RendererOptions opts) : options(opts) {
     }
     const GlslDialect dialect = ShaderProgram::CurrentDialect();
     std::string log;
-    if (!meshProgram_.Build(shaders::kMeshVertex, shaders::kMeshFragment, dialect, &log) ||
-        !faceProgram_.Build(BoxFaceVertexShader(), shaders::kMeshFragment, dialect, &log) ||
+    const std::string withShadows = "#define SHADOWS\n";
+    const std::string faceVertex = BoxFaceVertexShader();
+    if (!meshProgram_.Build(withShadows + shaders::kMeshVertex, withShadows + shaders::kMeshFragment, dialect,
+                            &log) ||
+        !faceProgram_.Build(withShadows + faceVertex, withShadows + shaders::kMeshFragment, dialect, &log) ||
+        !plainMeshProgram_.Build(shaders::kMeshVertex, shaders::kMeshFragment, dialect, &log) ||
+        !plainFaceProgram_.Build(faceVertex, shaders::kMeshFragment, dialect, &log) ||
         !particleProgram_.Build(shaders::kParticleVertex, shaders::kParticleFragment, dialect, &log) ||
         !shadowProgram_.Build(shaders::kShadowVertex, shaders::kShadowFragment, dialect, &log) ||
-        !shadowFaceProgram_.Build(BoxFaceVertexShader(), shaders::kShadowFragment, dialect, &log)) {
+        !shadowFaceProgram_.Build(faceVertex, shaders::kShadowFragment, dialect, &log) ||
+        !stretchProgram_.Build(shaders::kStretchVertex, shaders::kStretchFragment, dialect, &log)) {
         error_ = "shader build failed: " + log;
         return;
     }
@@ -66,6 +74,8 @@ Renderer::Renderer(RendererOptions opts) : options(opts) {
         program->Use();
         gl::Uniform1i(program->Uniform("uShadowMap"), kShadowTextureUnit);
     }
+    stretchProgram_.Use();
+    gl::Uniform1i(stretchProgram_.Uniform("uView"), kViewTextureUnit);
     gl::UseProgram(0);
     gl::GenBuffers(1, &instanceBuffer_);
     gl::GenBuffers(1, &shadowInstanceBuffer_);
@@ -90,6 +100,10 @@ Renderer::~Renderer() {
     gl::DeleteBuffers(1, &shadowInstanceBuffer_);
     gl::DeleteFramebuffers(1, &shadowFramebuffer_);
     gl::DeleteTextures(1, &shadowTexture_);
+    gl::DeleteFramebuffers(1, &viewFramebuffer_);
+    gl::DeleteTextures(1, &viewColor_);
+    gl::DeleteRenderbuffers(1, &viewDepth_);
+    gl::DeleteVertexArrays(1, &stretchVao_);
     for (auto& [id, gpu] : chunkBuffers_)
         gl::DeleteBuffers(1, &gpu.buffer);
 }
@@ -337,6 +351,47 @@ bool Renderer::DrawShadowMap(const RenderList& list, const Camera& camera, const
     return true;
 }
 
+bool Renderer::EnsureViewTarget(int width, int height) {
+    if (viewTargetFailed_) return false;
+    if (viewFramebuffer_ && viewTargetWidth_ == width && viewTargetHeight_ == height) return true;
+    if (!viewFramebuffer_) {
+        gl::GenFramebuffers(1, &viewFramebuffer_);
+        gl::GenTextures(1, &viewColor_);
+        gl::GenRenderbuffers(1, &viewDepth_);
+        gl::GenVertexArrays(1, &stretchVao_);  // no attributes: the stretch makes its own corners
+    }
+    gl::ActiveTexture(GL_TEXTURE0 + kViewTextureUnit);
+    gl::BindTexture(GL_TEXTURE_2D, viewColor_);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl::ActiveTexture(GL_TEXTURE0);
+    gl::BindRenderbuffer(GL_RENDERBUFFER, viewDepth_);
+    gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    gl::BindRenderbuffer(GL_RENDERBUFFER, 0);
+
+    GLint previous = 0;
+    gl::GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, viewFramebuffer_);
+    gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, viewColor_, 0);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, viewDepth_);
+    const GLenum status = gl::CheckFramebufferStatus(GL_FRAMEBUFFER);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        Log::Warning(
+            "the 3D view is drawn at full size: this OpenGL context cannot draw into a smaller "
+            "picture (framebuffer status " +
+            std::to_string(status) + ")");
+        viewTargetFailed_ = true;
+        return false;
+    }
+    viewTargetWidth_ = width;
+    viewTargetHeight_ = height;
+    return true;
+}
+
 void Renderer::DropUnusedChunkBuffers() {
     if (chunkBuffers_.empty()) return;
     std::vector<uint64_t> live = drawList_.liveChunkIds();
@@ -388,8 +443,8 @@ void Renderer::SetLightUniforms(const ShaderProgram& program, const Light* light
                       light->ambientColor.b);
     }
     gl::Uniform1f(program.Uniform("uLit"), light ? 1.0f : 0.0f);
+    if (shadow.strength <= 0) return;  // drawn with the programs that have no shadow lookups
     gl::Uniform2f(program.Uniform("uShadow"), shadow.strength, shadow.depthBias);
-    if (shadow.strength <= 0) return;
     gl::UniformMatrix4fv(program.Uniform("uShadowMatrix"), 1, GL_FALSE, &shadow.matrix[0][0]);
     gl::Uniform1f(program.Uniform("uShadowNormalOffset"), shadow.normalOffset);
     gl::Uniform4f(program.Uniform("uDepthPlane"), shadow.depthPlane.x, shadow.depthPlane.y,
@@ -405,6 +460,21 @@ void Renderer::Render(Scene& scene, float particleSeconds) {
     // The picture goes wherever the caller pointed the context; the shadow pass draws elsewhere.
     GLint target = 0;
     gl::GetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+    // A scaled view is drawn into the renderer's own smaller picture, stretched onto the target last.
+    unsigned view = static_cast<unsigned>(target);
+    int viewWidth = width, viewHeight = height;
+    const float scale = std::clamp(options.resolutionScale, 0.25f, 1.0f);
+    if (ok_ && camera && scale < 1 && width > 0 && height > 0) {
+        const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
+        const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
+        if (EnsureViewTarget(w, h)) {
+            view = viewFramebuffer_;
+            viewWidth = w;
+            viewHeight = h;
+        }
+    }
+    stats_.viewWidth = viewWidth;
+    stats_.viewHeight = viewHeight;
 
     if (ok_ && camera) {
         drawList_.useStaticGroups = options.staticGroups;
@@ -416,10 +486,10 @@ void Renderer::Render(Scene& scene, float particleSeconds) {
     const Light* light = ok_ && camera && !list->lights().empty() ? list->lights().front() : nullptr;
     ShadowUniforms shadow;
     stats_.shadowsDrawn = light && options.shadows && light->shadows && light->shadowStrength > 0 &&
-                          light->shadowDistance > 0 &&
-                          DrawShadowMap(*list, *camera, *light, static_cast<unsigned>(target), shadow);
+                          light->shadowDistance > 0 && DrawShadowMap(*list, *camera, *light, view, shadow);
 
-    gl::Viewport(0, 0, width, height);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, view);
+    gl::Viewport(0, 0, viewWidth, viewHeight);
     const Color bg = camera ? camera->backgroundColor : Color{0, 0, 0, 1};
     gl::ClearColor(bg.r, bg.g, bg.b, 1.0f);
     gl::ClearDepthf(1.0f);
@@ -434,9 +504,12 @@ void Renderer::Render(Scene& scene, float particleSeconds) {
     Upload(instanceBuffer_, instanceCapacity_, instances.data(), instances.size() * sizeof(MeshInstance));
 
     const Matrix4x4 viewProjection = camera->viewProjectionMatrix();
-    SetLightUniforms(faceProgram_, light, viewProjection, shadow);
-    SetLightUniforms(meshProgram_, light, viewProjection, shadow);
-    if (shadow.strength > 0) {
+    const bool shadowed = shadow.strength > 0;
+    const ShaderProgram& faceProgram = shadowed ? faceProgram_ : plainFaceProgram_;
+    const ShaderProgram& meshProgram = shadowed ? meshProgram_ : plainMeshProgram_;
+    SetLightUniforms(faceProgram, light, viewProjection, shadow);
+    SetLightUniforms(meshProgram, light, viewProjection, shadow);
+    if (shadowed) {
         gl::ActiveTexture(GL_TEXTURE0 + kShadowTextureUnit);
         gl::BindTexture(GL_TEXTURE_2D, shadowTexture_);
         gl::ActiveTexture(GL_TEXTURE0);
@@ -452,7 +525,7 @@ void Renderer::Render(Scene& scene, float particleSeconds) {
     gl::Disable(GL_BLEND);
     PassCounts counts;
     DrawBatches(drawList_, meshes_, instanceBuffer_, false, counts);
-    DrawStaticChunks(drawList_, faceProgram_, meshProgram_, meshes_, counts);
+    DrawStaticChunks(drawList_, faceProgram, meshProgram, meshes_, counts);
     DropUnusedChunkBuffers();
 
     gl::Enable(GL_BLEND);
@@ -472,6 +545,20 @@ void Renderer::Render(Scene& scene, float particleSeconds) {
     gl::Disable(GL_BLEND);
     gl::Disable(GL_DEPTH_TEST);
     gl::BindVertexArray(0);
+    if (view != static_cast<unsigned>(target)) {
+        // Only colour: what is drawn on top (the GUI) does not test depth.
+        gl::BindFramebuffer(GL_FRAMEBUFFER, static_cast<unsigned>(target));
+        gl::Viewport(0, 0, width, height);
+        gl::Disable(GL_SCISSOR_TEST);
+        gl::ActiveTexture(GL_TEXTURE0 + kViewTextureUnit);
+        gl::BindTexture(GL_TEXTURE_2D, viewColor_);
+        gl::ActiveTexture(GL_TEXTURE0);
+        stretchProgram_.Use();
+        gl::BindVertexArray(stretchVao_);
+        gl::DrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats_.drawCalls;
+        gl::BindVertexArray(0);
+    }
 }
 
 }  // namespace engine::render

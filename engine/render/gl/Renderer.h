@@ -6,7 +6,8 @@
 // chunks of static groups that the light's view of the camera's surroundings holds, depth only),
 // then clear to the camera's background, the opaque batches (one instanced call each), the chunks
 // of static groups (uploaded once per version, a few instanced calls each), the blended batches,
-// then the particles. With no camera the screen is only cleared.
+// then the particles. With no camera the screen is only cleared. At a resolution scale below 1 all of
+// this goes into a smaller picture of the renderer's own, which is then stretched onto the target.
 
 #include <array>
 #include <string>
@@ -33,6 +34,7 @@ struct RenderStats {
     size_t instancesDrawn = 0;
     size_t verticesSubmitted = 0;  // mesh vertices times instances: the vertex work asked for
     size_t particlesDrawn = 0;
+    int viewWidth = 0, viewHeight = 0;  // the size the 3D view was drawn at (before stretching)
     size_t staticChunksDrawn = 0;
     size_t staticChunksPrepared = 0;  // chunks whose instances were rebuilt for this frame
     size_t staticChunksUploaded = 0;
@@ -54,6 +56,11 @@ struct RendererOptions {
     bool shadows = true;
     // Edge of the square shadow map in texels (limited by what the context allows).
     int shadowMapSize = 1024;
+    // The 3D view's share of the screen's width and height (0.25 to 1). Below 1 the view is drawn
+    // into a picture that much smaller and stretched onto the screen with linear filtering: at 0.5 a
+    // quarter of the pixels to shade. Whatever is drawn after Render (the GUI) keeps the screen's
+    // own resolution.
+    float resolutionScale = 1;
 };
 
 class Renderer {
@@ -113,6 +120,9 @@ class Renderer {
     // Draws the shadow map for `light` around `camera`; false when there is none to use.
     bool DrawShadowMap(const RenderList& list, const Camera& camera, const Light& light, unsigned framebuffer,
                        ShadowUniforms& shadow);
+    // Makes (or remakes at another size) the smaller picture a scaled view is drawn into; false if
+    // the context cannot draw into one (the view is then drawn at full size).
+    bool EnsureViewTarget(int width, int height);
     void DropUnusedChunkBuffers();
     void DrawParticles(const Matrix4x4& viewProjection, const Vector3& right, const Vector3& up);
 
@@ -121,8 +131,11 @@ class Renderer {
     void SetLightUniforms(const ShaderProgram& program, const Light* light, const Matrix4x4& viewProjection,
                           const ShadowUniforms& shadow) const;
 
-    ShaderProgram meshProgram_, faceProgram_, particleProgram_;
+    ShaderProgram meshProgram_, faceProgram_;            // with the shadow map's lookups
+    ShaderProgram plainMeshProgram_, plainFaceProgram_;  // the same without: frames with no shadows
+    ShaderProgram particleProgram_;
     ShaderProgram shadowProgram_, shadowFaceProgram_;  // depth only, for the shadow map
+    ShaderProgram stretchProgram_;                     // a scaled view onto the target
     unsigned faceVao_ = 0;  // instance attributes only: the face shader makes its own vertices
     MeshSet meshes_{};
     MeshSet coarseMeshes_{};  // the shadow map's (MeshData::CoarsePrimitive)
@@ -143,6 +156,11 @@ class Renderer {
     unsigned shadowTexture_ = 0, shadowFramebuffer_ = 0;
     int shadowTextureSize_ = 0;
     bool shadowMapFailed_ = false;  // the context cannot draw one: drawn without shadows from then on
+    // A scaled view's picture: a colour texture (stretched by drawing it: a software renderer's
+    // scaling copy between framebuffers cost several times as much) and a depth buffer.
+    unsigned viewFramebuffer_ = 0, viewColor_ = 0, viewDepth_ = 0, stretchVao_ = 0;
+    int viewTargetWidth_ = 0, viewTargetHeight_ = 0;
+    bool viewTargetFailed_ = false;
     RenderStats stats_;
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "engine/core/Engine.h"
 #include "engine/platform/Window.h"
@@ -99,15 +100,18 @@ TEST(WindowLoop, AWindowThatCannotOpenEndsTheRunBeforeItsFirstFrameWithTheReason
     EXPECT_TRUE(engine.guiHooks.empty());
 }
 
-TEST(WindowLoop, TheQualityStepSetsTheRenderersShadows) {
+TEST(WindowLoop, TheQualityStepSetsTheRenderersShadowsAndResolution) {
     testing_support::UseOffscreenVideo();
     struct Case {
         int quality;
         bool shadows;
         int mapSize;
+        float scale;
     };
     // -1 in an offscreen run: pictures keep the best step whatever the machine.
-    const Case cases[] = {{-1, true, 1024}, {0, true, 1024}, {1, true, 512}, {2, true, 256}, {3, false, 256}};
+    const Case cases[] = {{-1, true, 1024, 1.0f}, {0, true, 1024, 1.0f}, {1, true, 512, 1.0f},
+                          {2, true, 256, 1.0f},   {3, false, 256, 1.0f}, {4, false, 256, 0.75f},
+                          {5, false, 256, 0.5f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.quality);
         Engine engine;
@@ -119,7 +123,30 @@ TEST(WindowLoop, TheQualityStepSetsTheRenderersShadows) {
         if (c.shadows) {
             EXPECT_EQ(loop.renderer()->options.shadowMapSize, c.mapSize);
         }
+        EXPECT_EQ(loop.renderer()->options.resolutionScale, c.scale);
         loop.Frame();
+        loop.Finish();
+    }
+}
+
+TEST(WindowLoop, TheTimeARunStoodStillIsNotPlayedWhenItGoesOn) {
+    testing_support::UseOffscreenVideo();
+    for (const bool resumed : {false, true}) {
+        SCOPED_TRACE(resumed ? "resumed" : "not resumed");
+        Engine engine;
+        WindowOptions options = Small(3);
+        options.quality = 3;  // a real-time run: the frames' own durations are played
+        WindowLoop loop(engine, options);
+        ASSERT_TRUE(loop.Open()) << loop.result().error;
+        ASSERT_TRUE(loop.Frame());
+        std::this_thread::sleep_for(600ms);  // a hidden page
+        if (resumed) loop.Resume();
+        ASSERT_TRUE(loop.Frame());
+        if (resumed)
+            EXPECT_LT(engine.time().unscaledFrameSeconds, 0.3f) << "the pause was played";
+        else
+            EXPECT_GE(engine.time().unscaledFrameSeconds, 0.6f)
+                << "a frame's time is the real time since the last";
         loop.Finish();
     }
 }

@@ -10,6 +10,7 @@
 namespace {
 
 using engine::render::QualityGovernor;
+using engine::render::QualityStep;
 
 constexpr double kFrame = 1.0 / 60;  // a display's frame: what a device that keeps up shows
 constexpr double kTwoFrames = 2.0 / 60;
@@ -43,7 +44,16 @@ TEST(QualityGovernor, SettlesOnTheBestStepTheDeviceKeepsUpWith) {
         {"slow with any shadows",
          [](int step, double) { return step < 3 ? kTwoFrames : kFrame; },
          {0, 1, 2, 3, 2, 3, 2, 3, 2, 3}},
-        {"slow at every step: the last step, no further", [](int, double) { return 0.05; }, {0, 1, 2, 3}},
+        {"slow at every step: the last step, no further",
+         [](int, double) { return 0.05; },
+         {0, 1, 2, 3, 4, 5}},
+        // Shown on a 60 Hz display, a device a little too slow for its step shows most frames on
+        // time and every fifth one a display frame late: 48 frames a second, not 60.
+        {"a display frame late now and then, with shadows of 1024 or 512 texels",
+         [](int step, double t) {
+             return step < 2 && static_cast<int>(t * 60) % 5 == 0 ? kTwoFrames : kFrame;
+         },
+         {0, 1, 2, 1, 2, 1, 2, 1, 2}},
         // A device that keeps up except for a hitch now and then (one frame in twenty) keeps its step.
         {"hitches", [](int, double t) { return static_cast<int>(t * 60) % 20 == 0 ? 0.1 : kFrame; }, {0}},
     };
@@ -67,9 +77,10 @@ TEST(QualityGovernor, ADeviceThatSpeedsUpGetsTheBetterStepsBack) {
 TEST(QualityGovernor, MeasuresNeitherTheStartNorPausesNorTheFramesAfterAChange) {
     QualityGovernor::Settings settings;
     QualityGovernor governor(-1, settings);
-    // Loading: the first frames are slow, and do not count.
-    for (int i = 0; i < settings.warmupFrames; ++i)
+    // Loading: the first frames are slow, and do not count, for as long as the warm-up lasts.
+    for (double t = 0; t + 0.2 < settings.warmupSeconds; t += 0.2)
         EXPECT_FALSE(governor.AddFrame(0.2));
+    EXPECT_FALSE(governor.AddFrame(0.2));  // the warm-up's last
     // A hidden page: the frame after it spans the pause.
     for (int i = 0; i < 20; ++i)
         EXPECT_FALSE(governor.AddFrame(i == 10 ? 30.0 : kFrame));
@@ -85,6 +96,25 @@ TEST(QualityGovernor, MeasuresNeitherTheStartNorPausesNorTheFramesAfterAChange) 
     EXPECT_EQ(governor.step(), 1);
 }
 
+TEST(QualityGovernor, ASlowDeviceStepsDownOnceEveryHalfSecondAtAnyFrameRate) {
+    // Windows are half a second long however few frames fit in one: at 10 frames a second the last
+    // step comes as soon after the warm-up as at 40.
+    for (const double frame : {0.1, 0.025}) {
+        SCOPED_TRACE(frame);
+        QualityGovernor::Settings settings;
+        QualityGovernor governor(-1, settings);
+        double t = 0, lastChange = 0;
+        while (t < 30 && governor.step() < QualityGovernor::kSteps - 1) {
+            t += frame;
+            if (governor.AddFrame(frame)) lastChange = t;
+        }
+        EXPECT_EQ(governor.step(), QualityGovernor::kSteps - 1);
+        // Each step: the frames not measured after a change, and one window.
+        const double perStep = settings.windowSeconds + settings.settleFrames * frame + frame;
+        EXPECT_LE(lastChange, settings.warmupSeconds + (QualityGovernor::kSteps - 1) * perStep + frame);
+    }
+}
+
 TEST(QualityGovernor, AFixedStepNeverChanges) {
     for (int fixed = 0; fixed < QualityGovernor::kSteps; ++fixed) {
         QualityGovernor governor(fixed);
@@ -94,14 +124,25 @@ TEST(QualityGovernor, AFixedStepNeverChanges) {
     EXPECT_EQ(QualityGovernor(99).step(), QualityGovernor::kSteps - 1);
 }
 
-TEST(QualityGovernor, StepsGoFromTheBestPictureToNoShadows) {
-    int previousSize = 1 << 30;
-    for (int step = 0; step < QualityGovernor::kSteps - 1; ++step) {
-        EXPECT_TRUE(QualityGovernor::Step(step).shadows) << step;
-        EXPECT_LT(QualityGovernor::Step(step).shadowMapSize, previousSize) << step;
-        previousSize = QualityGovernor::Step(step).shadowMapSize;
+TEST(QualityGovernor, EachStepDrawsLessThanTheOneBefore) {
+    // What a step costs: the shadow map's texels, and the share of the 3D view's pixels drawn.
+    const auto shadowTexels = [](const QualityStep& s) {
+        return s.shadows ? s.shadowMapSize * s.shadowMapSize : 0;
+    };
+    const QualityStep& best = QualityGovernor::Step(0);
+    EXPECT_TRUE(best.shadows);
+    EXPECT_EQ(best.shadowMapSize, 1024);  // the desktop's picture
+    EXPECT_EQ(best.resolutionScale, 1.0f);
+    for (int step = 1; step < QualityGovernor::kSteps; ++step) {
+        SCOPED_TRACE(step);
+        const QualityStep& before = QualityGovernor::Step(step - 1);
+        const QualityStep& now = QualityGovernor::Step(step);
+        EXPECT_LE(shadowTexels(now), shadowTexels(before));
+        EXPECT_LE(now.resolutionScale, before.resolutionScale);
+        EXPECT_TRUE(shadowTexels(now) < shadowTexels(before) || now.resolutionScale < before.resolutionScale)
+            << "the step saves nothing";
+        EXPECT_GE(now.resolutionScale, 0.25f);  // the renderer's smallest
     }
-    EXPECT_EQ(QualityGovernor::Step(0).shadowMapSize, 1024);  // the desktop's default
     EXPECT_FALSE(QualityGovernor::Step(QualityGovernor::kSteps - 1).shadows);
 }
 

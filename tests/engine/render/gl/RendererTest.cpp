@@ -11,6 +11,7 @@
 #include "engine/render/ParticleEffect.h"
 #include "engine/render/ShapeRenderer.h"
 #include "engine/render/StaticGroup.h"
+#include "engine/render/gl/GlFunctions.h"
 #include "engine/render/gl/Renderer.h"
 #include "engine/render/gl/Screenshot.h"
 #include "tests/engine/render/GlTestSupport.h"
@@ -301,6 +302,44 @@ TEST_F(RendererTest, SmokeRisesGreyAboveItsSource) {
     EXPECT_LT(int(above[0]) + 30, 230);
     EXPECT_LT(std::abs(int(above[0]) - int(above[2])), 30);  // grey, not coloured
     EXPECT_TRUE(Near(PixelAt(image, {-3, 0.2f, 6}), camera->backgroundColor));
+}
+
+TEST_F(RendererTest, AScaledViewIsTheSamePictureWithCoarserEdgesAndWhatFollowsKeepsTheFullSize) {
+    const Color red{1, 0, 0, 1}, green{0, 1, 0, 1};
+    Add(PrimitiveMesh::Box, {-2.5f, 0, 10}, red);
+    Add(PrimitiveMesh::Sphere, {2.5f, 0, 10}, green);
+    const Image full = Draw();
+    struct Case {
+        float scale;
+        int width, height;  // the view's size before it is stretched
+    };
+    for (const Case c : {Case{0.5f, 80, 60}, Case{0.75f, 120, 90}, Case{0.1f, 40, 30}}) {
+        SCOPED_TRACE(c.scale);
+        renderer->options.resolutionScale = c.scale;
+        const Image scaled = Draw();
+        EXPECT_EQ(renderer->stats().viewWidth, c.width);
+        EXPECT_EQ(renderer->stats().viewHeight, c.height);
+        ASSERT_EQ(scaled.width(), kWidth);
+        EXPECT_TRUE(Near(PixelAt(scaled, {-2.5f, 0, 10}), red));
+        EXPECT_TRUE(Near(PixelAt(scaled, {2.5f, 0, 10}), green));
+        EXPECT_TRUE(Near(scaled.At(2, 2), kBackground));
+        // Only along the outlines do the pictures differ, and they do there.
+        int differing = 0;
+        for (size_t i = 0; i < full.data().size(); i += 4)
+            differing += std::abs(int(full.data()[i]) - int(scaled.data()[i])) +
+                             std::abs(int(full.data()[i + 1]) - int(scaled.data()[i + 1])) >
+                         24;
+        EXPECT_GT(differing, 0);
+        EXPECT_LT(differing, kWidth * kHeight / 20);
+        // The GUI is drawn next, at the screen's own size, into the same target.
+        GLint viewport[4] = {};
+        gl::GetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[2], kWidth);
+        EXPECT_EQ(viewport[3], kHeight);
+        GLint bound = -1;
+        gl::GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        EXPECT_EQ(bound, 0);
+    }
 }
 
 TEST_F(RendererTest, AResizedWindowDrawsAtItsNewSize) {
