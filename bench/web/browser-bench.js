@@ -6,7 +6,8 @@
 //   - frames per second at 540 x 960 in headless Chromium (software WebGL), per quality step and with
 //     the step chosen by the game: as shown (the display's 60 Hz cap) and unthrottled (the frame's
 //     whole cost), beside the desktop build drawn offscreen (Mesa's llvmpipe) at the same size and
-//     step, unthrottled; the ratio is browser frame time / desktop frame time.
+//     step, unthrottled; the ratio is browser frame time / desktop frame time. With them, the time
+//     spent in the page's frame code (wasm and the WebGL calls it makes, not the drawing itself).
 //
 // Not a test: it asserts nothing. Run it on the cores it should measure, for example
 //   taskset -c 0,1 node bench/web/browser-bench.js        (after scripts/build web and scripts/build main)
@@ -29,6 +30,9 @@ const SECONDS = option("seconds", 10);
 const RUNS = option("runs", 5);
 const SITE = path.join(ROOT, "build-web", "site");
 const GAME = path.join(ROOT, "build", "apps", "firebrigade", "firebrigade");
+// The quality steps the game has (QualityGovernor::kSteps).
+const STEPS = Number(fs.readFileSync(path.join(ROOT, "engine", "render", "QualityGovernor.h"), "utf8")
+                       .match(/kSteps = (\d+);/)[1]);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const mb = (n) => (n / 1e6).toFixed(2) + " MB";
 
@@ -80,18 +84,20 @@ async function timeToMenu() {
   console.log(`| from the service worker | ${median(again)} ms | ${again.join(", ")} |`);
 }
 
-// Frames per second in the page while the autopilot plays level 1.
-async function browserFps(query, unthrottled) {
+// Frames per second in the page while the autopilot plays level 1, and the milliseconds per frame
+// spent in the frame's code. `settle`: seconds of play before the measurement.
+async function browserFps(query, unthrottled, settle = 6) {
   const s = await open({ query, chromiumArgs: unthrottled ? ["--disable-frame-rate-limit", "--disable-gpu-vsync"] : [] });
   try {
     await s.page.goto(s.url);
     await s.waitForLine(/scene 1 opened: Level 1/, 60000, { seen: true });
-    await s.page.waitForTimeout(6000);  // the autopilot presses PLAY; the level is under way
-    const [f0, t0] = await s.page.evaluate(() => [Module.fbPage.frames, performance.now()]);
+    await s.page.waitForTimeout(settle * 1000);  // the autopilot presses PLAY; the level is under way
+    const sample = () => s.page.evaluate(() => [Module.fbPage.frames, performance.now(), Module.fbPage.frameMs]);
+    const [f0, t0, w0] = await sample();
     await s.page.waitForTimeout(SECONDS * 1000);
-    const [f1, t1] = await s.page.evaluate(() => [Module.fbPage.frames, performance.now()]);
+    const [f1, t1, w1] = await sample();
     const steps = s.lines.filter((l) => /quality step/.test(l)).map((l) => l.replace(/^\[info\] /, ""));
-    return { fps: ((f1 - f0) * 1000) / (t1 - t0), steps };
+    return { fps: ((f1 - f0) * 1000) / (t1 - t0), frameMs: (w1 - w0) / (f1 - f0), steps };
   } finally {
     await s.close();
   }
@@ -115,17 +121,18 @@ function nativeFrameMs(quality) {
 
 async function frameRates() {
   console.log("\n## Frames per second at 540 x 960 while the autopilot plays level 1 (" + SECONDS + " s each)\n");
-  console.log("| quality step | browser, as shown | browser, unthrottled | desktop offscreen, unthrottled | browser / desktop frame time |");
-  console.log("|---|---|---|---|---|");
-  for (const step of [0, 1, 2, 3]) {
+  console.log("| quality step | browser, as shown | browser, unthrottled | page's frame code, ms | desktop offscreen, unthrottled | browser / desktop frame time |");
+  console.log("|---|---|---|---|---|---|");
+  for (let step = 0; step < STEPS; step++) {
     const shown = await browserFps("autopilot=1&quality=" + step, false);
     const raw = await browserFps("autopilot=1&quality=" + step, true);
     const native = fs.existsSync(GAME) ? nativeFrameMs(step) : NaN;
     const ratio = (1000 / raw.fps) / native;
-    console.log(`| ${step} | ${shown.fps.toFixed(1)} | ${raw.fps.toFixed(1)} | ${(1000 / native).toFixed(1)} | ${ratio.toFixed(2)} |`);
+    console.log(`| ${step} | ${shown.fps.toFixed(1)} | ${raw.fps.toFixed(1)} | ${shown.frameMs.toFixed(1)} | ${(1000 / native).toFixed(1)} | ${ratio.toFixed(2)} |`);
   }
-  const auto = await browserFps("autopilot=1", false);
-  console.log(`| chosen by the game | ${auto.fps.toFixed(1)} | | | |`);
+  // The game's own choice, measured once it had the time to settle.
+  const auto = await browserFps("autopilot=1", false, 15);
+  console.log(`| chosen by the game | ${auto.fps.toFixed(1)} | | ${auto.frameMs.toFixed(1)} | | |`);
   console.log("\nSteps the game chose: " + (auto.steps.join("; ") || "none (it kept the best)"));
 }
 
