@@ -3,7 +3,7 @@
 //   - download size: every file of the site, raw and gzip -9 (all of it is needed for level 1);
 //   - time from navigation to the menu on loopback (the loading screen gone: the first frame drawn),
 //     a first visit and a start from the service worker's copy;
-//   - frames per second at 540 x 960 in headless Chromium (software WebGL), per quality step and with
+//   - frames per second at 540 x 960 and 960 x 540 in headless Chromium (software WebGL), per quality step and with
 //     the step chosen by the game: as shown (the display's 60 Hz cap) and unthrottled (the frame's
 //     whole cost), beside the desktop build drawn offscreen (Mesa's llvmpipe) at the same size and
 //     step, unthrottled; the ratio is browser frame time / desktop frame time. With them, the time
@@ -86,8 +86,9 @@ async function timeToMenu() {
 
 // Frames per second in the page while the autopilot plays level 1, and the milliseconds per frame
 // spent in the frame's code. `settle`: seconds of play before the measurement.
-async function browserFps(query, unthrottled, settle = 6) {
-  const s = await open({ query, chromiumArgs: unthrottled ? ["--disable-frame-rate-limit", "--disable-gpu-vsync"] : [] });
+async function browserFps(size, query, unthrottled, settle = 6) {
+  const s = await open({ viewport: size, query,
+                         chromiumArgs: unthrottled ? ["--disable-frame-rate-limit", "--disable-gpu-vsync"] : [] });
   try {
     await s.page.goto(s.url);
     await s.waitForLine(/scene 1 opened: Level 1/, 60000, { seen: true });
@@ -105,11 +106,11 @@ async function browserFps(query, unthrottled, settle = 6) {
 
 // The desktop build offscreen, unthrottled (a fixed frame time), the same autopilot and size: the
 // time per frame from two run lengths, so that the start-up cancels out.
-function nativeFrameMs(quality) {
+function nativeFrameMs(size, quality) {
   const run = (frames) => {
     const data = fs.mkdtempSync(path.join(os.tmpdir(), "fb-bench-"));
     const start = process.hrtime.bigint();
-    execFileSync(GAME, ["--offscreen", "--width", "540", "--height", "960", "--autopilot", "--frame-time", "0.016667",
+    execFileSync(GAME, ["--offscreen", "--width", String(size.width), "--height", String(size.height), "--autopilot", "--frame-time", "0.016667",
                         "--frames", String(frames), "--quality", String(quality), "--data-dir", data],
                  { env: { ...process.env, SDL_VIDEODRIVER: "offscreen", SDL_AUDIODRIVER: "dummy" }, stdio: "ignore" });
     fs.rmSync(data, { recursive: true, force: true });
@@ -119,21 +120,22 @@ function nativeFrameMs(quality) {
   return (run(long) - run(short)) / (long - short);
 }
 
-async function frameRates() {
-  console.log("\n## Frames per second at 540 x 960 while the autopilot plays level 1 (" + SECONDS + " s each)\n");
+async function frameRates(size) {
+  const at = size.width + " x " + size.height;
+  console.log("\n## Frames per second at " + at + " while the autopilot plays level 1 (" + SECONDS + " s each)\n");
   console.log("| quality step | browser, as shown | browser, unthrottled | page's frame code, ms | desktop offscreen, unthrottled | browser / desktop frame time |");
   console.log("|---|---|---|---|---|---|");
   for (let step = 0; step < STEPS; step++) {
-    const shown = await browserFps("autopilot=1&quality=" + step, false);
-    const raw = await browserFps("autopilot=1&quality=" + step, true);
-    const native = fs.existsSync(GAME) ? nativeFrameMs(step) : NaN;
+    const shown = await browserFps(size, "autopilot=1&quality=" + step, false);
+    const raw = await browserFps(size, "autopilot=1&quality=" + step, true);
+    const native = fs.existsSync(GAME) ? nativeFrameMs(size, step) : NaN;
     const ratio = (1000 / raw.fps) / native;
     console.log(`| ${step} | ${shown.fps.toFixed(1)} | ${raw.fps.toFixed(1)} | ${shown.frameMs.toFixed(1)} | ${(1000 / native).toFixed(1)} | ${ratio.toFixed(2)} |`);
   }
   // The game's own choice, measured once it had the time to settle.
-  const auto = await browserFps("autopilot=1", false, 15);
+  const auto = await browserFps(size, "autopilot=1", false, 15);
   console.log(`| chosen by the game | ${auto.fps.toFixed(1)} | | ${auto.frameMs.toFixed(1)} | | |`);
-  console.log("\nSteps the game chose: " + (auto.steps.join("; ") || "none (it kept the best)"));
+  console.log("\nSteps the game chose at " + at + ": " + (auto.steps.join("; ") || "none (it kept the best)"));
 }
 
 (async () => {
@@ -141,7 +143,8 @@ async function frameRates() {
               " logical CPUs, " + execFileSync("nproc", { encoding: "utf8" }).trim() + " usable");
   sizes();
   await timeToMenu();
-  await frameRates();
+  await frameRates({ width: 540, height: 960 });  // the game's own layout
+  await frameRates({ width: 960, height: 540 });
 })().catch((e) => {
   console.error(e);
   process.exit(1);
