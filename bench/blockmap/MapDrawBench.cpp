@@ -106,7 +106,8 @@ MapScene& Scene(int which) {
 
 void BM_DrawMap(benchmark::State& state) {
     MapScene& scene = Scene(int(state.range(0)));
-    static engine::render::Renderer renderer;
+    static const std::unique_ptr<engine::render::Renderer> made = bench::RendererOrExit("map draw bench");
+    engine::render::Renderer& renderer = *made;
     renderer.options.staticGroups = state.range(1) == 1;
     renderer.Render(scene.engine.scene(), 0);  // prepares the chunks once
     engine::render::gl::Finish();

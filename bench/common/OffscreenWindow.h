@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/platform/Window.h"
+#include "engine/render/gl/Renderer.h"
 
 namespace bench {
 
@@ -39,6 +40,19 @@ inline engine::platform::Window& OffscreenWindowOrExit(const char* program) {
         std::exit(1);
     }
     return *window;
+}
+
+// A renderer in the window's context; a program whose context cannot build one says why and exits
+// with 1.
+inline std::unique_ptr<engine::render::Renderer> RendererOrExit(
+    const char* program, engine::render::RendererOptions options = {}) {
+    std::string error;
+    auto renderer = engine::render::Renderer::Create(options, &error);
+    if (!renderer) {
+        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+        std::exit(1);
+    }
+    return renderer;
 }
 
 }  // namespace bench

@@ -58,6 +58,14 @@ void BM_DrawnLevelFrame(benchmark::State& state) {
         state.SkipWithError(("no offscreen window: " + error).c_str());
         return;
     }
+    engine::render::RendererOptions drawing;
+    drawing.shadows = shadows;
+    const auto made = engine::render::Renderer::Create(drawing, &error);
+    if (!made) {
+        state.SkipWithError(("no renderer: " + error).c_str());
+        return;
+    }
+    engine::render::Renderer& renderer = *made;
     RegisterGameTypes();
     RegisterAutoplayTypes();
     engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
@@ -67,8 +75,6 @@ void BM_DrawnLevelFrame(benchmark::State& state) {
     engine::AudioSystem::Open(std::make_unique<engine::NullAudioBackend>());
     SaveLoad::Save(level, 0, kCrew, 0, 1);
     {
-        engine::render::Renderer renderer;
-        renderer.options.shadows = shadows;
         engine::gui::ImGuiLayer imgui;
         imgui.Init(window->handle(), window->glContext(), window->gles());
         window->eventListener = [&imgui](const SDL_Event& e) { imgui.ProcessEvent(e); };
@@ -90,7 +96,7 @@ void BM_DrawnLevelFrame(benchmark::State& state) {
         } catch (const std::exception& e) {
             state.SkipWithError(e.what());
         }
-        if (renderer.ok() && !state.error_occurred()) {
+        if (!state.error_occurred()) {
             for (int i = 0; i < kWarmUpFrames; ++i)
                 frame();
             double worst = 0, total = 0;
@@ -116,8 +122,6 @@ void BM_DrawnLevelFrame(benchmark::State& state) {
             state.counters["draw_calls"] = drawCalls;
             state.counters["shadow_draw_calls"] = shadowDrawCalls;
             state.SetLabel(game.scene().name());
-        } else if (!state.error_occurred()) {
-            state.SkipWithError(renderer.error().c_str());
         }
         runner.scene().Unload();
         window->eventListener = nullptr;

@@ -88,7 +88,8 @@ void BM_DressedLevelDrawnFrame(benchmark::State& state) {
         const auto* scenery = scene.FindComponent<Scenery>();
         if (dressed != (scenery != nullptr))
             state.SkipWithError("the level's Scenery entry was not as asked");
-        engine::render::Renderer renderer;
+        const auto made = bench::RendererOrExit("scenery draw bench");
+        engine::render::Renderer& renderer = *made;
         runner.Step();
         renderer.Render(scene, runner.frameTime);  // prepares the static chunks once
         engine::render::gl::Finish();

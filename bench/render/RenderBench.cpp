@@ -52,8 +52,8 @@ Window& TheWindow() {
 
 Renderer& TheRenderer() {
     TheWindow();
-    static Renderer renderer;
-    return renderer;
+    static const std::unique_ptr<Renderer> renderer = bench::RendererOrExit("render bench");
+    return *renderer;
 }
 
 // nx × ny × nz cubes of edge 0.6 one unit apart, all in front of one camera.

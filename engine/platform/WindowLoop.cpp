@@ -43,11 +43,8 @@ bool WindowLoop::Open(const WindowReadyFn& ready) {
     if (window_ || finished_) return isOpen();
     auto window = std::make_unique<Window>();
     if (!window->Open(options_, &result_.error)) return false;
-    auto renderer = std::make_unique<render::Renderer>();
-    if (!renderer->ok()) {
-        result_.error = renderer->error();
-        return false;
-    }
+    auto renderer = render::Renderer::Create({}, &result_.error);
+    if (!renderer) return false;
     window_ = std::move(window);
     renderer_ = std::move(renderer);
     imgui_ = std::make_unique<gui::ImGuiLayer>();

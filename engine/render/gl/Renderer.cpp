@@ -49,10 +49,18 @@ void Upload(unsigned buffer, size_t& capacity, const void* data, size_t bytes) {
 
 }  // namespace
 
-Renderer::Renderer(RendererOptions opts) : options(opts) {
+std::unique_ptr<Renderer> Renderer::Create(RendererOptions options, std::string* error) {
+    std::unique_ptr<Renderer> renderer(new Renderer(options));
+    if (!renderer->Build(error)) return nullptr;
+    return renderer;
+}
+
+Renderer::Renderer(RendererOptions opts) : options(opts) {}
+
+bool Renderer::Build(std::string* error) {
     if (!gl::Loaded()) {
-        error_ = "OpenGL functions are not loaded";
-        return;
+        if (error) *error = "OpenGL functions are not loaded";
+        return false;
     }
     const GlslDialect dialect = ShaderProgram::CurrentDialect();
     std::string log;
@@ -67,8 +75,8 @@ Renderer::Renderer(RendererOptions opts) : options(opts) {
         !shadowProgram_.Build(shaders::kShadowVertex, shaders::kShadowFragment, dialect, &log) ||
         !shadowFaceProgram_.Build(faceVertex, shaders::kShadowFragment, dialect, &log) ||
         !stretchProgram_.Build(shaders::kStretchVertex, shaders::kStretchFragment, dialect, &log)) {
-        error_ = "shader build failed: " + log;
-        return;
+        if (error) *error = "shader build failed: " + log;
+        return false;
     }
     for (const ShaderProgram* program : {&meshProgram_, &faceProgram_}) {
         program->Use();
@@ -81,7 +89,7 @@ Renderer::Renderer(RendererOptions opts) : options(opts) {
     gl::GenBuffers(1, &shadowInstanceBuffer_);
     gl::GenBuffers(1, &particleBuffer_);
     CreateMeshes();
-    ok_ = true;
+    return true;
 }
 
 Renderer::~Renderer() {
@@ -464,7 +472,7 @@ void Renderer::Render(Scene& scene, float particleSeconds) {
     unsigned view = static_cast<unsigned>(target);
     int viewWidth = width, viewHeight = height;
     const float scale = std::clamp(options.resolutionScale, 0.25f, 1.0f);
-    if (ok_ && camera && scale < 1 && width > 0 && height > 0) {
+    if (camera && scale < 1 && width > 0 && height > 0) {
         const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
         const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
         if (EnsureViewTarget(w, h)) {
@@ -476,14 +484,14 @@ void Renderer::Render(Scene& scene, float particleSeconds) {
     stats_.viewWidth = viewWidth;
     stats_.viewHeight = viewHeight;
 
-    if (ok_ && camera) {
+    if (camera) {
         drawList_.useStaticGroups = options.staticGroups;
         drawList_.Build(*list, *camera, particleSeconds);
         stats_.objectsConsidered = drawList_.consideredCount();
         stats_.objectsCulled = drawList_.culledCount();
         stats_.staticChunksPrepared = drawList_.chunksPrepared();
     }
-    const Light* light = ok_ && camera && !list->lights().empty() ? list->lights().front() : nullptr;
+    const Light* light = camera && !list->lights().empty() ? list->lights().front() : nullptr;
     ShadowUniforms shadow;
     stats_.shadowsDrawn = light && options.shadows && light->shadows && light->shadowStrength > 0 &&
                           light->shadowDistance > 0 && DrawShadowMap(*list, *camera, *light, view, shadow);
@@ -495,7 +503,7 @@ void Renderer::Render(Scene& scene, float particleSeconds) {
     gl::ClearDepthf(1.0f);
     gl::DepthMask(GL_TRUE);
     gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!ok_ || !camera) {
+    if (!camera) {
         drawList_.Clear();
         return;
     }

@@ -10,6 +10,7 @@
 // this goes into a smaller picture of the renderer's own, which is then stretched onto the target.
 
 #include <array>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -65,14 +66,12 @@ struct RendererOptions {
 
 class Renderer {
   public:
-    explicit Renderer(RendererOptions options = {});
+    // Builds the shaders, buffers and meshes in the current GL context. Nothing when the context
+    // cannot (no GL functions loaded, a shader that does not compile), with the reason in `error`.
+    static std::unique_ptr<Renderer> Create(RendererOptions options = {}, std::string* error = nullptr);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
-
-    // False when the shaders did not build; `error()` says why. Nothing is drawn then.
-    bool ok() const { return ok_; }
-    const std::string& error() const { return error_; }
 
     // Draws `scene` into a viewport of the screen's size (Screen::width() × Screen::height(), the
     // size the camera projects for). Particle effects advance by `particleSeconds`.
@@ -83,6 +82,9 @@ class Renderer {
     RendererOptions options;
 
   private:
+    explicit Renderer(RendererOptions options);
+    bool Build(std::string* error);
+
     struct GpuMesh {
         unsigned vao = 0, vertices = 0, indices = 0;
         int indexCount = 0;
@@ -126,8 +128,6 @@ class Renderer {
     void DropUnusedChunkBuffers();
     void DrawParticles(const Matrix4x4& viewProjection, const Vector3& right, const Vector3& up);
 
-    bool ok_ = false;
-    std::string error_;
     void SetLightUniforms(const ShaderProgram& program, const Light* light, const Matrix4x4& viewProjection,
                           const ShadowUniforms& shadow) const;
 

@@ -46,7 +46,9 @@ TEST(GuiDrawTest, LabelsAndButtonsAreDrawnOverTheSceneWithTheTrueTypeFont) {
     EXPECT_NE(layer.fontFile().find("DejaVuSans"), std::string::npos);
 
     Engine engine;
-    Renderer renderer;
+    const auto made = Renderer::Create({}, &error);
+    ASSERT_TRUE(made) << error;
+    Renderer& renderer = *made;
     engine.scene().CreateObject("Camera")->AddComponent<Camera>()->backgroundColor = {0, 0, 0, 1};
     ScopedHook draw(engine.renderHooks, [&](Scene& s) { renderer.Render(s, 0); });
     gui::GuiPass pass(engine, &layer);

@@ -58,7 +58,10 @@ Image DrawOnce(const ui::Sprite& picture) {
     gui::ImGuiLayer layer;
     EXPECT_TRUE(layer.Init(window.handle(), window.glContext(), false, &error)) << error;
     Engine engine;
-    Renderer renderer;
+    const auto made = Renderer::Create({}, &error);
+    EXPECT_TRUE(made) << error;
+    if (!made) return {};
+    Renderer& renderer = *made;
     Scene& scene = engine.scene();
     scene.CreateObject("Camera")->AddComponent<Camera>()->backgroundColor = {0, 0, 0, 1};
     ScopedHook draw(engine.renderHooks, [&](Scene& s) { renderer.Render(s, 0); });

@@ -47,8 +47,8 @@ class RendererTest : public ::testing::Test {
         o.height = kHeight;
         std::string error;
         ASSERT_TRUE(window->Open(o, &error)) << error;
-        renderer = new Renderer;
-        ASSERT_TRUE(renderer->ok()) << renderer->error();
+        renderer = Renderer::Create({}, &error).release();
+        ASSERT_TRUE(renderer) << error;
     }
     static void TearDownTestSuite() {
         delete renderer;
@@ -363,8 +363,9 @@ TEST(GlesRendererTest, TheSameShadersRunOnAnOpenGlEs3Context) {
     std::string error;
     ASSERT_TRUE(window.Open(o, &error)) << error;
     EXPECT_EQ(ShaderProgram::CurrentDialect(), GlslDialect::Es300);
-    Renderer renderer;
-    ASSERT_TRUE(renderer.ok()) << renderer.error();
+    const auto made = Renderer::Create({}, &error);
+    ASSERT_TRUE(made) << error;
+    Renderer& renderer = *made;
     Engine engine;
     auto* cam = engine.scene().CreateObject("Camera")->AddComponent<Camera>();
     cam->backgroundColor = {0, 0, 0, 1};

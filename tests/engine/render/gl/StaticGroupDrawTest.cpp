@@ -34,8 +34,8 @@ class StaticGroupDrawTest : public ::testing::Test {
         o.height = kHeight;
         std::string error;
         ASSERT_TRUE(window->Open(o, &error)) << error;
-        renderer = new Renderer;
-        ASSERT_TRUE(renderer->ok()) << renderer->error();
+        renderer = Renderer::Create({}, &error).release();
+        ASSERT_TRUE(renderer) << error;
     }
     static void TearDownTestSuite() {
         delete renderer;
