@@ -14,7 +14,7 @@
 #include "engine/render/gl/GlFunctions.h"
 #include "engine/render/gl/Renderer.h"
 #include "engine/render/gl/Screenshot.h"
-#include "tests/engine/render/GlTestSupport.h"
+#include "tests/engine/render/gl/OffscreenDrawingTest.h"
 
 using namespace engine;
 using namespace engine::render;
@@ -36,30 +36,12 @@ const Color kBackground{0.1f, 0.1f, 0.1f, 1};
     return ::testing::AssertionSuccess();
 }
 
-// One small offscreen window and renderer for the whole suite; each test makes its own scene.
-class RendererTest : public ::testing::Test {
+// Each test draws its own scene with the suite's window and renderer.
+class RendererTest : public testing_support::OffscreenDrawingTest<kWidth, kHeight> {
   protected:
-    static void SetUpTestSuite() {
-        testing_support::UseOffscreenVideo();
-        window = new Window;
-        WindowOptions o;
-        o.width = kWidth;
-        o.height = kHeight;
-        std::string error;
-        ASSERT_TRUE(window->Open(o, &error)) << error;
-        renderer = Renderer::Create({}, &error).release();
-        ASSERT_TRUE(renderer) << error;
-    }
-    static void TearDownTestSuite() {
-        delete renderer;
-        delete window;
-        renderer = nullptr;
-        window = nullptr;
-    }
     void SetUp() override {
-        ASSERT_NE(renderer, nullptr);
-        Screen::SetSize(kWidth, kHeight);
-        renderer->options = {};
+        OffscreenDrawingTest::SetUp();
+        if (HasFatalFailure()) return;
         SceneObject* cam = engine.scene().CreateObject("Camera");
         camera = cam->AddComponent<Camera>();
         camera->backgroundColor = kBackground;
@@ -82,8 +64,6 @@ class RendererTest : public ::testing::Test {
         return image.AtScreen(int(std::lround(p.x)), int(std::lround(p.y)));
     }
 
-    static inline Window* window = nullptr;
-    static inline Renderer* renderer = nullptr;
     Engine engine;
     Camera* camera = nullptr;
 };

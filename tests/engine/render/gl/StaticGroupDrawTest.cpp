@@ -12,7 +12,7 @@
 #include "engine/render/StaticGroup.h"
 #include "engine/render/gl/Renderer.h"
 #include "engine/render/gl/Screenshot.h"
-#include "tests/engine/render/GlTestSupport.h"
+#include "tests/engine/render/gl/OffscreenDrawingTest.h"
 
 using namespace engine;
 using namespace engine::render;
@@ -24,29 +24,11 @@ constexpr int kWidth = 240, kHeight = 160;
 
 // A lit hill of unit boxes (columns of varying height, one cell turned, a tree of other meshes and a
 // pane of glass on top) in a static group, seen from above at an angle.
-class StaticGroupDrawTest : public ::testing::Test {
+class StaticGroupDrawTest : public testing_support::OffscreenDrawingTest<kWidth, kHeight> {
   protected:
-    static void SetUpTestSuite() {
-        testing_support::UseOffscreenVideo();
-        window = new Window;
-        WindowOptions o;
-        o.width = kWidth;
-        o.height = kHeight;
-        std::string error;
-        ASSERT_TRUE(window->Open(o, &error)) << error;
-        renderer = Renderer::Create({}, &error).release();
-        ASSERT_TRUE(renderer) << error;
-    }
-    static void TearDownTestSuite() {
-        delete renderer;
-        delete window;
-        renderer = nullptr;
-        window = nullptr;
-    }
     void SetUp() override {
-        ASSERT_NE(renderer, nullptr);
-        Screen::SetSize(kWidth, kHeight);
-        renderer->options = {};
+        OffscreenDrawingTest::SetUp();
+        if (HasFatalFailure()) return;
         Scene& s = engine.scene();
         SceneObject* cam = s.CreateObject("Camera");
         cam->transform().SetLocalPosition({4, 14, -9});
@@ -103,8 +85,6 @@ class StaticGroupDrawTest : public ::testing::Test {
         }
     }
 
-    static inline Window* window = nullptr;
-    static inline Renderer* renderer = nullptr;
     Engine engine;
     SceneObject* map = nullptr;
 };
