@@ -18,27 +18,16 @@
 #include "blockmap/core/VimbleMap.h"
 #include "blockmap/core/VimbleMapFile.h"
 #include "engine/content/AssetStore.h"
+#include "tests/engine/core/RunCommand.h"
 
 using namespace VimbleMapEditor::Core;
 
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    std::string output;
-};
+using ToolRun = testing_support::CommandRun;
 
 ToolRun Shell(const std::string& command) {
-    ToolRun r;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buffer{};
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        r.output.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return testing_support::RunCommand(command);
 }
 
 // The readers come from scripts/setup; without them there is nothing to check the files with.

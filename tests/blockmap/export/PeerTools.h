@@ -14,24 +14,14 @@
 #include <regex>
 #include <string>
 
+#include "tests/engine/core/RunCommand.h"
+
 namespace export_test {
 
-struct ShellRun {
-    int status = -1;
-    std::string output;
-};
+using ShellRun = testing_support::CommandRun;
 
 inline ShellRun Shell(const std::string& command) {
-    ShellRun r;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buffer{};
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        r.output.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return testing_support::RunCommand(command);
 }
 
 inline bool HasCommand(const std::string& name) {
