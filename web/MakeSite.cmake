@@ -3,6 +3,8 @@
 # build.json (the file sizes, for the loading bar) and sw.js (the version and the files it caches).
 # The studio's page (studio/, web/studio) is put together by a step of its own: left in place here,
 # and no part of the game's version or offline copy.
+include(${CMAKE_CURRENT_LIST_DIR}/SiteFiles.cmake)
+
 file(GLOB earlier RELATIVE ${SITE} ${SITE}/*)
 list(REMOVE_ITEM earlier studio)
 foreach(f ${earlier})
@@ -13,6 +15,7 @@ file(MAKE_DIRECTORY ${SITE}/icons)
 foreach(f index.html page.js manifest.webmanifest web-config.json)
   file(COPY ${SOURCE}/${f} DESTINATION ${SITE})
 endforeach()
+file(COPY ${fb_shared_page_files} DESTINATION ${SITE})
 file(GLOB icons ${SOURCE}/icons/*.png)
 file(COPY ${icons} DESTINATION ${SITE}/icons)
 foreach(f firebrigade.js firebrigade.wasm firebrigade.data)
@@ -22,19 +25,9 @@ endforeach()
 file(GLOB_RECURSE files RELATIVE ${SITE} ${SITE}/*)
 list(FILTER files EXCLUDE REGEX "^studio/")
 list(SORT files)
-set(digests "")
-set(sizes "")
-foreach(f ${files})
-  file(SHA256 ${SITE}/${f} sum)
-  string(APPEND digests "${f} ${sum}\n")
-  file(SIZE ${SITE}/${f} size)
-  string(APPEND sizes "\"${f}\": ${size}, ")
-endforeach()
 file(READ ${SOURCE}/sw.js worker)
-string(SHA256 version "${digests}${worker}")
-string(SUBSTRING ${version} 0 16 version)
-string(REGEX REPLACE ", $" "" sizes "${sizes}")
-file(WRITE ${SITE}/build.json "{\"version\": \"${version}\", \"main\": \"firebrigade.js\", \"wasm\": \"firebrigade.wasm\", \"data\": \"firebrigade.data\", \"files\": {${sizes}}}\n")
+fb_write_build_json(${SITE} firebrigade worker ${files})
+set(version ${fb_version})
 
 # Everything the offline copy holds: the site's files, build.json, and the folder itself (the page).
 set(list "[\"./\", \"build.json\"")
