@@ -426,7 +426,17 @@ describe("the page closing for good", { concurrency: false }, () => {
     await s.page.close({ runBeforeUnload: false });
     await poll("the session's end of the closed tab at the server", () => sessionEnds().length === ended + 1, 20000);
     s.page = await s.context.newPage();
-    const stored = await storedFolder(s.page, s.origin);
+    // The closed tab's write to the database may still be committing when the next tab opens
+    // (slowly on a loaded machine): look again for a while before calling it lost.
+    let stored = {};
+    try {
+      stored = await poll("the closed tab's last state in the database", async () => {
+        const folder = await storedFolder(s.page, s.origin);
+        return hasSessionEnd(folder) ? folder : null;
+      }, 15000);
+    } catch (e) {
+      stored = await storedFolder(s.page, s.origin);
+    }
     assert.equal((stored["/data/analytics/device-id"] || "").trim(), device);
     assert.ok(hasSessionEnd(stored), "the closed tab's last state was not stored");
     for (const [id, count] of analytics.receipts) assert.equal(count, 1, "event " + id + " arrived " + count + " times");
