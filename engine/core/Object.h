@@ -7,7 +7,9 @@
 // plain integer, since a scene makes and copies them by the hundred thousand and an atomic count
 // would cost more than the rest of a Ref.
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <type_traits>
 
@@ -17,13 +19,16 @@ class Object;
 
 namespace detail {
 // Shared between an object and every Ref to it; the object clears `target` when it dies, and the
-// token is recycled once neither the object nor any Ref holds it.
+// token is recycled once neither the object nor any Ref holds it. Tokens and objects come from the
+// thread's slabs (Object.cpp), and a slot given back is reused lowest address first.
 struct LifeToken {
     Object* target;
     uint32_t holders;
 };
 LifeToken* AcquireLifeToken(Object* target);  // held once, by the object
 void RecycleLifeToken(LifeToken* token);
+void* TakeObjectMemory(std::size_t size);
+void GiveObjectMemory(void* memory, std::size_t size) noexcept;
 inline void HoldLifeToken(LifeToken* token) {
     ++token->holders;
 }
@@ -41,6 +46,20 @@ class Object {
     }
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
+
+    // Objects made with `new` (scene objects, components, assets) come from slabs of their size kept by
+    // the thread, the lowest free slot first: a scene that makes and ends them by the hundred thousand
+    // neither asks the allocator for each one nor scatters them over the heap as it goes on.
+    static void* operator new(std::size_t size) { return detail::TakeObjectMemory(size); }
+    static void operator delete(void* memory, std::size_t size) noexcept {
+        detail::GiveObjectMemory(memory, size);
+    }
+    static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+    static void operator delete(void* memory, std::size_t size, std::align_val_t align) noexcept {
+        ::operator delete(memory, size, align);
+    }
+    static void* operator new(std::size_t, void* where) noexcept { return where; }
+    static void operator delete(void*, void*) noexcept {}
 
     // A stable id, unique in the process for the object's lifetime.
     uintptr_t InstanceId() const { return reinterpret_cast<uintptr_t>(life_); }
