@@ -20,7 +20,7 @@ namespace {
 
 // Life tokens and objects live in slabs of 64 KiB, one list of slabs for each slot size, kept by the
 // thread that makes them. A slab is aligned to its size, so that the slab of a slot given back is its
-// address with the low bits cleared, and it marks its free slots in a bitmap.
+// address with the low bits cleared (and its header at a place that address gives), and it marks its free slots in a bitmap.
 //
 // A slot is always taken from the lowest slab with a free slot, at the lowest free place in it. Handing
 // back the slot freed last (a list, as the allocator does) scatters a scene's objects after a few
@@ -33,8 +33,16 @@ namespace {
 constexpr size_t kSlabBytes = 64 * 1024;
 constexpr size_t kGrain = 16;               // slot sizes are multiples of this, and slots so aligned
 constexpr size_t kLargestPooled = 1024;     // larger objects go to the allocator
-constexpr size_t kHeaderBytes = 640;        // the Slab record below, rounded up to a multiple of 64
+constexpr size_t kHeaderBytes = 576;        // the Slab record below, rounded up to a multiple of 64
 constexpr size_t kMostSlots = (kSlabBytes - kHeaderBytes) / kGrain;
+// Slabs aligned to 64 KiB would put every header in the same few sets of the caches, and making an
+// object reads the header of a slab of each of its sizes: the header sits at one of eight places,
+// chosen by the slab's address, the slots after it.
+constexpr size_t kColours = 8;
+
+size_t HeaderOffset(uintptr_t slabStart) {
+    return (slabStart / kSlabBytes) % kColours * kHeaderBytes;
+}
 constexpr size_t kBitmapWords = (kMostSlots + 63) / 64;
 static_assert(kBitmapWords <= 64, "one word says which bitmap words have a free slot");
 
@@ -67,6 +75,28 @@ struct Store {
 };
 thread_local Store store;
 
+// Slabs are cut from regions of 2 MiB: one request to the allocator (and the kernel) for 32 slabs.
+// (Asking for huge pages made the first round of a fresh scene three times slower on a busy machine:
+// the kernel compacts memory to find them.)
+constexpr size_t kRegionBytes = 2 * 1024 * 1024;
+struct Region {
+    char* next = nullptr;
+    char* end = nullptr;
+};
+thread_local Region region;
+
+void* TakeSlabMemory() {
+    if (region.next == region.end) {
+        void* memory = std::aligned_alloc(kRegionBytes, kRegionBytes);
+        if (!memory) throw std::bad_alloc();
+        region.next = static_cast<char*>(memory);
+        region.end = region.next + kRegionBytes;
+    }
+    void* slab = region.next;
+    region.next += kSlabBytes;
+    return slab;
+}
+
 void MarkOpen(Pool& pool, uint32_t index) {
     pool.open[index / 64] |= uint64_t{1} << (index % 64);
     if (index / 64 < pool.lowestOpenWord) pool.lowestOpenWord = index / 64;
@@ -92,15 +122,15 @@ Slab* AddSlab(Pool& pool, size_t slotSize) {
         pool.open = open;
         pool.capacity = capacity;
     }
-    void* memory = std::aligned_alloc(kSlabBytes, kSlabBytes);
-    if (!memory) throw std::bad_alloc();
-    auto* slab = static_cast<Slab*>(memory);
+    void* memory = TakeSlabMemory();
+    const size_t offset = HeaderOffset(reinterpret_cast<uintptr_t>(memory));
+    auto* slab = reinterpret_cast<Slab*>(static_cast<char*>(memory) + offset);
     slab->slotSize = static_cast<uint32_t>(slotSize);
-    slab->slotCount = static_cast<uint32_t>((kSlabBytes - kHeaderBytes) / slotSize);
+    slab->slotCount = static_cast<uint32_t>((kSlabBytes - offset - kHeaderBytes) / slotSize);
     slab->freeCount = slab->slotCount;
     slab->index = pool.count;
     slab->nonEmpty = 0;
-    slab->slots = static_cast<char*>(memory) + kHeaderBytes;
+    slab->slots = reinterpret_cast<char*>(slab) + kHeaderBytes;
     slab->pool = &pool;
     std::memset(slab->free, 0, sizeof(slab->free));
     for (uint32_t i = 0; i < slab->slotCount; i += 64) {
@@ -143,7 +173,8 @@ void* Take(Pool& pool, size_t slotSize) {
 }
 
 void Give(void* slot) {
-    auto* slab = reinterpret_cast<Slab*>(reinterpret_cast<uintptr_t>(slot) & ~uintptr_t{kSlabBytes - 1});
+    const uintptr_t start = reinterpret_cast<uintptr_t>(slot) & ~uintptr_t{kSlabBytes - 1};
+    auto* slab = reinterpret_cast<Slab*>(start + HeaderOffset(start));
     const auto place = static_cast<uint32_t>(static_cast<char*>(slot) - slab->slots) / slab->slotSize;
     const uint32_t w = place / 64;
     slab->free[w] |= uint64_t{1} << (place % 64);
