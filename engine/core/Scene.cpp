@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <typeinfo>
-#include <unordered_set>
 
 #include "engine/core/CloneContext.h"
 #include "engine/core/Engine.h"
@@ -101,7 +100,9 @@ SceneObject* Scene::Instantiate(const SceneObject& original, Transform* parent) 
 
 void Scene::Destroy(Object* target) {
     if (!target) return;
-    if (auto* obj = dynamic_cast<SceneObject*>(target)) {
+    // SceneObject is final: comparing the exact type says what a cast would.
+    if (typeid(*target) == typeid(SceneObject)) {
+        auto* obj = static_cast<SceneObject*>(target);
         if (obj->destroying_ || obj->destroyQueued_) return;
         obj->destroyQueued_ = true;
     } else if (auto* c = dynamic_cast<Component*>(target)) {
@@ -123,7 +124,7 @@ void Scene::DestroyImmediate(Object* target) {
 
 void Scene::DestroyImmediate(SceneObject* target) {
     if (!target || target->destroying_) return;
-    DestroyTrees({target});
+    DestroyTrees({&target, 1});
 }
 
 void Scene::DestroyImmediate(Component* target) {
@@ -151,32 +152,39 @@ void Scene::DestroyComponentNow(Component& c) {
     c.object().RemoveComponent(&c);
 }
 
-void Scene::DestroyTrees(const std::vector<SceneObject*>& roots) {
-    std::vector<SceneObject*> all;
+void Scene::DestroyTrees(std::span<SceneObject* const> roots) {
+    // The callbacks below may destroy more (this runs again, above `base`) and add objects: walk by
+    // index, and hold no iterator into dying_.
+    const size_t base = dying_.size();
     for (SceneObject* r : roots)
-        if (!r->destroying_) Collect(*r, all);
-    if (all.empty()) return;
-    for (SceneObject* o : all)
-        o->destroying_ = true;
+        if (!r->destroying_) Collect(*r, dying_);
+    const size_t end = dying_.size();
+    if (end == base) return;
+    for (size_t i = base; i < end; ++i)
+        dying_[i]->destroying_ = true;
     // Disable top-down, while the hierarchy is still whole.
-    for (SceneObject* o : all)
-        for (size_t i = 0; i < o->components_.size(); ++i) {
-            Component& c = *o->components_[i];
+    for (size_t i = base; i < end; ++i) {
+        SceneObject* o = dying_[i];
+        for (size_t k = 0; k < o->components_.size(); ++k) {
+            Component& c = *o->components_[k];
             if (c.live_) DisableComponent(c);
             StopAllSequences(c, true);
         }
+    }
     // OnDestroyed bottom-up: children before their parent.
-    for (auto it = all.rbegin(); it != all.rend(); ++it)
-        for (size_t i = 0; i < (*it)->components_.size(); ++i) {
-            Component& c = *(*it)->components_[i];
+    for (size_t i = end; i-- > base;) {
+        SceneObject* o = dying_[i];
+        for (size_t k = 0; k < o->components_.size(); ++k) {
+            Component& c = *o->components_[k];
             c.destroying_ = true;
             if (c.created_ && c.type_->callbacks.OnDestroyed) c.type_->callbacks.OnDestroyed(c);
         }
-    for (SceneObject* o : all)
-        o->KillReferences();
+    }
+    for (size_t i = base; i < end; ++i)
+        dying_[i]->KillReferences();
     // Unlink the roots of the destroyed trees from their sibling lists: a few one by one, the first
     // sibling at once (children destroyed in order) and the others searched from the back, where new
-    // objects sit; many in one pass per list.
+    // objects sit; many in one pass per list, the roots marked.
     auto siblings = [this](Transform& t) -> std::vector<Transform*>& {
         return t.parent_ ? t.parent_->children_ : roots_;
     };
@@ -192,24 +200,27 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& roots) {
             if (it != list.rend()) list.erase(std::next(it).base());
         }
     } else {
-        std::unordered_set<const Transform*> dying;
-        std::unordered_set<std::vector<Transform*>*> lists;
+        std::vector<std::vector<Transform*>*> lists;
+        lists.reserve(roots.size());
         for (SceneObject* r : roots) {
-            dying.insert(&r->transform());
-            lists.insert(&siblings(r->transform()));
+            r->unlinking_ = true;
+            lists.push_back(&siblings(r->transform()));
         }
+        std::sort(lists.begin(), lists.end());
+        lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
         for (auto* list : lists)
-            std::erase_if(*list, [&](Transform* t) { return dying.count(t) > 0; });
+            std::erase_if(*list, [](Transform* t) { return t->object().unlinking_; });
     }
     // Free the objects (swap-remove from the store).
-    for (SceneObject* o : all) {
-        const size_t idx = o->storeIndex_;
+    for (size_t i = base; i < end; ++i) {
+        const size_t idx = dying_[i]->storeIndex_;
         if (idx != store_.size() - 1) {
             std::swap(store_[idx], store_.back());
             store_[idx]->storeIndex_ = idx;
         }
         store_.pop_back();
     }
+    dying_.resize(base);
 }
 
 SceneObject* Scene::Find(std::string_view nameOrPath) const {
@@ -409,14 +420,16 @@ size_t Scene::LiveCount(FrameCallback which) const {
 }
 
 void Scene::RunDestroyQueue() {
+    std::vector<SceneObject*> trees;
     while (!destroyQueue_.empty()) {
-        auto queue = std::move(destroyQueue_);
-        destroyQueue_.clear();
-        std::vector<SceneObject*> trees;
+        std::vector<Ref<Object>> queue;
+        queue.swap(destroyQueue_);
+        trees.clear();
         for (auto& ref : queue) {
             Object* o = ref.Get();
             if (!o) continue;
-            if (auto* obj = dynamic_cast<SceneObject*>(o)) {
+            if (typeid(*o) == typeid(SceneObject)) {
+                auto* obj = static_cast<SceneObject*>(o);
                 // A tree whose ancestor is also going is destroyed with it.
                 bool covered = false;
                 for (Transform* p = obj->transform().parent(); p; p = p->parent())
@@ -427,6 +440,9 @@ void Scene::RunDestroyQueue() {
             }
         }
         DestroyTrees(trees);
+        // The list keeps its room for the next frame's, unless this one's callbacks queued more.
+        queue.clear();
+        if (destroyQueue_.empty()) destroyQueue_.swap(queue);
     }
 }
 

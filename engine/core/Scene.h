@@ -5,6 +5,7 @@
 // calling any of their callbacks; Activate() wakes it.
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,7 +105,7 @@ class Scene {
     void EnableComponent(Component& c);
     void DisableComponent(Component& c);
     bool Dispatchable(const Component& c) const;
-    void DestroyTrees(const std::vector<SceneObject*>& roots);
+    void DestroyTrees(std::span<SceneObject* const> roots);
     void DestroyComponentNow(Component& c);
     void Collect(SceneObject& obj, std::vector<SceneObject*>& out) const;
     void CompactList(FrameCallback which);
@@ -142,6 +143,9 @@ class Scene {
     bool cloning_ = false;
     std::vector<Ref<Component>> propagateComponents_;
     std::vector<Ref<SceneObject>> propagateChildren_;
+    // The objects DestroyTrees ends, used as a stack in the same way: a callback that destroys more
+    // works above the entries of the call it is in.
+    std::vector<SceneObject*> dying_;
 };
 
 // --- templates -------------------------------------------------------------------------------

@@ -99,6 +99,7 @@ class SceneObject final : public Object {
     bool activeInHierarchy_ = false;  // becomes true when the scene activates it
     bool destroying_ = false;
     bool destroyQueued_ = false;
+    bool unlinking_ = false;  // a root of the trees being ended, about to leave its sibling list
 };
 
 // --- templates -------------------------------------------------------------------------------
