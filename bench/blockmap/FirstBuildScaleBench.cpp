@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
         largest = perBlock;
     }
     if (smallest > 0)
-        std::printf("  the largest map against the smallest, a block %27.2f x    goal <= 1.2 x\n", largest / smallest);
+        std::printf("  the largest map against the smallest, a block %27.2f x    goal <= 1.2 x\n",
+                    largest / smallest);
     return 0;
 }

@@ -83,7 +83,8 @@ void BM_CreateAndDestroyRounds(benchmark::State& state) {
                     for (auto it = objects.rbegin(); it != objects.rend(); ++it)
                         engine->scene().DestroyImmediate(*it);
                 }
-                const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+                const std::chrono::duration<double, std::micro> took =
+                    std::chrono::steady_clock::now() - start;
                 us.push_back(took.count() / kObjects);
                 if (engine->scene().objectCount() != 0) state.SkipWithError("objects left behind");
             }
@@ -96,7 +97,12 @@ void BM_CreateAndDestroyRounds(benchmark::State& state) {
     state.counters["slowest_us"] = *slowest;
     state.counters["slow_vs_fast"] = *slowest / *fastest;
 }
-BENCHMARK(BM_CreateAndDestroyRounds)->ArgName("deferred")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_CreateAndDestroyRounds)
+    ->ArgName("deferred")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // One frame of `total` objects of which `ticking` have a frame update. The cost must follow the ticking
 // count, not the total.

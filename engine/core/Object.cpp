@@ -20,7 +20,8 @@ namespace {
 
 // Life tokens and objects live in slabs of 64 KiB, one list of slabs for each slot size, kept by the
 // thread that makes them. A slab is aligned to its size, so that the slab of a slot given back is its
-// address with the low bits cleared (and its header at a place that address gives), and it marks its free slots in a bitmap.
+// address with the low bits cleared (and its header at a place that address gives), and it marks its free
+// slots in a bitmap.
 //
 // A slot is always taken from the lowest slab with a free slot, at the lowest free place in it. Handing
 // back the slot freed last (a list, as the allocator does) scatters a scene's objects after a few
@@ -31,9 +32,9 @@ namespace {
 // Slabs are kept for the life of the thread (a token outlives its object while Refs hold it); the
 // store is plain data, which no exit order can free before the last Ref.
 constexpr size_t kSlabBytes = 64 * 1024;
-constexpr size_t kGrain = 16;               // slot sizes are multiples of this, and slots so aligned
-constexpr size_t kLargestPooled = 1024;     // larger objects go to the allocator
-constexpr size_t kHeaderBytes = 576;        // the Slab record below, rounded up to a multiple of 64
+constexpr size_t kGrain = 16;            // slot sizes are multiples of this, and slots so aligned
+constexpr size_t kLargestPooled = 1024;  // larger objects go to the allocator
+constexpr size_t kHeaderBytes = 576;     // the Slab record below, rounded up to a multiple of 64
 constexpr size_t kMostSlots = (kSlabBytes - kHeaderBytes) / kGrain;
 // Slabs aligned to 64 KiB would put every header in the same few sets of the caches, and making an
 // object reads the header of a slab of each of its sizes: the header sits at one of eight places,
@@ -65,7 +66,7 @@ struct Pool {
     Slab** slabs;
     uint64_t* open;  // bit i of word i / 64: slabs[i] has a free slot
     uint32_t count;
-    uint32_t capacity;  // a multiple of 64
+    uint32_t capacity;        // a multiple of 64
     uint32_t lowestOpenWord;  // no open slab in the words of `open` below
 };
 

@@ -54,7 +54,9 @@ class Object {
     static void operator delete(void* memory, std::size_t size) noexcept {
         detail::GiveObjectMemory(memory, size);
     }
-    static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+    static void* operator new(std::size_t size, std::align_val_t align) {
+        return ::operator new(size, align);
+    }
     static void operator delete(void* memory, std::size_t size, std::align_val_t align) noexcept {
         ::operator delete(memory, size, align);
     }
