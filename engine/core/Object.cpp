@@ -218,7 +218,7 @@ void* TakeObjectMemory(size_t size) {
 void GiveObjectMemory(void* memory, size_t size) noexcept {
     if (!memory) return;
     if (!kPoolObjects || size == 0 || size > kLargestPooled) {
-        ::operator delete(memory, size);
+        ::operator delete(memory);
         return;
     }
     Give(memory);

@@ -58,7 +58,7 @@ class Object {
         return ::operator new(size, align);
     }
     static void operator delete(void* memory, std::size_t size, std::align_val_t align) noexcept {
-        ::operator delete(memory, size, align);
+        ::operator delete(memory, align);
     }
     static void* operator new(std::size_t, void* where) noexcept { return where; }
     static void operator delete(void*, void*) noexcept {}
