@@ -57,7 +57,7 @@ class Object {
     static void* operator new(std::size_t size, std::align_val_t align) {
         return ::operator new(size, align);
     }
-    static void operator delete(void* memory, std::size_t size, std::align_val_t align) noexcept {
+    static void operator delete(void* memory, std::size_t, std::align_val_t align) noexcept {
         ::operator delete(memory, align);
     }
     static void* operator new(std::size_t, void* where) noexcept { return where; }
