@@ -76,28 +76,6 @@ struct Store {
 };
 thread_local Store store;
 
-// Slabs are cut from regions of 2 MiB: one request to the allocator (and the kernel) for 32 slabs.
-// (Asking for huge pages made the first round of a fresh scene three times slower on a busy machine:
-// the kernel compacts memory to find them.)
-constexpr size_t kRegionBytes = 2 * 1024 * 1024;
-struct Region {
-    char* next = nullptr;
-    char* end = nullptr;
-};
-thread_local Region region;
-
-void* TakeSlabMemory() {
-    if (region.next == region.end) {
-        void* memory = std::aligned_alloc(kRegionBytes, kRegionBytes);
-        if (!memory) throw std::bad_alloc();
-        region.next = static_cast<char*>(memory);
-        region.end = region.next + kRegionBytes;
-    }
-    void* slab = region.next;
-    region.next += kSlabBytes;
-    return slab;
-}
-
 void MarkOpen(Pool& pool, uint32_t index) {
     pool.open[index / 64] |= uint64_t{1} << (index % 64);
     if (index / 64 < pool.lowestOpenWord) pool.lowestOpenWord = index / 64;
@@ -123,7 +101,7 @@ Slab* AddSlab(Pool& pool, size_t slotSize) {
         pool.open = open;
         pool.capacity = capacity;
     }
-    void* memory = TakeSlabMemory();
+    void* memory = std::aligned_alloc(kSlabBytes, kSlabBytes);
     const size_t offset = HeaderOffset(reinterpret_cast<uintptr_t>(memory));
     auto* slab = reinterpret_cast<Slab*>(static_cast<char*>(memory) + offset);
     slab->slotSize = static_cast<uint32_t>(slotSize);
