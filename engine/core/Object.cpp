@@ -107,7 +107,6 @@ Slab* AddSlab(Pool& pool, size_t slotSize) {
     slab->slotSize = static_cast<uint32_t>(slotSize);
     slab->slotCount = static_cast<uint32_t>((kSlabBytes - offset - kHeaderBytes) / slotSize);
     slab->freeCount = slab->slotCount;
-    slab->index = pool.count;
     slab->nonEmpty = 0;
     slab->slots = reinterpret_cast<char*>(slab) + kHeaderBytes;
     slab->pool = &pool;
@@ -120,9 +119,24 @@ Slab* AddSlab(Pool& pool, size_t slotSize) {
 #ifdef FB_ASAN
     ASAN_POISON_MEMORY_REGION(slab->slots, size_t{slab->slotCount} * slotSize);
 #endif
-    pool.slabs[pool.count] = slab;
-    MarkOpen(pool, pool.count);
+    // The list is kept in address order (the allocator may hand out later slabs below earlier ones), so
+    // that the lowest open slab in the list is the lowest in memory.
+    uint32_t at = pool.count;
+    while (at > 0 && reinterpret_cast<uintptr_t>(pool.slabs[at - 1]) > reinterpret_cast<uintptr_t>(slab))
+        --at;
+    std::memmove(pool.slabs + at + 1, pool.slabs + at, (pool.count - at) * sizeof(Slab*));
+    pool.slabs[at] = slab;
     ++pool.count;
+    for (uint32_t i = at; i < pool.count; ++i) {
+        Slab* s = pool.slabs[i];
+        s->index = i;
+        const uint64_t bit = uint64_t{1} << (i % 64);
+        if (s->freeCount > 0)
+            pool.open[i / 64] |= bit;
+        else
+            pool.open[i / 64] &= ~bit;
+    }
+    if (at / 64 < pool.lowestOpenWord) pool.lowestOpenWord = at / 64;
     return slab;
 }
 

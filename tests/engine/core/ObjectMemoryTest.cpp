@@ -141,13 +141,17 @@ TEST(ObjectMemoryTest, SizesAndAlignments) {
     }
 }
 
-// A scene emptied and filled again gets its objects back in the order of their addresses, as on the
-// first round, whichever order the last round ended them in.
+// A scene emptied and filled again gets its objects in the order of their addresses, whichever order
+// the last round ended them in. (The first round takes fresh memory, which may lie anywhere.)
 TEST(ObjectMemoryTest, RefilledSceneIsInAddressOrder) {
     if (!kObjectsPooled) GTEST_SKIP() << "objects come from the sanitizer's allocator";
     Engine engine;
     Scene& scene = engine.scene();
-    std::vector<SceneObject*> objects(2000);
+    std::vector<SceneObject*> objects(2000);  // several slabs
+    for (auto& o : objects)
+        o = scene.CreateObject("o");
+    for (SceneObject* o : objects)
+        scene.DestroyImmediate(o);
     for (Order order : {Order::OldestFirst, Order::NewestFirst, Order::Scattered}) {
         SCOPED_TRACE(static_cast<int>(order));
         for (auto& o : objects)
