@@ -27,7 +27,7 @@ namespace {
 // back the slot freed last (a list, as the allocator does) scatters a scene's objects after a few
 // rounds of making and ending them, and a round through memory in no order costs more with every
 // round. Lowest first, whatever order things end in, a scene that is emptied and filled again gets its
-// memory back in address order, as on the first round, and the slots in use stay packed at the bottom.
+// memory back in address order, and the slots in use stay packed at the bottom.
 //
 // Slabs are kept for the life of the thread (a token outlives its object while Refs hold it); the
 // store is plain data, which no exit order can free before the last Ref.
