@@ -167,19 +167,30 @@ TEST_P(LevelPlayCaseTest, TheAutopilotRescuesEveryoneAndWinsWithinTheTimer) {
 // from the engine's start to each fire, hostage, cat, obstacle and the safe zone is complete and ends
 // where the crew around the engine reaches it. A wall drawn one step too far, a hostage placed inside
 // a solid house, a fire beyond the fence would each fail here, before any autopilot plays the level.
-class LevelContentTest : public LevelPlayTest, public testing::WithParamInterface<LevelCase> {};
+class LevelContentTest : public LevelPlayTest, public testing::WithParamInterface<LevelCase> {
+  protected:
+    // The case's level after its first frame, with a new player's crew; fails the test when the
+    // level, its engine or its nav mesh is missing.
+    void Open() {
+        SaveLoad::Save(GetParam().level, 0, 3, 0, 1);
+        runner.frameTime = 0.02f;
+        runner.LoadSceneFile("scenes/level" + std::to_string(GetParam().level) + ".json");
+        runner.Step();
+        level = runner.scene().FindComponent<Level>();
+        ASSERT_NE(level, nullptr);
+        ASSERT_NE(level->followedObject, nullptr);
+        nav = engine::NavigationSystem::Find(runner.scene());
+        ASSERT_TRUE(nav && nav->mesh());
+    }
+
+    Level* level = nullptr;
+    const engine::NavigationSystem* nav = nullptr;
+};
 
 TEST_P(LevelContentTest, EveryHazardCanBeReachedOnTheNavMeshFromTheEngineStart) {
     const LevelCase c = GetParam();
-    SaveLoad::Save(c.level, 0, 3, 0, 1);
-    runner.frameTime = 0.02f;
-    runner.LoadSceneFile("scenes/level" + std::to_string(c.level) + ".json");
-    runner.Step();
-    Level* level = runner.scene().FindComponent<Level>();
-    ASSERT_NE(level, nullptr);
-    ASSERT_NE(level->followedObject, nullptr);
-    const engine::NavigationSystem* nav = engine::NavigationSystem::Find(runner.scene());
-    ASSERT_TRUE(nav && nav->mesh());
+    Open();
+    if (HasFatalFailure()) return;
     const engine::Vector3 start = level->followedObject->transform().position();
 
     struct Target {
@@ -224,16 +235,8 @@ TEST_P(LevelContentTest, EveryHazardCanBeReachedOnTheNavMeshFromTheEngineStart) 
 // hands full. So for every crew of 3 to 10 and every slot, those places lie on the nav mesh, on the
 // engine's part of it; a hostage follows whoever bumps into him, so some slot of each crew will do.
 TEST_P(LevelContentTest, EverySlotOfEveryCrewCanBeBroughtOntoEachCatAndSomeOntoEachHostage) {
-    const LevelCase c = GetParam();
-    SaveLoad::Save(c.level, 0, 3, 0, 1);
-    runner.frameTime = 0.02f;
-    runner.LoadSceneFile("scenes/level" + std::to_string(c.level) + ".json");
-    runner.Step();
-    Level* level = runner.scene().FindComponent<Level>();
-    ASSERT_NE(level, nullptr);
-    ASSERT_NE(level->followedObject, nullptr);
-    const engine::NavigationSystem* nav = engine::NavigationSystem::Find(runner.scene());
-    ASSERT_TRUE(nav && nav->mesh());
+    Open();
+    if (HasFatalFailure()) return;
     const engine::NavMesh& mesh = *nav->mesh();
     const auto startOn = mesh.Nearest(level->followedObject->transform().position());
     ASSERT_TRUE(startOn);
